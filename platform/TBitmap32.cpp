@@ -1,0 +1,25 @@
+#include "TBitmap32.h"
+
+void TBitmap32::SetSize(int width, int height)
+{
+    if (width < 0 || height < 0)
+        throw std::invalid_argument("TBitmap32: a side cannot be negative");
+    if (width == FWidth && height == FHeight)
+        return;
+    // Release before allocating, so a resize never holds two sheets at once; should the
+    // allocation fail, the bitmap is left empty rather than with a stale size.
+    std::vector<uint32_t>().swap(FBits);
+    FWidth = FHeight = 0;
+    FBits.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0u);
+    FWidth = width;
+    FHeight = height;
+}
+
+void TBitmap32::SetPixel(int x, int y, uint32_t color)
+{
+    if (Empty())
+        throw EDrawingError();
+    if (x < 0 || y < 0 || x >= FWidth || y >= FHeight)
+        return;
+    FBits[Index(x, y)] = color;
+}

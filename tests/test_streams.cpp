@@ -1,0 +1,132 @@
+#include "TestSupport.h"
+
+#include "platform/AnsiText.h"
+#include "platform/TFileStream.h"
+#include "platform/TMemoryStream.h"
+
+#include <sys/stat.h>
+
+#include <array>
+
+namespace {
+
+TMemoryStream StreamOf(const Fixture::Bytes& bytes)
+{
+    TMemoryStream s;
+    s.Write(bytes.data(), static_cast<int64_t>(bytes.size()));
+    s.SetPosition(0);
+    return s;
+}
+
+TEST(MemoryStream, WriteGrowsAndReadStopsAtTheEnd)
+{
+    TMemoryStream s;
+    s.SetPosition(3);
+    const uint8_t abc[] = {'a', 'b', 'c'};
+    s.Write(abc, 3);
+    EXPECT_EQ(s.Size(), 6);
+    EXPECT_EQ(s.Position(), 6);
+
+    std::array<uint8_t, 8> out{};
+    s.SetPosition(2);
+    EXPECT_EQ(s.Read(out.data(), 8), 4);
+    EXPECT_EQ(s.Position(), 6);
+    EXPECT_EQ((std::array<uint8_t, 4>{out[0], out[1], out[2], out[3]}),
+              (std::array<uint8_t, 4>{0, 'a', 'b', 'c'}));
+}
+
+TEST(MemoryStream, NegativeOrPastTheEndPositionsSupplyNothing)
+{
+    TMemoryStream s = StreamOf(Ramp(10));
+    uint8_t byte = 0xEE;
+    for (int64_t position : {-1, -100, 10, 11, 1000}) {
+        s.SetPosition(position);
+        EXPECT_EQ(s.Read(&byte, 1), 0) << position;
+        EXPECT_EQ(s.Position(), position);
+    }
+    s.SetPosition(-2);
+    s.Write(&byte, 1);
+    EXPECT_EQ(s.Size(), 10);
+}
+
+TEST(ReadZeroFilled, ReadsEachByteWhereTheSourceHasOne)
+{
+    TMemoryStream s = StreamOf(Ramp(10, 1)); // bytes 1..10
+    struct Case {
+        int64_t position;
+        int64_t count;
+        Fixture::Bytes expected;
+    };
+    const Case cases[] = {
+        {0, 3, {1, 2, 3}},
+        {8, 4, {9, 10, 0, 0}},
+        {-2, 4, {0, 0, 1, 2}},
+        {-5, 3, {0, 0, 0}},
+        {10, 2, {0, 0}},
+        {-1, 12, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0}},
+    };
+    for (const Case& c : cases) {
+        Fixture::Bytes out(static_cast<size_t>(c.count), 0xEE);
+        s.SetPosition(7);
+        ReadZeroFilled(s, c.position, out.data(), c.count);
+        EXPECT_EQ(out, c.expected) << c.position << "+" << c.count;
+        EXPECT_EQ(s.Position(), 7);
+    }
+}
+
+TEST(FileStream, OpensOnlyExistingRegularFiles)
+{
+    TTempDir dir;
+    const std::string file = dir.Write("a.bin", Ramp(5));
+    const std::string fifo = dir.File("pipe");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+
+    EXPECT_NE(TFileStream::Open(file), nullptr);
+    EXPECT_EQ(TFileStream::Open(dir.File("missing.bin")), nullptr);
+    EXPECT_EQ(TFileStream::Open(dir.Path().string()), nullptr); // a folder
+    EXPECT_EQ(TFileStream::Open(fifo), nullptr);                 // and it must not block
+    EXPECT_EQ(TFileStream::Open(""), nullptr);
+}
+
+TEST(FileStream, ReadOnlyFileOpensAndIsNeverChanged)
+{
+    TTempDir dir;
+    const std::string file = dir.Write("ro.bin", Ramp(300));
+    ASSERT_EQ(chmod(file.c_str(), 0444), 0);
+    struct stat before {};
+    ASSERT_EQ(stat(file.c_str(), &before), 0);
+    {
+        auto stream = TFileStream::Open(file);
+        ASSERT_NE(stream, nullptr);
+        EXPECT_EQ(stream->Size(), 300);
+        std::array<uint8_t, 4> out{};
+        stream->SetPosition(298);
+        EXPECT_EQ(stream->Read(out.data(), 4), 2);
+        EXPECT_EQ(out[0], 298 % 256);
+        EXPECT_EQ(out[1], 299 % 256);
+    }
+    struct stat after {};
+    ASSERT_EQ(stat(file.c_str(), &after), 0);
+    EXPECT_EQ(before.st_mtim.tv_sec, after.st_mtim.tv_sec);
+    EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
+}
+
+TEST(AnsiText, DecodesWindows1252WithoutReplacementCharacters)
+{
+    struct Case {
+        std::string in;
+        std::string utf8;
+    };
+    const Case cases[] = {
+        {"Castle", "Castle"},
+        {"\x80", "\xE2\x82\xAC"},             // euro sign
+        {"caf\xE9", "caf\xC3\xA9"},           // é
+        {"\x9F\xFF", "\xC5\xB8\xC3\xBF"},     // Ÿ ÿ
+        {"\x81\x8D", "\xC2\x81\xC2\x8D"},     // unassigned bytes keep their value
+        {std::string("a\0b", 3), std::string("a\0b", 3)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AnsiToUtf8(c.in), c.utf8);
+}
+
+} // namespace

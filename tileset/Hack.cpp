@@ -1,0 +1,214 @@
+#include "Hack.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <cassert>
+#include <new>
+#include <stdexcept>
+
+namespace Hack {
+
+std::unique_ptr<TFileStream> DataFile;
+std::unique_ptr<TSectionList> SectionStarts;
+std::unique_ptr<TSectionList> PackedSizes;
+std::unique_ptr<TSectionList> UnpackedSizes;
+
+namespace {
+
+constexpr size_t ChunkSize = 64 * 1024;
+constexpr size_t OutputLimit = static_cast<size_t>(MaxUnpackedSectionSize) + 1;
+
+// Owns a z_stream so that inflateEnd runs on every path.
+class TInflater {
+public:
+    TInflater() { FOk = inflateInit(&FStream) == Z_OK; }
+    ~TInflater()
+    {
+        if (FOk)
+            inflateEnd(&FStream);
+    }
+    TInflater(const TInflater&) = delete;
+    TInflater& operator=(const TInflater&) = delete;
+
+    bool Ok() const { return FOk; }
+    z_stream& Stream() { return FStream; }
+
+private:
+    z_stream FStream{};
+    bool FOk = false;
+};
+
+bool ValidIndex(const std::unique_ptr<TSectionList>& list, int32_t index)
+{
+    return list && index >= 0 && static_cast<size_t>(index) < list->size();
+}
+
+// Reads count bytes from source (the data file or a memory stream) as the readers do.
+void ReadInto(TMemoryStream* stream, int32_t position, bool FromFile, bool SkipSeek,
+              bool KeepPosition, void* buffer, int64_t count)
+{
+    TStream* source = FromFile ? static_cast<TStream*>(DataFile.get()) : stream;
+    assert(source && "a reader needs its source");
+    if (!SkipSeek)
+        source->SetPosition(position);
+    auto* out = static_cast<unsigned char*>(buffer);
+    std::fill(out, out + count, 0);
+    source->Read(out, count);
+    if (!KeepPosition)
+        source->SetPosition(0);
+}
+
+template <typename T, size_t Bytes>
+T ReadLittleEndian(TMemoryStream* stream, int32_t position, bool FromFile, bool SkipSeek,
+                   bool KeepPosition)
+{
+    std::array<uint8_t, Bytes> bytes{};
+    ReadInto(stream, position, FromFile, SkipSeek, KeepPosition, bytes.data(), Bytes);
+    uint32_t value = 0;
+    for (size_t i = Bytes; i-- > 0;)
+        value = (value << 8) | bytes[i];
+    return static_cast<T>(value);
+}
+
+void AddHeaderValue(TSectionList& list, int32_t headerOffset)
+{
+    list.push_back(ReadDWord(nullptr, headerOffset, true, false, false));
+}
+
+} // namespace
+
+bool OpenDataFile(const std::string& path)
+{
+    CloseDataFile();
+    SectionStarts = std::make_unique<TSectionList>();
+    PackedSizes = std::make_unique<TSectionList>();
+    UnpackedSizes = std::make_unique<TSectionList>();
+    DataFile = TFileStream::Open(path);
+    return DataFile != nullptr;
+}
+
+void AddSectionStart(int32_t offset)
+{
+    SectionStarts->push_back(offset);
+}
+
+void AddPackedSize(int32_t headerOffset)
+{
+    AddHeaderValue(*PackedSizes, headerOffset);
+}
+
+void AddUnpackedSize(int32_t headerOffset)
+{
+    AddHeaderValue(*UnpackedSizes, headerOffset);
+}
+
+int32_t PackedSize(int32_t index)
+{
+    if (!ValidIndex(PackedSizes, index))
+        throw std::out_of_range("PackedSize: section index " + std::to_string(index) +
+                                " was never added");
+    return (*PackedSizes)[static_cast<size_t>(index)];
+}
+
+bool UnpackSection(int32_t index, TMemoryStream& target)
+{
+    if (!DataFile || !ValidIndex(PackedSizes, index) || !ValidIndex(UnpackedSizes, index) ||
+        !ValidIndex(SectionStarts, index))
+        return false;
+    const int64_t packed = (*PackedSizes)[static_cast<size_t>(index)];
+    const int64_t start = (*SectionStarts)[static_cast<size_t>(index)];
+    if (packed <= 0)
+        return false;
+
+    try {
+        TInflater inflater;
+        if (!inflater.Ok())
+            return false;
+        z_stream& zs = inflater.Stream();
+
+        // The input is packed bytes long; what the file cannot supply counts as zeros. It
+        // is fed a chunk at a time, so a size that lies costs no memory.
+        std::vector<unsigned char> in(static_cast<size_t>(std::min<int64_t>(packed, ChunkSize)));
+        std::vector<unsigned char> out;
+        int64_t fed = 0;
+        int status = Z_OK;
+        while (status != Z_STREAM_END) {
+            if (zs.avail_in == 0) {
+                if (fed == packed)
+                    return false; // the stream never reached its end marker
+                const int64_t n = std::min<int64_t>(packed - fed, static_cast<int64_t>(in.size()));
+                ReadZeroFilled(*DataFile, start + fed, in.data(), n);
+                fed += n;
+                zs.next_in = in.data();
+                zs.avail_in = static_cast<uInt>(n);
+            }
+            // One byte of room past the ceiling tells a section that is exactly at the
+            // ceiling from one that goes beyond it.
+            if (out.size() == OutputLimit && zs.avail_out == 0)
+                return false;
+            const size_t used = out.size() - zs.avail_out;
+            if (zs.avail_out == 0) {
+                const size_t grown =
+                    std::min(std::max(out.size() * 2, ChunkSize), OutputLimit);
+                out.resize(grown);
+                zs.avail_out = static_cast<uInt>(grown - used);
+            }
+            zs.next_out = out.data() + used;
+            status = inflate(&zs, Z_NO_FLUSH);
+            if (status != Z_OK && status != Z_STREAM_END)
+                return false; // damaged data, bad checksum, or a preset dictionary asked for
+        }
+        const int64_t produced = static_cast<int64_t>(zs.total_out);
+        if (produced > MaxUnpackedSectionSize)
+            return false;
+        if (target.Size() == 0 && target.Position() == 0) {
+            out.resize(static_cast<size_t>(produced));
+            target.Assign(std::move(out));
+            target.SetPosition(produced);
+        } else {
+            target.Write(out.data(), produced);
+        }
+        return produced == (*UnpackedSizes)[static_cast<size_t>(index)];
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+std::string ReadText(TMemoryStream* stream, int32_t position, int32_t length,
+                     bool FromFile, bool SkipSeek, bool KeepPosition)
+{
+    std::string text(static_cast<size_t>(std::max(length, 0)), '\0');
+    ReadInto(stream, position, FromFile, SkipSeek, KeepPosition, text.data(),
+             static_cast<int64_t>(text.size()));
+    return text;
+}
+
+int32_t ReadDWord(TMemoryStream* stream, int32_t position, bool FromFile, bool SkipSeek,
+                  bool KeepPosition)
+{
+    return ReadLittleEndian<int32_t, 4>(stream, position, FromFile, SkipSeek, KeepPosition);
+}
+
+uint16_t ReadWord(TMemoryStream* stream, int32_t position, bool FromFile, bool SkipSeek,
+                  bool KeepPosition)
+{
+    return ReadLittleEndian<uint16_t, 2>(stream, position, FromFile, SkipSeek, KeepPosition);
+}
+
+uint8_t ReadByte(TMemoryStream* stream, int32_t position, bool FromFile, bool SkipSeek,
+                 bool KeepPosition)
+{
+    return ReadLittleEndian<uint8_t, 1>(stream, position, FromFile, SkipSeek, KeepPosition);
+}
+
+void CloseDataFile()
+{
+    DataFile.reset();
+    SectionStarts.reset();
+    PackedSizes.reset();
+    UnpackedSizes.reset();
+}
+
+} // namespace Hack

@@ -1,0 +1,64 @@
+#pragma once
+
+// The section reader: one open data file made of a header and zlib-compressed sections,
+// a table of those sections, and positioned little-endian reads from the file or from a
+// memory stream. It knows nothing of tilesets; the caller says where everything lies.
+// Plain operations over module state, used from one thread.
+
+#include "platform/TFileStream.h"
+#include "platform/TMemoryStream.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Hack {
+
+// The largest inflated section accepted: far above any real section (a full set of tiles
+// takes 4 MiB), low enough that a hostile stream cannot exhaust memory. A stream that
+// inflates past it counts as a failed inflation.
+inline constexpr int64_t MaxUnpackedSectionSize = 64 * 1024 * 1024;
+
+using TSectionList = std::vector<int32_t>;
+
+// Module state: present from OpenDataFile to CloseDataFile (the lists also after a failed
+// open), null otherwise.
+extern std::unique_ptr<TFileStream> DataFile;
+extern std::unique_ptr<TSectionList> SectionStarts;
+extern std::unique_ptr<TSectionList> PackedSizes;
+extern std::unique_ptr<TSectionList> UnpackedSizes;
+
+// Creates the three empty lists, then opens path (an existing regular file, read-only).
+// A file still open from before is closed first.
+bool OpenDataFile(const std::string& path);
+
+void AddSectionStart(int32_t offset);
+// Append the signed 32-bit value at that header offset of the data file.
+void AddPackedSize(int32_t headerOffset);
+void AddUnpackedSize(int32_t headerOffset);
+
+// Entry index of PackedSizes; std::out_of_range for an index never added.
+int32_t PackedSize(int32_t index);
+
+// Inflates section index as one complete zlib stream and appends the output to target at
+// its position. True when inflated and exactly of the recorded unpacked size. A failed
+// inflation leaves target unchanged; a size mismatch still delivers every inflated byte.
+bool UnpackSection(int32_t index, TMemoryStream& target);
+
+// Positioned reads from DataFile (FromFile) or from stream. Unless SkipSeek, the source is
+// first set to position; unless KeepPosition, it is set to 0 afterwards. Bytes the source
+// cannot supply read as zero.
+std::string ReadText(TMemoryStream* stream, int32_t position, int32_t length,
+                     bool FromFile, bool SkipSeek, bool KeepPosition);
+int32_t ReadDWord(TMemoryStream* stream, int32_t position,
+                  bool FromFile, bool SkipSeek, bool KeepPosition);
+uint16_t ReadWord(TMemoryStream* stream, int32_t position,
+                  bool FromFile, bool SkipSeek, bool KeepPosition);
+uint8_t ReadByte(TMemoryStream* stream, int32_t position,
+                 bool FromFile, bool SkipSeek, bool KeepPosition);
+
+// Releases the file and the lists; harmless when nothing is open.
+void CloseDataFile();
+
+} // namespace Hack

@@ -1,0 +1,86 @@
+#pragma once
+
+// The tileset loader and the tile sheet renderer: open a tileset file, check its header,
+// record its sections, decode the palette, the tile addresses and the colour pixels of every
+// tile, and draw all tiles into one sheet, ten to a row. Plain operations over module state,
+// used from one thread; every load that returns 0 is followed by ReleaseTileset.
+
+#include "platform/TBitmap32.h"
+#include "platform/TMemoryStream.h"
+#include "tileset/TilesetFormat.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace HackTileset {
+
+// Result of LoadTileset.
+using LoadResult = uint8_t;
+inline constexpr LoadResult Loaded = 0;       // the data file stays open until ReleaseTileset
+inline constexpr LoadResult CannotOpen = 1;
+inline constexpr LoadResult NotATileset = 2;  // the magic is not "TILE"
+inline constexpr LoadResult UnknownVersion = 3;
+
+// The most tiles a tileset may declare. A full set of a known version has at most 4096;
+// 65,536 leaves room for modded sets while their pixels (192 MiB) and sheet (256 MiB) still
+// fit in memory. A count outside 0 … MaxTileCount raises ETilesetError before anything
+// is allocated.
+inline constexpr int32_t MaxTileCount = 65536;
+
+// Raised when decoding finds a tileset it cannot sensibly show.
+class ETilesetError : public std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct TPaletteEntry {
+    uint8_t Red = 0;
+    uint8_t Green = 0;
+    uint8_t Blue = 0;
+};
+
+// Tile i, pixel j (j = 32 × y + x): red, green and blue at bytes 3j, 3j + 1 and 3j + 2.
+using TTileRgb = std::array<uint8_t, TilesetFormat::TileRgbSize>;
+
+// Module state. MaxTiles, TilesetTitle, Palette, TileAddresses and TilePixels keep their
+// values until the next load overwrites them; the section streams live from EnsureSection
+// to ReleaseTileset.
+extern int32_t MaxTiles;
+extern std::string TilesetTitle; // the 32 bytes of the title field, zero bytes included
+extern std::array<std::unique_ptr<TMemoryStream>, TilesetFormat::SectionCount> SectionStreams;
+extern std::array<bool, TilesetFormat::SectionCount> SectionReady;
+extern std::array<TPaletteEntry, TilesetFormat::PaletteEntries> Palette;
+extern std::vector<int32_t> TileAddresses;
+extern std::vector<TTileRgb> TilePixels;
+
+LoadResult LoadTileset(const std::string& path);
+// Inflates section k on its first use since the last release; later calls do nothing.
+void EnsureSection(uint8_t section);
+void LoadPalette();
+// The tile count stored in the info section, read afresh on every call.
+int32_t GetTileCount();
+void LoadTileAddresses();
+void ExpandTilePixels();
+void ReleaseTileset();
+
+// 0x00BBGGRR.
+constexpr uint32_t MakeColor(uint8_t red, uint8_t green, uint8_t blue)
+{
+    return uint32_t(red) | uint32_t(green) << 8 | uint32_t(blue) << 16;
+}
+
+// Decodes the loaded tileset and draws it into sheet: 320 wide, 32 high for every full row
+// of ten tiles, every pixel set. With 1 to 9 tiles the sheet has no pixels and the first
+// write raises EDrawingError; with 0 tiles it ends normally with an empty sheet.
+void DrawTileset(TBitmap32& sheet);
+
+// The same decoding and drawing done one reader call per palette and pixel byte and one
+// single-pixel write per sheet pixel: the reference the fast paths are measured and
+// checked against. Same results, same errors.
+void ExpandTilePixelsByValue();
+void DrawTilesetByPixel(TBitmap32& sheet);
+
+} // namespace HackTileset

@@ -1,0 +1,47 @@
+#pragma once
+
+// Where things lie in a tileset file and its sections, and the fixed sizes of tiles and of
+// the tile sheet. Shared by the loader, the renderer and the writer that makes test files.
+
+#include <cstdint>
+
+namespace TilesetFormat {
+
+inline constexpr int32_t HeaderSize = 262;
+inline constexpr int32_t MagicOffset = 180;
+inline constexpr int32_t MagicLength = 4;
+inline constexpr char Magic[] = "TILE";
+inline constexpr int32_t TitleOffset = 188;
+inline constexpr int32_t TitleLength = 32;
+inline constexpr int32_t VersionOffset = 220;
+// Packed size k at SizesOffset + 8k, unpacked size k four bytes after it.
+inline constexpr int32_t SizesOffset = 230;
+inline constexpr int32_t SectionCount = 4;
+
+inline constexpr uint16_t Version123 = 512;
+inline constexpr uint16_t Version124 = 513;
+inline constexpr int32_t MaxTiles123 = 1024;
+inline constexpr int32_t MaxTiles124 = 4096;
+
+inline constexpr int32_t InfoSection = 0;
+inline constexpr int32_t ImageSection = 1;
+
+// Info section: 256 palette entries of red, green, blue and an unused byte, then the tile
+// count, then 2 × MaxTiles bytes this viewer skips, then the image address table.
+inline constexpr int32_t PaletteEntries = 256;
+inline constexpr int32_t PaletteEntrySize = 4;
+inline constexpr int32_t TileCountOffset = PaletteEntries * PaletteEntrySize;
+inline constexpr int32_t AddressTableOffset(int32_t maxTiles) { return TileCountOffset + 4 + 2 * maxTiles; }
+
+inline constexpr int32_t TileSide = 32;
+inline constexpr int32_t TilePixelCount = TileSide * TileSide;
+inline constexpr int32_t TileRgbSize = 3 * TilePixelCount;
+
+inline constexpr int32_t TilesPerRow = 10;
+inline constexpr int32_t SheetWidth = TilesPerRow * TileSide;
+// Only full rows of tiles are shown.
+inline constexpr int32_t SheetHeight(int32_t tileCount) { return tileCount / TilesPerRow * TileSide; }
+
+inline constexpr const char* VersionLabel(int32_t maxTiles) { return maxTiles == MaxTiles124 ? "1.24" : "1.23"; }
+
+} // namespace TilesetFormat
