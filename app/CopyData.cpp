@@ -1,0 +1,103 @@
+#include "CopyData.h"
+
+#include <algorithm>
+
+namespace {
+
+void PutLE(std::vector<uint8_t>& out, uint64_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+uint64_t GetLE(const uint8_t* in, int bytes)
+{
+    uint64_t value = 0;
+    for (int i = bytes; i-- > 0;)
+        value = value << 8 | in[i];
+    return value;
+}
+
+} // namespace
+
+TCopyDataStruct MakeCopyData(std::u16string_view path)
+{
+    TCopyDataStruct record;
+    record.cbData = static_cast<uint32_t>(2 * path.size());
+    record.lpData.reserve(record.cbData);
+    for (const char16_t unit : path) {
+        record.lpData.push_back(static_cast<uint8_t>(unit & 0xFF));
+        record.lpData.push_back(static_cast<uint8_t>(unit >> 8));
+    }
+    return record;
+}
+
+std::vector<uint8_t> EncodeCopyData(const TCopyDataStruct& record)
+{
+    std::vector<uint8_t> out;
+    out.reserve(CopyDataHeaderSize + record.lpData.size());
+    PutLE(out, record.dwData, 8);
+    PutLE(out, record.cbData, 4);
+    out.insert(out.end(), record.lpData.begin(), record.lpData.end());
+    return out;
+}
+
+bool TCopyDataReader::Append(const uint8_t* data, size_t size)
+{
+    if (FMalformed)
+        return false;
+    FBuffer.insert(FBuffer.end(), data, data + size);
+    if (FBuffer.size() >= CopyDataHeaderSize && GetLE(FBuffer.data() + 8, 4) > MaxCopyDataBytes) {
+        FMalformed = true;
+        FBuffer.clear();
+    }
+    return !FMalformed;
+}
+
+std::optional<TCopyDataStruct> TCopyDataReader::Next()
+{
+    if (FMalformed || FBuffer.size() < CopyDataHeaderSize)
+        return std::nullopt;
+    const auto cbData = static_cast<uint32_t>(GetLE(FBuffer.data() + 8, 4));
+    if (FBuffer.size() < CopyDataHeaderSize + cbData)
+        return std::nullopt;
+    TCopyDataStruct record;
+    record.dwData = GetLE(FBuffer.data(), 8);
+    record.cbData = cbData;
+    const auto begin = FBuffer.begin() + static_cast<std::ptrdiff_t>(CopyDataHeaderSize);
+    const auto end = begin + cbData;
+    record.lpData.assign(begin, end);
+    FBuffer.erase(FBuffer.begin(), end);
+    // The next record's header may already be here; check it as soon as it is whole.
+    if (FBuffer.size() >= CopyDataHeaderSize && GetLE(FBuffer.data() + 8, 4) > MaxCopyDataBytes) {
+        FMalformed = true;
+        FBuffer.clear();
+    }
+    return record;
+}
+
+std::u16string ReceivedText(const TCopyDataStruct& record)
+{
+    const size_t bytes = std::min<size_t>(record.cbData, record.lpData.size());
+    std::u16string text;
+    for (size_t i = 0; i + 1 < bytes; i += 2) {
+        const auto unit = static_cast<char16_t>(record.lpData[i] | record.lpData[i + 1] << 8);
+        if (unit == 0)
+            break;
+        text.push_back(unit);
+    }
+    return text;
+}
+
+std::u16string TrimToPath(std::u16string_view text)
+{
+    const size_t n = text.size();
+    if (n < 2)
+        return {};
+    // From the second-to-last unit back to the first.
+    for (size_t i = n - 1; i-- > 0;) {
+        if (text[i] == u'.')
+            return std::u16string(text.substr(0, std::min(i + 1 + 3, n)));
+    }
+    return {};
+}
