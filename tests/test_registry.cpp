@@ -1,0 +1,106 @@
+#include "TestSupport.h"
+
+#include "platform/TRegistry.h"
+
+#include <QFile>
+#include <QSettings>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+const QString Key = QStringLiteral("Software\\Orlundsoft\\TarnixTileSetViewer\\");
+
+class Registry : public ::testing::Test {
+protected:
+    void SetUp() override { setenv("XDG_CONFIG_HOME", FDir.Path().c_str(), 1); }
+    std::string SettingsFile() const { return FDir.File("Orlundsoft/TarnixTileSetViewer.conf"); }
+    std::string Read() const
+    {
+        std::ifstream in(SettingsFile());
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    void Write(const std::string& text) const
+    {
+        std::filesystem::create_directories(FDir.Path() / "Orlundsoft");
+        std::ofstream(SettingsFile()) << text;
+    }
+
+    TTempDir FDir;
+};
+
+TEST_F(Registry, TheKeyIsTheSettingsFile)
+{
+    EXPECT_EQ(TRegistry::KeyLocation(Key).toStdString(), SettingsFile());
+    TRegistry registry;
+    EXPECT_FALSE(registry.OpenKey(Key, false));
+    EXPECT_FALSE(std::filesystem::exists(SettingsFile()));
+    EXPECT_TRUE(registry.OpenKey(Key, true));
+    EXPECT_TRUE(std::filesystem::exists(SettingsFile()));
+    EXPECT_FALSE(registry.ValueExists("Width"));
+}
+
+TEST_F(Registry, WritesAndReadsBack32BitIntegers)
+{
+    {
+        TRegistry registry;
+        ASSERT_TRUE(registry.OpenKey(Key, true));
+        registry.WriteInteger("Width", 640);
+        registry.WriteInteger("Left", -8);
+        registry.WriteInteger("Top", std::numeric_limits<int32_t>::min());
+    }
+    TRegistry registry;
+    ASSERT_TRUE(registry.OpenKey(Key, false));
+    EXPECT_TRUE(registry.ValueExists("Width"));
+    EXPECT_FALSE(registry.ValueExists("Height"));
+    EXPECT_EQ(registry.ReadInteger("Width"), 640);
+    EXPECT_EQ(registry.ReadInteger("Left"), -8);
+    EXPECT_EQ(registry.ReadInteger("Top"), std::numeric_limits<int32_t>::min());
+}
+
+TEST_F(Registry, AValueThatIsNoIntegerRaisesAnErrorNamingIt)
+{
+    Write("[General]\nWidth=wide\nHeight=99999999999\nLeft=1.5\nTop=\"\"\nState=2\n");
+    TRegistry registry;
+    ASSERT_TRUE(registry.OpenKey(Key, false));
+    for (const char* name : {"Width", "Height", "Left", "Top"}) {
+        EXPECT_TRUE(registry.ValueExists(name));
+        try {
+            registry.ReadInteger(name);
+            ADD_FAILURE() << name << " read as an integer";
+        } catch (const ERegistryException& e) {
+            EXPECT_NE(std::string(e.what()).find(std::string("\"") + name + "\""), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_EQ(registry.ReadInteger("State"), 2);
+}
+
+TEST_F(Registry, AWriteThatCannotBeStoredRaisesAndKeepsTheOldFile)
+{
+    Write("[General]\nWidth=100\n");
+    const std::string before = Read();
+    TRegistry registry;
+    ASSERT_TRUE(registry.OpenKey(Key, true));
+    // Replace the folder by one we cannot write into: a file in its place.
+    std::filesystem::rename(FDir.Path() / "Orlundsoft", FDir.Path() / "moved");
+    std::ofstream(FDir.File("Orlundsoft")) << "x";
+    try {
+        registry.WriteInteger("Width", 200);
+        ADD_FAILURE() << "no error";
+    } catch (const ERegistryException& e) {
+        EXPECT_NE(std::string(e.what()).find("\"Width\""), std::string::npos) << e.what();
+    }
+    std::ifstream old(FDir.File("moved/TarnixTileSetViewer.conf"));
+    std::stringstream s;
+    s << old.rdbuf();
+    EXPECT_EQ(s.str(), before);
+
+    TRegistry none;
+    EXPECT_FALSE(none.OpenKey(Key, true));
+    EXPECT_THROW(none.WriteInteger("Width", 1), ERegistryException);
+}
+
+} // namespace
