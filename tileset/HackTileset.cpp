@@ -113,7 +113,7 @@ LoadResult LoadTileset(const std::string& path)
 
 void EnsureSection(uint8_t section)
 {
-    if (!SectionReady[section]) {
+    if (!SectionReady.at(section)) {
         SectionStreams[section] = std::make_unique<TMemoryStream>();
         // A section that fails to inflate stays empty and reads as zeros: an all-black
         // palette and no tiles, or palette entry 0 for every pixel.
