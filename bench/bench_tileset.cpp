@@ -13,14 +13,15 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
-#include <cstdio>
+#include <array>
 #include <cstdlib>
 #include <filesystem>
+#include <iomanip>
+#include <iostream>
+#include <limits>
 #include <map>
-#include <memory>
 #include <stdexcept>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -48,9 +49,10 @@ TBenchSet MakeSet(const std::filesystem::path& folder, int tiles, uint16_t versi
     set.Name = std::to_string(tiles) + "/" + VersionLabel(versionWord == Version123 ? MaxTiles123 : MaxTiles124);
     set.Path = (folder / ("bench-" + std::to_string(tiles) + ".tnx")).string();
     Fixture::WriteFile(set.Path, file.Serialize());
-    for (int k = 0; k < 2; ++k) {
-        set.Packed[static_cast<size_t>(k)] = file.Sections[static_cast<size_t>(k)].Stored;
-        set.Unpacked[static_cast<size_t>(k)] = static_cast<size_t>(file.Sections[static_cast<size_t>(k)].UnpackedTrue);
+    for (const int32_t k : {InfoSection, ImageSection}) {
+        const Fixture::TSection& section = file.Sections[static_cast<size_t>(k)];
+        set.Packed[static_cast<size_t>(k)] = section.Stored;
+        set.Unpacked[static_cast<size_t>(k)] = static_cast<size_t>(section.UnpackedTrue);
     }
     return set;
 }
@@ -158,12 +160,16 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    std::printf("\n%-12s %18s %18s\n", "set", "(b)/(a) LoadDraw", "(c)/(b) ByPixel");
+    // CPU time per iteration; a benchmark left out by --benchmark_filter shows as nan.
+    std::cout << "\nRatios of CPU time per run (target: (b)/(a) at most 1.5 on 4096/1.24)\n"
+              << std::left << std::setw(12) << "set" << std::setw(30) << "(b)/(a) LoadDraw / Inflate"
+              << "(c)/(b) ByPixel / LoadDraw\n";
     for (const TBenchSet& set : sets) {
         const double a = reporter.Seconds("Inflate/" + set.Name);
         const double b = reporter.Seconds("LoadDraw/" + set.Name);
         const double c = reporter.Seconds("ByPixel/" + set.Name);
-        std::printf("%-12s %18.2f %18.2f\n", set.Name.c_str(), b / a, c / b);
+        std::cout << std::left << std::setw(12) << set.Name << std::setw(30) << std::fixed
+                  << std::setprecision(2) << b / a << c / b << '\n';
     }
     return 0;
 }

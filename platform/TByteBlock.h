@@ -4,12 +4,30 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 // Bytes in one heap block that grows without clearing what it adds, so that a buffer its
 // producer fills (an inflater) is written once, not zeroed first, and growing may move the
 // block without copying it (realloc).
 class TByteBlock {
 public:
+    TByteBlock() = default;
+    // A block moved from is empty.
+    TByteBlock(TByteBlock&& other) noexcept
+        : FData(std::move(other.FData)), FSize(std::exchange(other.FSize, 0)),
+          FCapacity(std::exchange(other.FCapacity, 0))
+    {
+    }
+    TByteBlock& operator=(TByteBlock&& other) noexcept
+    {
+        if (this != &other) {
+            FData = std::move(other.FData);
+            FSize = std::exchange(other.FSize, 0);
+            FCapacity = std::exchange(other.FCapacity, 0);
+        }
+        return *this;
+    }
+
     size_t Size() const { return FSize; }
     size_t Capacity() const { return FCapacity; }
     uint8_t* Data() { return FData.get(); }
