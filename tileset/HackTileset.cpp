@@ -142,11 +142,12 @@ template <bool Draw>
 void ExpandTile(size_t i, const uint8_t* indices, const TColourTable& colours,
                 uint32_t* sheetTop = nullptr, size_t stride = 0)
 {
-    static_assert(TileSide % 4 == 0);
+    constexpr int Step = 4;
+    static_assert(TileSide % Step == 0);
     uint8_t* out = TilePixels[i].data();
     for (int y = 0; y < TileSide; ++y) {
         uint32_t* dst = Draw ? sheetTop + y * stride : nullptr;
-        for (int x = 0; x < TileSide; x += 4, indices += 4, out += 12) {
+        for (int x = 0; x < TileSide; x += Step, indices += Step, out += 3 * Step) {
             const uint32_t c0 = colours[indices[0]];
             const uint32_t c1 = colours[indices[1]];
             const uint32_t c2 = colours[indices[2]];
