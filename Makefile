@@ -9,7 +9,7 @@ PACKAGES := g++ cmake ninja-build pkg-config zlib1g-dev libpng-dev qt6-base-dev 
 
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 
-.PHONY: deps configure build test test-asan clean
+.PHONY: deps configure build test test-asan bench sample clean
 
 # Asks dpkg which packages are missing and installs only those, so a second run costs nothing.
 deps:
@@ -40,6 +40,16 @@ test-asan: deps
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) --no-print-directory test-asan
+
+# The speed benchmark on the optimised build: prints (b)/(a) and (c)/(b) at the end.
+bench: configure
+	cmake --build $(BUILD) -j $(JOBS) --target tnx_bench
+	$(BUILD)/bench/tnx_bench
+
+# A sample tileset of 300 tiles, made by our own generator, at $(BUILD)/sample.tnx.
+sample: configure
+	cmake --build $(BUILD) -j $(JOBS) --target tileset-sample
+	$(BUILD)/tools/tileset-sample $(BUILD)/sample.tnx
 
 clean:
 	rm -rf $(BUILD) $(BUILD_ASAN)

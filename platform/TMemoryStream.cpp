@@ -1,19 +1,25 @@
 #include "TMemoryStream.h"
 
 #include <cstring>
+#include <utility>
 
 void TMemoryStream::Write(const void* buffer, int64_t count)
 {
     if (count <= 0 || FPosition < 0)
         return;
     const auto end = static_cast<size_t>(FPosition + count);
-    if (end > FData.size())
-        FData.resize(end);
-    std::memcpy(FData.data() + FPosition, buffer, static_cast<size_t>(count));
+    const size_t size = FData.Size();
+    if (end > size) {
+        FData.Resize(end);
+        // The block does not clear what it adds.
+        if (static_cast<size_t>(FPosition) > size)
+            std::memset(FData.Data() + size, 0, static_cast<size_t>(FPosition) - size);
+    }
+    std::memcpy(FData.Data() + FPosition, buffer, static_cast<size_t>(count));
     FPosition += count;
 }
 
-void TMemoryStream::Assign(std::vector<uint8_t>&& bytes)
+void TMemoryStream::Assign(TByteBlock&& bytes)
 {
     FData = std::move(bytes);
     FPosition = 0;
@@ -21,12 +27,12 @@ void TMemoryStream::Assign(std::vector<uint8_t>&& bytes)
 
 void TMemoryStream::Clear()
 {
-    std::vector<uint8_t>().swap(FData);
+    FData = TByteBlock();
     FPosition = 0;
 }
 
 int64_t TMemoryStream::ReadAt(int64_t position, void* buffer, int64_t count)
 {
-    std::memcpy(buffer, FData.data() + position, static_cast<size_t>(count));
+    std::memcpy(buffer, FData.Data() + position, static_cast<size_t>(count));
     return count;
 }

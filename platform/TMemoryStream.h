@@ -1,14 +1,14 @@
 #pragma once
 
+#include "TByteBlock.h"
 #include "TStream.h"
 
 #include <cstdint>
-#include <vector>
 
 // A growable in-memory byte buffer with a current position.
 class TMemoryStream final : public TStream {
 public:
-    int64_t Size() const override { return static_cast<int64_t>(FData.size()); }
+    int64_t Size() const override { return static_cast<int64_t>(FData.Size()); }
 
     // Writes count bytes at the current position, growing the buffer as needed (a gap
     // before the position is zero-filled), and moves the position past them.
@@ -17,14 +17,14 @@ public:
 
     // Takes over bytes as the whole content, position 0: what writing them into an empty
     // stream gives, without the copy.
-    void Assign(std::vector<uint8_t>&& bytes);
+    void Assign(TByteBlock&& bytes);
 
-    const uint8_t* Data() const { return FData.data(); }
+    const uint8_t* Data() const { return FData.Data(); }
     void Clear();
 
 protected:
     int64_t ReadAt(int64_t position, void* buffer, int64_t count) override;
 
 private:
-    std::vector<uint8_t> FData;
+    TByteBlock FData;
 };

@@ -3,6 +3,8 @@
 #include "tileset/HackTileset.h"
 
 #include <cstring>
+#include <limits>
+#include <string>
 
 namespace {
 
@@ -16,11 +18,43 @@ protected:
     // Loads content and draws it into sheet; the tileset is released on every path.
     void Draw(const Fixture::TTilesetContent& content, TBitmap32& sheet, bool byPixel = false)
     {
-        ASSERT_EQ(LoadTileset(FDir.Write("set.tnx", Fixture::MakeTileset(content).Serialize())), Loaded);
+        Draw(Fixture::MakeTileset(content), sheet, byPixel);
+    }
+    void Draw(const Fixture::TTilesetFile& file, TBitmap32& sheet, bool byPixel = false)
+    {
+        ASSERT_EQ(LoadTileset(FDir.Write("set.tnx", file.Serialize())), Loaded);
         struct Release {
             ~Release() { ReleaseTileset(); }
         } release;
         byPixel ? DrawTilesetByPixel(sheet) : DrawTileset(sheet);
+    }
+
+    // Draws file both ways and expects the same sheet, the same TilePixels and the same error.
+    void ExpectFastDrawingEqualsLiteral(const Fixture::TTilesetFile& file, const std::string& label)
+    {
+        struct TOutcome {
+            TBitmap32 Sheet;
+            std::vector<TTileRgb> Pixels;
+            bool Raised = false;
+        };
+        auto draw = [&](bool byPixel) {
+            TOutcome outcome;
+            try {
+                Draw(file, outcome.Sheet, byPixel);
+            } catch (const EDrawingError&) {
+                outcome.Raised = true;
+            }
+            outcome.Pixels = TilePixels;
+            return outcome;
+        };
+        const TOutcome fast = draw(false);
+        const TOutcome literal = draw(true);
+        EXPECT_EQ(fast.Raised, literal.Raised) << label;
+        EXPECT_TRUE(fast.Pixels == literal.Pixels) << label;
+        ASSERT_EQ(fast.Sheet.Height(), literal.Sheet.Height()) << label;
+        EXPECT_TRUE(std::equal(fast.Sheet.Bits(), fast.Sheet.Bits() + 320 * fast.Sheet.Height(),
+                               literal.Sheet.Bits()))
+            << label;
     }
 
     TTempDir FDir;
@@ -124,26 +158,27 @@ TEST_F(Renderer, ASecondDrawOfTheSameRowsReplacesEveryPixel)
 
 TEST_F(Renderer, RowWritesGiveWhatSinglePixelWritesGive)
 {
-    for (int tiles : {0, 9, 10, 37}) {
-        const Fixture::TTilesetContent content = Content(tiles, Version124, 5);
-        TBitmap32 fast;
-        TBitmap32 literal;
-        bool fastRaised = false;
-        bool literalRaised = false;
-        try {
-            Draw(content, fast);
-        } catch (const EDrawingError&) {
-            fastRaised = true;
-        }
-        try {
-            Draw(content, literal, true);
-        } catch (const EDrawingError&) {
-            literalRaised = true;
-        }
-        EXPECT_EQ(fastRaised, literalRaised) << tiles;
-        ASSERT_EQ(fast.Height(), literal.Height()) << tiles;
-        EXPECT_TRUE(std::equal(fast.Bits(), fast.Bits() + 320 * fast.Height(), literal.Bits())) << tiles;
-    }
+    for (int tiles : {0, 9, 10, 37})
+        ExpectFastDrawingEqualsLiteral(Fixture::MakeTileset(Content(tiles, Version124, 5)),
+                                       std::to_string(tiles) + " tiles");
+}
+
+TEST_F(Renderer, TilesPartlyOutsideTheImageSectionDrawAsSinglePixelWritesDo)
+{
+    // Ten shown tiles and a hidden one, at addresses inside the section, partly outside it
+    // and wholly outside it.
+    Fixture::Bytes image(4096);
+    for (size_t i = 0; i < image.size(); ++i)
+        image[i] = static_cast<uint8_t>(1 + i % 253);
+    Fixture::TInfoSection info;
+    info.Palette = Fixture::DistinctPalette();
+    info.Addresses = {4096 - 512, -32, 4096, 100, 100, std::numeric_limits<int32_t>::min(),
+                      std::numeric_limits<int32_t>::max() - 10, 3, 4095, 0, -1000};
+    info.TileCount = static_cast<int32_t>(info.Addresses.size());
+    Fixture::TTilesetFile file = Fixture::MakeTileset(Content(0));
+    file.Sections[InfoSection] = Fixture::TSection::Packed(info.Build());
+    file.Sections[ImageSection] = Fixture::TSection::Packed(image);
+    ExpectFastDrawingEqualsLiteral(file, "addresses anywhere");
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -33,6 +34,29 @@ TEST(MemoryStream, WriteGrowsAndReadStopsAtTheEnd)
     EXPECT_EQ(s.Position(), 6);
     EXPECT_EQ((std::array<uint8_t, 4>{out[0], out[1], out[2], out[3]}),
               (std::array<uint8_t, 4>{0, 'a', 'b', 'c'}));
+}
+
+TEST(MemoryStream, GapsLeftByGrowingWritesReadAsZero)
+{
+    // Freed blocks full of 0xEE, so that the grown storage is likely to be old memory.
+    {
+        std::vector<std::vector<uint8_t>> dirty;
+        for (size_t size = 1024; size <= 96 * 1024; size += 1024)
+            dirty.emplace_back(size, 0xEE);
+    }
+    TMemoryStream s;
+    const Fixture::Bytes ramp = Ramp(1000, 1);
+    s.Write(ramp.data(), 10);
+    for (const int64_t position : {3000, 20000, 60000}) {
+        s.SetPosition(position);
+        s.Write(ramp.data(), static_cast<int64_t>(ramp.size()));
+    }
+    ASSERT_EQ(s.Size(), 61000);
+    Fixture::Bytes expected(61000, 0);
+    std::copy_n(ramp.begin(), 10, expected.begin());
+    for (const size_t position : {3000, 20000, 60000})
+        std::copy(ramp.begin(), ramp.end(), expected.begin() + static_cast<std::ptrdiff_t>(position));
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), s.Data()));
 }
 
 TEST(MemoryStream, NegativeOrPastTheEndPositionsSupplyNothing)

@@ -18,6 +18,7 @@ std::unique_ptr<TSectionList> UnpackedSizes;
 namespace {
 
 constexpr size_t ChunkSize = 64 * 1024;
+constexpr size_t FirstOutputSize = 256 * 1024;
 constexpr size_t OutputLimit = static_cast<size_t>(MaxUnpackedSectionSize) + 1;
 
 // Owns a z_stream so that inflateEnd runs on every path.
@@ -131,7 +132,7 @@ bool UnpackSection(int32_t index, TMemoryStream& target)
         // The input is packed bytes long; what the file cannot supply counts as zeros. It
         // is fed a chunk at a time, so a size that lies costs no memory.
         std::vector<unsigned char> in(static_cast<size_t>(std::min<int64_t>(packed, ChunkSize)));
-        std::vector<unsigned char> out;
+        TByteBlock out;
         int64_t fed = 0;
         int status = Z_OK;
         while (status != Z_STREAM_END) {
@@ -144,18 +145,18 @@ bool UnpackSection(int32_t index, TMemoryStream& target)
                 zs.next_in = in.data();
                 zs.avail_in = static_cast<uInt>(n);
             }
-            // One byte of room past the ceiling tells a section that is exactly at the
-            // ceiling from one that goes beyond it.
-            if (out.size() == OutputLimit && zs.avail_out == 0)
-                return false;
-            const size_t used = out.size() - zs.avail_out;
-            if (zs.avail_out == 0) {
-                const size_t grown =
-                    std::min(std::max(out.size() * 2, ChunkSize), OutputLimit);
-                out.resize(grown);
-                zs.avail_out = static_cast<uInt>(grown - used);
+            const size_t used = static_cast<size_t>(zs.total_out);
+            if (used == out.Capacity()) {
+                // One byte of room past the ceiling tells a section that is exactly at the
+                // ceiling from one that goes beyond it.
+                if (used == OutputLimit)
+                    return false;
+                // Doubling from 256 KiB; the output is never zeroed first, and realloc can
+                // often grow it in place or move it without copying.
+                out.Reserve(std::min(std::max(used * 2, FirstOutputSize), OutputLimit));
             }
-            zs.next_out = out.data() + used;
+            zs.next_out = out.Data() + used;
+            zs.avail_out = static_cast<uInt>(out.Capacity() - used);
             status = inflate(&zs, Z_NO_FLUSH);
             if (status != Z_OK && status != Z_STREAM_END)
                 return false; // damaged data, bad checksum, or a preset dictionary asked for
@@ -163,12 +164,13 @@ bool UnpackSection(int32_t index, TMemoryStream& target)
         const int64_t produced = static_cast<int64_t>(zs.total_out);
         if (produced > MaxUnpackedSectionSize)
             return false;
+        out.Resize(static_cast<size_t>(produced));
         if (target.Size() == 0 && target.Position() == 0) {
-            out.resize(static_cast<size_t>(produced));
+            out.ShrinkToFit();
             target.Assign(std::move(out));
             target.SetPosition(produced);
         } else {
-            target.Write(out.data(), produced);
+            target.Write(out.Data(), produced);
         }
         return produced == (*UnpackedSizes)[static_cast<size_t>(index)];
     } catch (const std::bad_alloc&) {

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace HackTileset {
 
@@ -65,14 +68,104 @@ void SetRgb(uint8_t* out, const TPaletteEntry& colour)
     out[2] = colour.Blue;
 }
 
-// Raises the drawing surface's error when tiles exist but no full row does: the first
-// pixel write of the drawing would.
-void ClaimSheet(TBitmap32& sheet, size_t tileCount)
+// The palette as sheet colours, 0x00BBGGRR.
+using TColourTable = std::array<uint32_t, PaletteEntries>;
+
+TColourTable ColourTable()
 {
-    sheet.SetWidth(SheetWidth);
-    sheet.SetHeight(SheetHeight(static_cast<int32_t>(tileCount)));
-    if (tileCount > 0 && sheet.Empty())
-        sheet.SetPixel(0, 0, 0);
+    TColourTable colours;
+    for (size_t i = 0; i < colours.size(); ++i)
+        colours[i] = MakeColor(Palette[i].Red, Palette[i].Green, Palette[i].Blue);
+    return colours;
+}
+
+// The palette indices of tile i: straight from the image section when the whole tile lies
+// inside it, otherwise copied into spare with the bytes outside read as 0.
+const uint8_t* TileIndices(size_t i, std::array<uint8_t, TilePixelCount>& spare)
+{
+    const TMemoryStream& image = *Section(ImageSection);
+    const int64_t address = TileAddresses[i];
+    if (address >= 0 && address + TilePixelCount <= image.Size())
+        return image.Data() + address;
+    ReadSectionSpan(ImageSection, address, spare.data(), TilePixelCount);
+    return spare.data();
+}
+
+// The red, green and blue bytes of four colours, twelve bytes in all.
+void StoreRgb4(uint8_t* out, uint32_t c0, uint32_t c1, uint32_t c2, uint32_t c3)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        // Two stores: red of c0 is the lowest byte of the first, blue of c3 the highest of
+        // the second.
+        const uint64_t low = c0 | uint64_t(c1) << 24 | uint64_t(c2) << 48;
+        const uint32_t high = c2 >> 16 | c3 << 8;
+        std::memcpy(out, &low, 8);
+        std::memcpy(out + 8, &high, 4);
+    } else {
+        for (const uint32_t colour : {c0, c1, c2, c3}) {
+            *out++ = static_cast<uint8_t>(colour);
+            *out++ = static_cast<uint8_t>(colour >> 8);
+            *out++ = static_cast<uint8_t>(colour >> 16);
+        }
+    }
+}
+
+// Four sheet pixels. The sheet is written once and not read back here, so where the
+// processor has them, streaming stores write it straight to memory: they neither read each
+// line before writing it nor push the tiles' data out of the cache. FinishSheet orders them.
+void StoreSheet4(uint32_t* dst, uint32_t c0, uint32_t c1, uint32_t c2, uint32_t c3)
+{
+#if defined(__SSE2__)
+    _mm_stream_si32(reinterpret_cast<int*>(dst), static_cast<int>(c0));
+    _mm_stream_si32(reinterpret_cast<int*>(dst + 1), static_cast<int>(c1));
+    _mm_stream_si32(reinterpret_cast<int*>(dst + 2), static_cast<int>(c2));
+    _mm_stream_si32(reinterpret_cast<int*>(dst + 3), static_cast<int>(c3));
+#else
+    dst[0] = c0;
+    dst[1] = c1;
+    dst[2] = c2;
+    dst[3] = c3;
+#endif
+}
+
+void FinishSheet()
+{
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
+}
+
+// Fills TilePixels[i] from the tile's palette indices and, when Draw, sets the same colours
+// on the sheet from sheetTop, the tile's top-left pixel, down rows stride pixels apart. One
+// colour lookup serves both, four pixels a step (a row holds eight such steps).
+template <bool Draw>
+void ExpandTile(size_t i, const uint8_t* indices, const TColourTable& colours,
+                uint32_t* sheetTop = nullptr, size_t stride = 0)
+{
+    constexpr int Step = 4;
+    static_assert(TileSide % Step == 0);
+    uint8_t* out = TilePixels[i].data();
+    for (int y = 0; y < TileSide; ++y) {
+        uint32_t* dst = Draw ? sheetTop + y * stride : nullptr;
+        for (int x = 0; x < TileSide; x += Step, indices += Step, out += 3 * Step) {
+            const uint32_t c0 = colours[indices[0]];
+            const uint32_t c1 = colours[indices[1]];
+            const uint32_t c2 = colours[indices[2]];
+            const uint32_t c3 = colours[indices[3]];
+            if constexpr (Draw)
+                StoreSheet4(dst + x, c0, c1, c2, c3);
+            StoreRgb4(out, c0, c1, c2, c3);
+        }
+    }
+}
+
+// The steps of ExpandTilePixels before the per-tile work.
+void PrepareTiles()
+{
+    LoadPalette();
+    LoadTileAddresses();
+    TilePixels.resize(static_cast<size_t>(CheckedTileCount()));
+    EnsureSection(ImageSection);
 }
 
 } // namespace
@@ -154,29 +247,11 @@ void LoadTileAddresses()
 
 void ExpandTilePixels()
 {
-    LoadPalette();
-    LoadTileAddresses();
-    TilePixels.resize(static_cast<size_t>(CheckedTileCount()));
-    EnsureSection(ImageSection);
-
-    const TMemoryStream& image = *Section(ImageSection);
-    const uint8_t* bytes = image.Data();
-    const int64_t size = image.Size();
-    for (size_t i = 0; i < TileAddresses.size(); ++i) {
-        uint8_t* out = TilePixels[i].data();
-        const int64_t address = TileAddresses[i];
-        if (address >= 0 && address + TilePixelCount <= size) {
-            const uint8_t* src = bytes + address;
-            for (int32_t j = 0; j < TilePixelCount; ++j)
-                SetRgb(out + 3 * j, Palette[src[j]]);
-        } else {
-            // Bytes outside the section read as zero, so they take palette entry 0.
-            for (int32_t j = 0; j < TilePixelCount; ++j) {
-                const int64_t at = address + j;
-                SetRgb(out + 3 * j, Palette[at >= 0 && at < size ? bytes[at] : 0]);
-            }
-        }
-    }
+    PrepareTiles();
+    const TColourTable colours = ColourTable();
+    std::array<uint8_t, TilePixelCount> spare;
+    for (size_t i = 0; i < TileAddresses.size(); ++i)
+        ExpandTile<false>(i, TileIndices(i, spare), colours);
 }
 
 void ReleaseTileset()
@@ -187,20 +262,30 @@ void ReleaseTileset()
 
 void DrawTileset(TBitmap32& sheet)
 {
-    ExpandTilePixels();
+    // ExpandTilePixels and the drawing in one pass over the tiles: each pixel's colour is
+    // looked up once, for TilePixels and the sheet alike.
+    PrepareTiles();
+    const TColourTable colours = ColourTable();
     const size_t n = TileAddresses.size();
-    ClaimSheet(sheet, n);
+    sheet.SetWidth(SheetWidth);
+    sheet.SetHeight(SheetHeight(static_cast<int32_t>(n)));
     const size_t shown = n / TilesPerRow * TilesPerRow;
-    for (size_t i = 0; i < shown; ++i) {
-        const int column = static_cast<int>(i % TilesPerRow);
-        const int row = static_cast<int>(i / TilesPerRow);
-        const uint8_t* src = TilePixels[i].data();
-        for (int y = 0; y < TileSide; ++y) {
-            uint32_t* dst = sheet.ScanLine(row * TileSide + y) + column * TileSide;
-            for (int x = 0; x < TileSide; ++x, src += 3)
-                dst[x] = MakeColor(src[0], src[1], src[2]);
+    std::array<uint8_t, TilePixelCount> spare;
+    for (size_t i = 0; i < n; ++i) {
+        const uint8_t* indices = TileIndices(i, spare);
+        if (i < shown) {
+            const int column = static_cast<int>(i % TilesPerRow);
+            const int row = static_cast<int>(i / TilesPerRow);
+            ExpandTile<true>(i, indices, colours, sheet.ScanLine(row * TileSide) + column * TileSide,
+                             SheetWidth);
+        } else {
+            ExpandTile<false>(i, indices, colours);
         }
     }
+    FinishSheet();
+    // Tiles but no full row: the first pixel write of the drawing fails.
+    if (n > 0 && sheet.Empty())
+        sheet.SetPixel(0, 0, 0);
 }
 
 void ExpandTilePixelsByValue()

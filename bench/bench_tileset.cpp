@@ -1,0 +1,175 @@
+// How much loading and drawing a tileset costs beyond zlib inflation of its two sections,
+// and how much the span-wise paths save over the one-call-per-value reference.
+//
+//   (a) Inflate:      sections 0 and 1 inflated into buffers already of the right size
+//   (b) LoadDraw:     LoadTileset, DrawTileset, ReleaseTileset from a file
+//   (c) ByPixel:      LoadTileset, DrawTilesetByPixel, ReleaseTileset
+//
+// After the runs it prints (b)/(a) and (c)/(b) for every set, from CPU time per iteration.
+
+#include "fixture/TilesetWriter.h"
+#include "tileset/HackTileset.h"
+
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <iomanip>
+#include <iostream>
+#include <limits>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace TilesetFormat;
+
+// One generated tileset: written once to a file for (b) and (c), kept packed for (a).
+struct TBenchSet {
+    std::string Name;
+    std::string Path;
+    std::array<Fixture::Bytes, 2> Packed;
+    std::array<size_t, 2> Unpacked{};
+};
+
+TBenchSet MakeSet(const std::filesystem::path& folder, int tiles, uint16_t versionWord)
+{
+    Fixture::TTilesetContent content;
+    content.VersionWord = versionWord;
+    content.Title = "Bench";
+    content.Palette = Fixture::DistinctPalette();
+    content.Tiles = Fixture::PatternTiles(tiles, 7);
+    const Fixture::TTilesetFile file = Fixture::MakeTileset(content);
+
+    TBenchSet set;
+    set.Name = std::to_string(tiles) + "/" + VersionLabel(versionWord == Version123 ? MaxTiles123 : MaxTiles124);
+    set.Path = (folder / ("bench-" + std::to_string(tiles) + ".tnx")).string();
+    Fixture::WriteFile(set.Path, file.Serialize());
+    for (const int32_t k : {InfoSection, ImageSection}) {
+        const Fixture::TSection& section = file.Sections[static_cast<size_t>(k)];
+        set.Packed[static_cast<size_t>(k)] = section.Stored;
+        set.Unpacked[static_cast<size_t>(k)] = static_cast<size_t>(section.UnpackedTrue);
+    }
+    return set;
+}
+
+void Inflate(benchmark::State& state, const TBenchSet& set)
+{
+    std::array<Fixture::Bytes, 2> out{Fixture::Bytes(set.Unpacked[0]), Fixture::Bytes(set.Unpacked[1])};
+    for (auto _ : state) {
+        for (size_t k = 0; k < 2; ++k) {
+            uLongf size = static_cast<uLongf>(out[k].size());
+            if (uncompress(out[k].data(), &size, set.Packed[k].data(),
+                           static_cast<uLong>(set.Packed[k].size())) != Z_OK ||
+                size != out[k].size()) {
+                state.SkipWithError("inflation failed");
+                return;
+            }
+        }
+        benchmark::DoNotOptimize(out[1].data());
+        benchmark::ClobberMemory();
+    }
+}
+
+template <void (*Draw)(TBitmap32&)>
+void LoadAndDraw(benchmark::State& state, const TBenchSet& set)
+{
+    TBitmap32 sheet;
+    for (auto _ : state) {
+        if (HackTileset::LoadTileset(set.Path) != HackTileset::Loaded) {
+            state.SkipWithError("the tileset did not load");
+            return;
+        }
+        Draw(sheet);
+        HackTileset::ReleaseTileset();
+        benchmark::DoNotOptimize(sheet.Bits());
+        benchmark::ClobberMemory();
+    }
+}
+
+// Prints as the console reporter does and keeps each benchmark's CPU time per iteration.
+class TRatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred && run.iterations > 0)
+                FSeconds[run.benchmark_name()] = run.cpu_accumulated_time / static_cast<double>(run.iterations);
+    }
+
+    // NaN when a benchmark did not run (filtered out or failed).
+    double Seconds(const std::string& name) const
+    {
+        const auto found = FSeconds.find(name);
+        return found == FSeconds.end() ? std::numeric_limits<double>::quiet_NaN() : found->second;
+    }
+
+private:
+    std::map<std::string, double> FSeconds;
+};
+
+// A private folder for the generated files, removed at the end of the run.
+class TBenchFolder {
+public:
+    TBenchFolder()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tnx-bench-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            throw std::runtime_error("cannot create a temporary folder");
+        FPath = pattern;
+    }
+    ~TBenchFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(FPath, ignored);
+    }
+    const std::filesystem::path& Path() const { return FPath; }
+
+private:
+    std::filesystem::path FPath;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+
+    TBenchFolder folder;
+    const std::vector<TBenchSet> sets = {MakeSet(folder.Path(), 4096, Version124),
+                                         MakeSet(folder.Path(), 1024, Version123)};
+    for (const TBenchSet& set : sets) {
+        benchmark::RegisterBenchmark(("Inflate/" + set.Name).c_str(), Inflate, set)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("LoadDraw/" + set.Name).c_str(),
+                                     LoadAndDraw<HackTileset::DrawTileset>, set)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("ByPixel/" + set.Name).c_str(),
+                                     LoadAndDraw<HackTileset::DrawTilesetByPixel>, set)
+            ->Unit(benchmark::kMillisecond);
+    }
+
+    TRatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    // CPU time per iteration; a benchmark left out by --benchmark_filter shows as nan.
+    std::cout << "\nRatios of CPU time per run (target: (b)/(a) at most 1.5 on 4096/1.24)\n"
+              << std::left << std::setw(12) << "set" << std::setw(30) << "(b)/(a) LoadDraw / Inflate"
+              << "(c)/(b) ByPixel / LoadDraw\n";
+    for (const TBenchSet& set : sets) {
+        const double a = reporter.Seconds("Inflate/" + set.Name);
+        const double b = reporter.Seconds("LoadDraw/" + set.Name);
+        const double c = reporter.Seconds("ByPixel/" + set.Name);
+        std::cout << std::left << std::setw(12) << set.Name << std::setw(30) << std::fixed
+                  << std::setprecision(2) << b / a << c / b << '\n';
+    }
+    return 0;
+}

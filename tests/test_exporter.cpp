@@ -1,0 +1,387 @@
+#include "TestSupport.h"
+
+#include "tileset/Hack.h"
+#include "tileset/HackTileset.h"
+#include "tools/TilesetExport.h"
+
+#include <png.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <csignal>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace {
+
+using namespace TilesetExport;
+using namespace TilesetFormat;
+using Fixture::Bytes;
+
+Fixture::TTilesetContent Content(int tiles, uint16_t version = Version124, uint32_t seed = 1)
+{
+    Fixture::TTilesetContent c;
+    c.VersionWord = version;
+    c.Title = "Caf\xE9 Castle"; // Windows-1252
+    c.Palette = Fixture::DistinctPalette();
+    c.Tiles = Fixture::PatternTiles(tiles, seed);
+    return c;
+}
+
+// A file of 10 tiles whose stored tile count is count.
+Fixture::TTilesetFile WithTileCount(int32_t count)
+{
+    Fixture::TTilesetFile file = Fixture::MakeTileset(Content(10));
+    Fixture::TInfoSection info;
+    info.Palette = Fixture::DistinctPalette();
+    info.TileCount = count;
+    file.Sections[InfoSection] = Fixture::TSection::Packed(info.Build());
+    return file;
+}
+
+struct TPng {
+    png_uint_32 Width = 0;
+    png_uint_32 Height = 0;
+    png_uint_32 Format = 0;
+    Bytes Rgb;
+};
+
+// Reads a PNG back as 8-bit RGB, recording the format the file itself has.
+TPng ReadPng(const std::string& path)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        throw std::runtime_error("not a readable PNG: " + path);
+    TPng png{image.width, image.height, image.format, {}};
+    image.format = PNG_FORMAT_RGB;
+    png.Rgb.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, png.Rgb.data(), 0, nullptr))
+        throw std::runtime_error("the PNG did not decode: " + path);
+    return png;
+}
+
+std::set<std::string> FilesIn(const std::filesystem::path& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class Exporter : public ::testing::Test {
+protected:
+    void TearDown() override { HackTileset::ReleaseTileset(); }
+
+    std::string Write(const std::string& name, const Fixture::TTilesetFile& file)
+    {
+        return FDir.Write(name, file.Serialize());
+    }
+
+    TTempDir FDir;
+};
+
+TEST_F(Exporter, ThePngShowsEveryTileOfTheFullRowsPixelForPixel)
+{
+    for (const uint16_t version : {Version124, Version123}) {
+        const Fixture::TTilesetContent content = Content(37, version, version);
+        const std::string input = Write("set.tnx", Fixture::MakeTileset(content));
+        const std::string output = FDir.File("set.png");
+
+        const TResult result = ExportTileset(input, output);
+        ASSERT_EQ(result.Status, TStatus::Ok) << result.Error;
+        EXPECT_EQ(result.Output, std::string("File: set.tnx   //   Name: Caf\xC3\xA9 Castle   //   Version: ") +
+                                     VersionLabel(version == Version123 ? MaxTiles123 : MaxTiles124) +
+                                     "   //   Tilecount: 30");
+
+        const TPng png = ReadPng(output);
+        EXPECT_EQ(png.Format, static_cast<png_uint_32>(PNG_FORMAT_RGB)) << "8-bit RGB, no alpha";
+        ASSERT_EQ(png.Width, 320u);
+        ASSERT_EQ(png.Height, 96u); // three full rows; tiles 30 to 36 are not shown
+        for (png_uint_32 y = 0; y < png.Height; ++y)
+            for (png_uint_32 x = 0; x < png.Width; ++x) {
+                const size_t tile = y / 32 * 10 + x / 32;
+                const auto& colour = content.Palette[content.Tiles[tile][(y % 32) * 32 + x % 32]];
+                const uint8_t* p = png.Rgb.data() + 3 * (size_t(y) * png.Width + x);
+                ASSERT_TRUE(p[0] == colour.Red && p[1] == colour.Green && p[2] == colour.Blue)
+                    << "pixel " << x << "," << y << " version " << version;
+            }
+    }
+}
+
+TEST_F(Exporter, EachFailureHasItsStatusAndMessageAndLeavesNoFile)
+{
+    Fixture::TTilesetFile notATileset = Fixture::MakeTileset(Content(10));
+    notATileset.Magic = {'t', 'i', 'l', 'e'};
+    Fixture::TTilesetFile unknownVersion = Fixture::MakeTileset(Content(10));
+    unknownVersion.VersionWord = 514;
+    struct Case {
+        std::string label;
+        std::optional<Fixture::TTilesetFile> file; // none: the input does not exist
+        std::string output;                        // within the folder
+        TStatus status;
+        std::string message;                       // the error's text begins with it
+    };
+    const Case cases[] = {
+        {"missing file", std::nullopt, "out.png", TStatus::CannotOpen, "Error with reading the File"},
+        {"not a tileset", notATileset, "out.png", TStatus::NotATileset, "Not detected a TileSet"},
+        {"unknown version", unknownVersion, "out.png", TStatus::UnknownVersion, "Unknown TileSetVersion"},
+        {"5 tiles", Fixture::MakeTileset(Content(5)), "out.png", TStatus::DrawingFailed,
+         "The drawing surface does not allow drawing"},
+        {"0 tiles", Fixture::MakeTileset(Content(0)), "out.png", TStatus::NothingToWrite, MessageNothingToWrite},
+        {"negative tile count", WithTileCount(-1), "out.png", TStatus::DamagedTileset,
+         "This tileset is damaged: it declares -1 tiles"},
+        {"huge tile count", WithTileCount(70000), "out.png", TStatus::DamagedTileset,
+         "This tileset is damaged: it declares 70000 tiles"},
+        {"missing output folder", Fixture::MakeTileset(Content(10)), "no/such/folder/out.png",
+         TStatus::WriteFailed, "Cannot write "},
+    };
+    for (const Case& c : cases) {
+        TTempDir dir;
+        const std::string input = dir.File("in.tnx");
+        if (c.file)
+            Fixture::WriteFile(input, c.file->Serialize());
+        const std::string output = dir.File(c.output);
+        const std::set<std::string> before = FilesIn(dir.Path());
+
+        const TResult result = ExportTileset(input, output);
+        EXPECT_EQ(result.Status, c.status) << c.label;
+        EXPECT_EQ(result.Error.rfind(c.message, 0), 0u) << c.label << ": " << result.Error;
+        EXPECT_TRUE(result.Output.empty()) << c.label;
+        EXPECT_EQ(FilesIn(dir.Path()), before) << c.label << ": nothing written, nothing left behind";
+        EXPECT_EQ(Hack::DataFile, nullptr) << c.label << ": the tileset is released";
+    }
+}
+
+TEST_F(Exporter, AFailedExportKeepsTheOldOutput)
+{
+    const std::string output = FDir.File("out.png");
+    Fixture::WriteFile(output, Bytes{'o', 'l', 'd'});
+    EXPECT_EQ(ExportTileset(Write("five.tnx", Fixture::MakeTileset(Content(5))), output).Status,
+              TStatus::DrawingFailed);
+    EXPECT_EQ(ReadText(output), "old");
+
+    // The input named as the output is refused, never overwritten.
+    const std::string input = Write("set.tnx", Fixture::MakeTileset(Content(10)));
+    const std::string inputBytes = ReadText(input);
+    const TResult same = ExportTileset(input, input);
+    EXPECT_EQ(same.Status, TStatus::WriteFailed);
+    EXPECT_EQ(ReadText(input), inputBytes);
+
+    EXPECT_EQ(ExportTileset(input, output).Status, TStatus::Ok);
+    EXPECT_EQ(ReadPng(output).Height, 32u);
+    EXPECT_EQ(FilesIn(FDir.Path()), (std::set<std::string>{"five.tnx", "out.png", "set.tnx"}));
+}
+
+TEST_F(Exporter, AWriteThatFailsHalfwayLeavesNoPartialFile)
+{
+    const std::string input = Write("set.tnx", Fixture::MakeTileset(Content(400)));
+    const std::string output = FDir.File("out.png");
+    Fixture::WriteFile(output, Bytes{'o', 'l', 'd'});
+
+    // Files may grow to 20,000 bytes only, far less than the sheet's PNG: the write fails
+    // as on a full disk.
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 20000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const TResult result = ExportTileset(input, output);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_EQ(result.Status, TStatus::WriteFailed);
+    EXPECT_NE(result.Error.find("File too large"), std::string::npos) << result.Error;
+    EXPECT_EQ(ReadText(output), "old");
+    EXPECT_EQ(FilesIn(FDir.Path()), (std::set<std::string>{"out.png", "set.tnx"}));
+}
+
+TEST_F(Exporter, InfoDescribesTheHeaderAndWritesNothing)
+{
+    const Fixture::TTilesetFile file = Fixture::MakeTileset(Content(25, Version123));
+    const std::string input = Write("old.tnx", file);
+    std::ostringstream expected;
+    expected << "File: old.tnx   //   Name: Caf\xC3\xA9 Castle   //   Version: 1.23   //   Tilecount: 20\n"
+             << "Version word: 512 (1.23)\n"
+             << "MaxTiles: 1024\n";
+    for (int k = 0; k < 4; ++k)
+        expected << "Section " << k << ": packed " << file.Sections[size_t(k)].Stored.size()
+                 << " bytes, unpacked " << file.Sections[size_t(k)].UnpackedTrue << " bytes\n";
+    expected << "Tile count: 25";
+
+    const TResult result = DescribeTileset(input);
+    EXPECT_EQ(result.Status, TStatus::Ok);
+    EXPECT_EQ(result.Output, expected.str());
+    EXPECT_EQ(FilesIn(FDir.Path()), std::set<std::string>{"old.tnx"});
+
+    // A damaged count: the fields are still shown, the status line is not.
+    const TResult damaged = DescribeTileset(Write("bad.tnx", WithTileCount(-7)));
+    EXPECT_EQ(damaged.Status, TStatus::DamagedTileset);
+    EXPECT_EQ(damaged.Output.rfind("Version word: 513 (1.24)\n", 0), 0u) << damaged.Output;
+    EXPECT_NE(damaged.Output.find("Tile count: -7"), std::string::npos);
+    EXPECT_NE(damaged.Error.find("-7"), std::string::npos);
+
+    EXPECT_EQ(DescribeTileset(FDir.File("none.tnx")).Status, TStatus::CannotOpen);
+}
+
+TEST_F(Exporter, SeveralInputsGoOnAfterAFailure)
+{
+    Fixture::TTilesetFile broken = Fixture::MakeTileset(Content(10));
+    broken.Magic = {'N', 'O', 'P', 'E'};
+    const std::string a = Write("a.tnx", Fixture::MakeTileset(Content(10)));
+    const std::string b = Write("b.tnx", broken);
+    const std::string c = Write("c.tnx", Fixture::MakeTileset(Content(20)));
+    const std::string d = Write("d.tnx", Fixture::MakeTileset(Content(0)));
+    std::filesystem::create_directory(FDir.Path() / "sheets");
+
+    for (const bool intoFolder : {false, true}) {
+        std::vector<std::string> arguments = {a, b, c, d};
+        if (intoFolder)
+            arguments.insert(arguments.begin(), {"--output-dir", FDir.File("sheets")});
+        const TOptions options = ParseArguments(arguments);
+        ASSERT_EQ(options.Error, "");
+        std::ostringstream out;
+        std::ostringstream err;
+        EXPECT_EQ(RunJobs(options, out, err), static_cast<int>(TStatus::NotATileset)) << "the first failure";
+
+        const std::filesystem::path folder = intoFolder ? FDir.Path() / "sheets" : FDir.Path();
+        EXPECT_EQ(ReadPng((folder / "a.png").string()).Height, 32u);
+        EXPECT_EQ(ReadPng((folder / "c.png").string()).Height, 64u);
+        EXPECT_FALSE(std::filesystem::exists(folder / "b.png"));
+        EXPECT_FALSE(std::filesystem::exists(folder / "d.png"));
+        EXPECT_EQ(out.str(), "File: a.tnx   //   Name: Caf\xC3\xA9 Castle   //   Version: 1.24   //   Tilecount: 10\n"
+                             "File: c.tnx   //   Name: Caf\xC3\xA9 Castle   //   Version: 1.24   //   Tilecount: 20\n");
+        EXPECT_EQ(err.str(), b + ": Not detected a TileSet\n" + d + ": " + MessageNothingToWrite + "\n");
+    }
+
+    // --info over several files: one description each, a blank line between them.
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(RunJobs(ParseArguments({"--info", a, b, c}), out, err), static_cast<int>(TStatus::NotATileset));
+    EXPECT_EQ(out.str().find("File: a.tnx"), 0u);
+    EXPECT_NE(out.str().find("Tile count: 10\n\nFile: c.tnx"), std::string::npos) << out.str();
+    EXPECT_EQ(err.str(), b + ": Not detected a TileSet\n");
+}
+
+TEST(ExporterArguments, Table)
+{
+    using TMode = TOptions::TMode;
+    struct Case {
+        std::vector<std::string> arguments;
+        TMode mode;
+        std::vector<TJob> jobs;
+        bool error;
+    };
+    const Case cases[] = {
+        {{"a.tnx", "b.png"}, TMode::Export, {{"a.tnx", "b.png"}}, false},
+        {{"dir/a.tnx", "out/B.PNG"}, TMode::Export, {{"dir/a.tnx", "out/B.PNG"}}, false},
+        {{"a.tnx", "b.tnx"}, TMode::Export, {{"a.tnx", "a.png"}, {"b.tnx", "b.png"}}, false},
+        {{"a.tnx"}, TMode::Export, {{"a.tnx", "a.png"}}, false},
+        {{"sets/a.tnx", "b", "c.tnx"}, TMode::Export,
+         {{"sets/a.tnx", "sets/a.png"}, {"b", "b.png"}, {"c.tnx", "c.png"}}, false},
+        // Three arguments: the .png is an input like the others.
+        {{"a.tnx", "b.png", "c.tnx"}, TMode::Export,
+         {{"a.tnx", "a.png"}, {"b.png", "b.png"}, {"c.tnx", "c.png"}}, false},
+        {{"--output-dir", "out", "x/a.tnx", "b.tnx"}, TMode::Export,
+         {{"x/a.tnx", "out/a.png"}, {"b.tnx", "out/b.png"}}, false},
+        {{"--output-dir=out", "a.tnx", "b.png"}, TMode::Export,
+         {{"a.tnx", "out/a.png"}, {"b.png", "out/b.png"}}, false},
+        {{"--info", "a.tnx", "b.png"}, TMode::Info, {{"a.tnx", ""}, {"b.png", ""}}, false},
+        {{"a.tnx", "--info"}, TMode::Info, {{"a.tnx", ""}}, false},
+        {{"--", "-odd.tnx", "--info"}, TMode::Export, {{"-odd.tnx", "-odd.png"}, {"--info", "--info.png"}}, false},
+        {{"-"}, TMode::Export, {{"-", "-.png"}}, false},
+        {{"a.tnx", "--help"}, TMode::Help, {}, false},
+        {{"-h"}, TMode::Help, {}, false},
+        {{}, TMode::Export, {}, true},
+        {{"--info"}, TMode::Export, {}, true},
+        {{"--output-dir"}, TMode::Export, {}, true},
+        {{"--output-dir=", "a.tnx"}, TMode::Export, {}, true},
+        {{"--info", "--output-dir", "out", "a.tnx"}, TMode::Export, {}, true},
+        {{"--verbose", "a.tnx"}, TMode::Export, {}, true},
+        {{"one/a.tnx", "two/a.tnx", "--output-dir", "out"}, TMode::Export, {}, true}, // both to out/a.png
+        {{"a.tnx", "./a.tnx"}, TMode::Export, {}, true},
+    };
+    for (const Case& c : cases) {
+        std::string label;
+        for (const std::string& a : c.arguments)
+            label += "[" + a + "]";
+        const TOptions options = ParseArguments(c.arguments);
+        EXPECT_EQ(!options.Error.empty(), c.error) << label << " " << options.Error;
+        EXPECT_EQ(options.Mode, c.mode) << label;
+        EXPECT_EQ(options.Jobs, c.jobs) << label;
+    }
+}
+
+// The real program, run through the shell with its output captured.
+struct TRun {
+    int Status = -1;
+    std::string Out;
+    std::string Err;
+};
+
+TRun RunProgram(const TTempDir& dir, const std::string& arguments)
+{
+    const std::string out = dir.File("stdout.txt");
+    const std::string err = dir.File("stderr.txt");
+    // The program needs neither, but nothing started by a test may touch the user's own.
+    const std::string command = "cd '" + dir.Path().string() + "' && XDG_RUNTIME_DIR='" + dir.Path().string() +
+                                "' XDG_CONFIG_HOME='" + dir.Path().string() + "' '" TNX_EXPORT_PROGRAM "' " +
+                                arguments + " >'" + out + "' 2>'" + err + "'";
+    const int raw = std::system(command.c_str());
+    TRun run;
+    run.Status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.Out = ReadText(out);
+    run.Err = ReadText(err);
+    std::filesystem::remove(out);
+    std::filesystem::remove(err);
+    return run;
+}
+
+TEST(ExporterProgram, ExitStatusesAndMessages)
+{
+    TTempDir dir;
+    Fixture::WriteFile(dir.File("good.tnx"), Fixture::MakeTileset(Content(10)).Serialize());
+    Fixture::WriteFile(dir.File("five.tnx"), Fixture::MakeTileset(Content(5)).Serialize());
+    Fixture::TTilesetFile unknown = Fixture::MakeTileset(Content(10));
+    unknown.VersionWord = 2;
+    Fixture::WriteFile(dir.File("unknown.tnx"), unknown.Serialize());
+
+    struct Case {
+        std::string arguments;
+        int status;
+        std::string out;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"good.tnx sheet.png", 0,
+         "File: good.tnx   //   Name: Caf\xC3\xA9 Castle   //   Version: 1.24   //   Tilecount: 10\n", ""},
+        {"missing.tnx sheet2.png", 3, "", "Error with reading the File\n"},
+        {"unknown.tnx sheet2.png", 5, "", "Unknown TileSetVersion\n"},
+        {"five.tnx sheet2.png", 6, "", "The drawing surface does not allow drawing\n"},
+        {"good.tnx nowhere/sheet2.png", 9, "", "Cannot write nowhere/sheet2.png: No such file or directory\n"},
+        {"--bogus good.tnx", 2, "", "tileset-export: unknown option --bogus\nTry 'tileset-export --help'.\n"},
+    };
+    for (const Case& c : cases) {
+        const TRun run = RunProgram(dir, c.arguments);
+        EXPECT_EQ(run.Status, c.status) << c.arguments;
+        EXPECT_EQ(run.Out, c.out) << c.arguments;
+        EXPECT_EQ(run.Err, c.err) << c.arguments;
+    }
+    EXPECT_EQ(ReadPng(dir.File("sheet.png")).Height, 32u);
+    EXPECT_EQ(FilesIn(dir.Path()), (std::set<std::string>{"good.tnx", "five.tnx", "unknown.tnx", "sheet.png"}));
+
+    const TRun help = RunProgram(dir, "--help");
+    EXPECT_EQ(help.Status, 0);
+    EXPECT_NE(help.Out.find("Usage: tileset-export INPUT.tnx OUTPUT.png"), std::string::npos);
+    EXPECT_NE(help.Out.find("Unknown TileSetVersion"), std::string::npos);
+}
+
+} // namespace

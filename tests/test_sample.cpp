@@ -1,0 +1,74 @@
+#include "TestSupport.h"
+
+#include "tileset/HackTileset.h"
+#include "tileset/StatusText.h"
+#include "tools/SampleTileset.h"
+
+#include <set>
+
+namespace {
+
+using namespace TilesetFormat;
+
+TEST(Sample, LoadsAndDrawsWithItsTitleVersionAndTiles)
+{
+    TTempDir dir;
+    for (const uint16_t version : {Version124, Version123}) {
+        const Fixture::TTilesetContent content = Sample::SampleContent(Sample::DefaultTiles, version);
+        ASSERT_EQ(HackTileset::LoadTileset(dir.Write("sample.tnx", Fixture::MakeTileset(content).Serialize())),
+                  HackTileset::Loaded);
+        TBitmap32 sheet;
+        HackTileset::DrawTileset(sheet);
+        HackTileset::ReleaseTileset();
+        EXPECT_EQ(BuildStatusText("sample.tnx", HackTileset::TilesetTitle, HackTileset::MaxTiles, sheet.Height()),
+                  std::string("File: sample.tnx   //   Name: Sample Castle   //   Version: ") +
+                      (version == Version123 ? "1.23" : "1.24") + "   //   Tilecount: 300");
+
+        // Varied: many colours on the sheet, and no two neighbouring tiles alike.
+        const std::set<uint32_t> colours(sheet.Bits(), sheet.Bits() + 320 * sheet.Height());
+        EXPECT_GT(colours.size(), 150u);
+        for (size_t t = 1; t < content.Tiles.size(); ++t)
+            EXPECT_NE(content.Tiles[t], content.Tiles[t - 1]) << t;
+    }
+    // The same on every run.
+    EXPECT_EQ(Sample::SampleContent(40).Tiles, Sample::SampleContent(40).Tiles);
+    EXPECT_EQ(Sample::SampleContent(700).Tiles.size(), 700u);
+}
+
+TEST(Sample, Arguments)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        bool error;
+        int tiles;
+        uint16_t version;
+        std::string title;
+    };
+    const Case cases[] = {
+        {{"out.tnx"}, false, 300, Version124, "Sample Castle"},
+        {{"out.tnx", "--tiles", "0", "--version", "1.23", "--title", "Caf\xC3\xA9 \xE2\x82\xAC"}, false, 0,
+         Version123, "Caf\xE9 \x80"},
+        {{"--tiles", "4096", "out.tnx"}, false, 4096, Version124, "Sample Castle"},
+        {{"out.tnx", "--title", std::string(32, 'x')}, false, 300, Version124, std::string(32, 'x')},
+        {{"out.tnx", "--tiles", "1025", "--version", "1.23"}, true, 0, 0, ""},
+        {{"out.tnx", "--tiles", "-1"}, true, 0, 0, ""},
+        {{"out.tnx", "--tiles", "12x"}, true, 0, 0, ""},
+        {{"out.tnx", "--version", "1.25"}, true, 0, 0, ""},
+        {{"out.tnx", "--title", std::string(33, 'x')}, true, 0, 0, ""},
+        {{"out.tnx", "--title", "\xE4\xB8\x80"}, true, 0, 0, ""}, // no Windows-1252 byte for it
+        {{"out.tnx", "--tiles"}, true, 0, 0, ""},
+        {{}, true, 0, 0, ""},
+        {{"a.tnx", "b.tnx"}, true, 0, 0, ""},
+    };
+    for (const Case& c : cases) {
+        const Sample::TSampleOptions options = Sample::ParseSampleArguments(c.arguments);
+        EXPECT_EQ(!options.Error.empty(), c.error) << options.Error;
+        if (c.error)
+            continue;
+        EXPECT_EQ(options.Tiles, c.tiles);
+        EXPECT_EQ(options.VersionWord, c.version);
+        EXPECT_EQ(options.Title, c.title);
+    }
+}
+
+} // namespace

@@ -1,0 +1,33 @@
+// tileset-sample: writes a sample tileset; see --help.
+
+#include "SampleTileset.h"
+
+#include "platform/AnsiText.h"
+
+#include <exception>
+#include <iostream>
+
+int main(int argc, char** argv)
+{
+    const Sample::TSampleOptions options =
+        Sample::ParseSampleArguments(std::vector<std::string>(argv + 1, argv + argc));
+    if (!options.Error.empty()) {
+        std::cerr << "tileset-sample: " << options.Error << "\nTry 'tileset-sample --help'.\n";
+        return 2;
+    }
+    if (options.Help) {
+        std::cout << Sample::SampleHelpText();
+        return 0;
+    }
+    try {
+        const auto content = Sample::SampleContent(options.Tiles, options.VersionWord, options.Title);
+        Fixture::WriteFile(options.Output, Fixture::MakeTileset(content).Serialize());
+    } catch (const std::exception& e) {
+        std::cerr << "tileset-sample: " << e.what() << '\n';
+        return 1;
+    }
+    std::cout << "Wrote " << options.Output << ": " << options.Tiles << " tiles, version "
+              << (options.VersionWord == TilesetFormat::Version123 ? "1.23" : "1.24") << ", title \""
+              << AnsiToUtf8(options.Title) << "\"\n";
+    return 0;
+}
