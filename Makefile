@@ -5,11 +5,11 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 
 # Debian packages the build and the tests need.
 PACKAGES := g++ cmake ninja-build pkg-config zlib1g-dev libpng-dev qt6-base-dev \
-            libgtest-dev libgmock-dev libbenchmark-dev
+            libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core
 
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 
-.PHONY: deps configure build test test-asan bench sample clean
+.PHONY: deps configure build test test-asan bench sample run clean
 
 # Asks dpkg which packages are missing and installs only those, so a second run costs nothing.
 deps:
@@ -46,10 +46,29 @@ bench: configure
 	cmake --build $(BUILD) -j $(JOBS) --target tnx_bench
 	$(BUILD)/bench/tnx_bench
 
-# A sample tileset of 300 tiles, made by our own generator, at $(BUILD)/sample.tnx.
-sample: configure
-	cmake --build $(BUILD) -j $(JOBS) --target tileset-sample
-	$(BUILD)/tools/tileset-sample $(BUILD)/sample.tnx
+# make run [FILE=path]: the viewer on FILE, or on the generated sample. Without a display
+# the same window is rendered offscreen to $(SCREENSHOT) instead. FILE reaches the shell
+# through the environment, never pasted into the command.
+SAMPLE     := $(BUILD)/sample.tnx
+VIEWER     := $(BUILD)/app/TileSetViewer
+SCREENSHOT := $(BUILD)/screenshot.png
+
+run: build $(if $(FILE),,$(SAMPLE))
+	@file="$${FILE:-$(SAMPLE)}"; \
+	if [ ! -f "$$file" ]; then echo "make run: no such file: $$file" >&2; exit 1; fi; \
+	case "$$file" in -*) file="./$$file";; esac; \
+	if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
+	  "$(VIEWER)" -- "$$file"; \
+	else \
+	  QT_QPA_PLATFORM=offscreen "$(VIEWER)" --screenshot "$(SCREENSHOT)" -- "$$file" && \
+	  echo "No display: the viewer's window on $$file was rendered to $(SCREENSHOT)"; \
+	fi
+
+# A sample tileset of 300 tiles made by our own generator: what make run shows when no FILE
+# is given.
+sample: $(SAMPLE)
+$(SAMPLE): build
+	$(BUILD)/tools/tileset-sample $@
 
 clean:
 	rm -rf $(BUILD) $(BUILD_ASAN)

@@ -1,0 +1,20 @@
+#pragma once
+
+// Renders the window to a PNG file once it has been shown and has opened the file of its
+// first argument, for machines without a display.
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+
+struct TScreenshotReport {
+    QStringList Messages; // the texts of message boxes the open put up; each was closed
+    bool Saved = false;
+};
+
+// Call right after window.show(). From the event loop, once the window's first-show open
+// has run, grabs the window to path and calls finished. A message box the open leaves
+// waiting is read and closed, so this never waits for a user.
+void GrabWhenOpened(QWidget& window, const QString& path, std::function<void(const TScreenshotReport&)> finished);

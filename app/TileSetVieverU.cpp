@@ -1,0 +1,243 @@
+#include "TileSetVieverU.h"
+
+#include "tileset/HackTileset.h"
+#include "tileset/StatusText.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QResizeEvent>
+#include <QShowEvent>
+#include <QStatusBar>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <new>
+#include <optional>
+#include <string>
+#include <utility>
+
+int32_t InitialFormWidth = 0;
+
+namespace {
+
+QString LoadFailureText(HackTileset::LoadResult result)
+{
+    switch (result) {
+    case HackTileset::CannotOpen:
+        return QStringLiteral("Error with reading the File");
+    case HackTileset::NotATileset:
+        return QStringLiteral("Not detected a TileSet");
+    default:
+        return QStringLiteral("Unknown TileSetVersion");
+    }
+}
+
+void ShowBox(QMessageBox::Icon icon, const QString& text, QWidget* parent)
+{
+    QMessageBox box(icon, QString::fromUtf8(ApplicationTitle), text, QMessageBox::Ok, parent);
+    box.exec();
+}
+
+} // namespace
+
+bool NamesExistingFile(const QString& path)
+{
+    return !path.isEmpty() && QFileInfo(path).isFile();
+}
+
+void ShowErrorReport(const QString& text, QWidget* parent)
+{
+    ShowBox(QMessageBox::Critical, text, parent);
+}
+
+TForm58::TForm58(QStringList arguments, QWidget* parent)
+    : QMainWindow(parent), FArguments(std::move(arguments))
+{
+    setupUi(this);
+    setObjectName(QString::fromUtf8(WindowClassName));
+    setWindowTitle(QString::fromUtf8(ApplicationTitle));
+
+    Image1 = Frame321->Image1;
+    Frame321->setGeometry(FormLayout::Frame);
+    Image1->setGeometry(FormLayout::Image);
+    // The frame shows the window's black around the sheet; the menu bar, the status bar
+    // and the scroll bars keep the system's colours.
+    QPalette black = Frame321->viewport()->palette();
+    black.setColor(QPalette::Window, Qt::black);
+    Frame321->viewport()->setPalette(black);
+    Frame321->OnMouseWheel = [this](QObject* sender, Qt::KeyboardModifiers shift, int delta,
+                                    const QPoint& position, bool& handled) {
+        Frame321MouseWheel(sender, shift, delta, position, handled);
+    };
+
+    StatusBar1->setFixedHeight(FormLayout::StatusBarHeight);
+    // One panel spanning the bar, placed by FormResize rather than by the bar's layout, so
+    // that a long status text never widens the window; it lies under the size grip.
+    StatusPanel = new QLabel(StatusBar1);
+    StatusPanel->setObjectName(QStringLiteral("StatusPanel"));
+    StatusPanel->setIndent(3);
+    StatusPanel->lower();
+
+    OpenDialog1 = new QFileDialog(this);
+    OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
+    OpenDialog1->setFileMode(QFileDialog::ExistingFile);
+    OpenDialog1->setNameFilter(QStringLiteral("Tarnix-TileSet (*.tnx)"));
+
+    connect(Open1, &QAction::triggered, this, [this] { Open1Click(Open1); });
+    connect(Close1, &QAction::triggered, this, [this] { Close1Click(Close1); });
+
+    SetClientSize(FormLayout::ClientWidth, FormLayout::ClientHeight);
+    FormCreate(this);
+}
+
+TForm58::~TForm58()
+{
+    FormDestroy(this);
+}
+
+void TForm58::OpenLevel(const QString& path)
+{
+    const std::string file = QFile::encodeName(path).toStdString();
+    const HackTileset::LoadResult result = HackTileset::LoadTileset(file);
+    if (result != HackTileset::Loaded) {
+        ShowMessage(LoadFailureText(result)); // the loader has already closed the file
+        return;
+    }
+    std::optional<QString> error;
+    try {
+        DrawSheet();
+        // The count is taken from the sheet just drawn, not from Image1, which keeps an
+        // earlier height when a set of 0 tiles gives an empty sheet: such a set shows 0.
+        StatusPanel->setText(QString::fromStdString(BuildStatusText(
+            file, HackTileset::TilesetTitle, HackTileset::MaxTiles, Image1->Bitmap().Height())));
+        Frame321->SetVertScrollPosition(0);
+    } catch (const std::bad_alloc&) {
+        error = QStringLiteral("Not enough memory to show this tileset");
+    } catch (const std::exception& e) {
+        error = QString::fromUtf8(e.what());
+    } catch (...) {
+        error = QStringLiteral("The tileset could not be shown");
+    }
+    HackTileset::ReleaseTileset();
+    // Reported only now, with the loader idle, since a modal loop may run another open.
+    if (error)
+        ShowErrorReport(*error, this);
+}
+
+void TForm58::DrawSheet()
+{
+    try {
+        HackTileset::DrawTileset(Image1->Bitmap());
+    } catch (...) {
+        Image1->Changed(); // the sheet may already have been resized
+        throw;
+    }
+    Image1->Changed();
+}
+
+void TForm58::ShowMessage(const QString& text)
+{
+    ShowBox(QMessageBox::NoIcon, text, this);
+}
+
+void TForm58::CentreImage()
+{
+    Image1->move(Frame321->width() / 2 - Image1->width() / 2, Image1->y());
+}
+
+int TForm58::MenuBarHeight() const
+{
+    // As the window's layout places the bar: above the client area, or not in the window
+    // at all when the platform shows the menu natively.
+    if (MainMenu1->isNativeMenuBar())
+        return 0;
+    const int height = MainMenu1->heightForWidth(width());
+    return height >= 0 ? height : MainMenu1->sizeHint().height();
+}
+
+int TForm58::ClientWidth() const
+{
+    return width();
+}
+
+int TForm58::ClientHeight() const
+{
+    return height() - MenuBarHeight();
+}
+
+void TForm58::SetClientSize(int width, int height)
+{
+    resize(width, height + MenuBarHeight());
+}
+
+void TForm58::FormCreate(QObject* /*Sender*/)
+{
+    // The stored window placement is restored here.
+}
+
+void TForm58::FormDestroy(QObject* /*Sender*/)
+{
+    // The window placement is stored here.
+}
+
+void TForm58::FormShow(QObject* /*Sender*/)
+{
+    if (!FArguments.isEmpty() && NamesExistingFile(FArguments.constFirst()))
+        OpenLevel(FArguments.constFirst());
+}
+
+void TForm58::FormResize(QObject* /*Sender*/)
+{
+    Frame321->resize(ClientWidth(), Frame321->height());
+    if (frameGeometry().width() != InitialFormWidth)
+        CentreImage();
+    Frame321->resize(Frame321->width(), std::max(0, ClientHeight() - FormLayout::StatusBarHeight));
+    StatusPanel->setGeometry(0, 0, StatusBar1->width(), StatusBar1->height());
+}
+
+void TForm58::Open1Click(QObject* /*Sender*/)
+{
+    if (OpenDialog1->exec() != QDialog::Accepted)
+        return;
+    const QStringList chosen = OpenDialog1->selectedFiles();
+    if (!chosen.isEmpty())
+        OpenLevel(chosen.constFirst());
+}
+
+void TForm58::Close1Click(QObject* /*Sender*/)
+{
+    close();
+}
+
+void TForm58::Frame321MouseWheel(QObject* /*Sender*/, Qt::KeyboardModifiers /*Shift*/, int WheelDelta,
+                                 const QPoint& /*MousePos*/, bool& /*Handled*/)
+{
+    Frame321->SetVertScrollPosition(Frame321->VertScrollPosition() - WheelDelta);
+}
+
+void TForm58::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (FShown)
+        return;
+    FShown = true;
+    // Run once the show has finished, so that a message box of the open never runs
+    // inside the show itself.
+    QMetaObject::invokeMethod(this, [this] { FormShow(this); }, Qt::QueuedConnection);
+}
+
+void TForm58::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    FormResize(this);
+}
+
+void TForm58::wheelEvent(QWheelEvent* event)
+{
+    // Reached only by wheel events outside the frame, which takes its own as handled.
+    bool handled = false;
+    Frame321MouseWheel(this, event->modifiers(), event->angleDelta().y(), event->position().toPoint(), handled);
+    event->accept();
+}

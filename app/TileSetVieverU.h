@@ -1,0 +1,94 @@
+#pragma once
+
+// The main window TForm58: the File menu, the open dialog, the scrolling frame whose image
+// control shows the tile sheet, and the status bar with one panel describing the tileset
+// on show. Every open of a tileset goes through OpenLevel, whatever its source.
+
+#include "app/Unit32.h"
+#include "ui_TForm58.h"
+
+#include <QFileDialog>
+#include <QLabel>
+#include <QMainWindow>
+#include <QRect>
+#include <QStringList>
+
+#include <cstdint>
+
+// The application's title: the window's title for its whole life, the caption of its
+// message boxes, and half of what a second start finds the window by.
+inline constexpr char ApplicationTitle[] = "Tarnix TileSet Viewer";
+// The window's class name, the other half.
+inline constexpr char WindowClassName[] = "TForm58";
+inline constexpr char DesktopFileName[] = "tarnix-tileset-viewer";
+inline constexpr char IconResource[] = ":/icons/TileSetViewer.png";
+
+// The window as designed, in pixels at 96 dpi.
+namespace FormLayout {
+inline constexpr int ClientWidth = 495;
+inline constexpr int ClientHeight = 495;
+inline constexpr QRect Frame{0, 0, 493, 476};
+inline constexpr QRect Image{96, 0, 320, 448};
+// Below the frame; FormResize takes it as fixed, never reading the status bar.
+inline constexpr int StatusBarHeight = 19;
+} // namespace FormLayout
+
+// The window's outer width once the stored placement was applied; 0 while there is none.
+// FormResize centres Image1 on every resize that leaves the outer width different from it.
+extern int32_t InitialFormWidth;
+
+// True when path names an existing file that is not a directory.
+bool NamesExistingFile(const QString& path);
+
+// The report of an error that ended an action: a modal box with the error's text and one
+// OK button, captioned with the application's title.
+void ShowErrorReport(const QString& text, QWidget* parent = nullptr);
+
+class TForm58 : public QMainWindow, public Ui::TForm58 {
+    Q_OBJECT
+
+public:
+    // arguments: the program's arguments after its name, without the viewer's own options;
+    // the first, if any, is opened when the window is first shown.
+    explicit TForm58(QStringList arguments, QWidget* parent = nullptr);
+    ~TForm58() override;
+
+    QFileDialog* OpenDialog1;
+    TImage32* Image1;      // the image control of Frame321
+    QLabel* StatusPanel;   // panel 0 of StatusBar1; its text is the status text
+
+    // Loads, draws and shows the tileset at path, or tells in a message box why it cannot.
+    // A failed load changes nothing on show. Safe to run from inside a modal loop of an
+    // earlier OpenLevel (its message box) or of Open1Click (the dialog).
+    void OpenLevel(const QString& path);
+
+    // Image1's left = Frame321's width div 2 − Image1's width div 2; its top stays.
+    void CentreImage();
+
+    // The client area: the window below its menu bar, status bar included.
+    int ClientWidth() const;
+    int ClientHeight() const;
+    void SetClientSize(int width, int height);
+
+    void FormCreate(QObject* Sender);
+    void FormDestroy(QObject* Sender);
+    void FormShow(QObject* Sender);
+    void FormResize(QObject* Sender);
+    void Open1Click(QObject* Sender);
+    void Close1Click(QObject* Sender);
+    void Frame321MouseWheel(QObject* Sender, Qt::KeyboardModifiers Shift, int WheelDelta,
+                            const QPoint& MousePos, bool& Handled);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    void ShowMessage(const QString& text);
+    void DrawSheet();
+    int MenuBarHeight() const;
+
+    QStringList FArguments;
+    bool FShown = false;
+};

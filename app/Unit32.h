@@ -1,0 +1,40 @@
+#pragma once
+
+// TFrame32: the scrolling frame that holds the image control Image1. Its content reaches
+// as far right and down as Image1 does, so the scroll bars appear when Image1 extends past
+// the frame; a part of Image1 left of or above the frame's origin is not reachable.
+
+#include "platform/TImage32.h"
+#include "ui_TFrame32.h"
+
+#include <QScrollArea>
+
+#include <functional>
+
+// A mouse-wheel event as the window's handlers take it: (Sender, Shift, WheelDelta, MousePos,
+// Handled). WheelDelta is positive when the wheel turns away from the user, 120 a notch.
+using TMouseWheelEvent = std::function<void(QObject*, Qt::KeyboardModifiers, int, const QPoint&, bool&)>;
+
+class TFrame32 : public QScrollArea, public Ui::TFrame32 {
+    Q_OBJECT
+
+public:
+    explicit TFrame32(QWidget* parent = nullptr);
+
+    int VertScrollPosition() const;
+    // Clamped to 0 … VertScrollRange().
+    void SetVertScrollPosition(int position);
+    int VertScrollRange() const;
+
+    // Every wheel event over the frame (its content, its scroll bars) goes here and only
+    // here: it is taken as handled, so neither the scroll area's own wheel scrolling nor a
+    // parent's handler runs as well.
+    TMouseWheelEvent OnMouseWheel;
+
+protected:
+    void wheelEvent(QWheelEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FitContentToImage();
+};

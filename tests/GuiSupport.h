@@ -1,0 +1,83 @@
+#pragma once
+
+// Helpers for the tests of the window: a watcher that finds the modal dialogs an action
+// puts up, reads and closes them, and wheel notches delivered the way real ones arrive.
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QSpontaneKeyEvent>
+#include <QTimer>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+struct TSeenBox {
+    QString Text;
+    QString Title;
+    QMessageBox::Icon Icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons Buttons;
+    int ButtonCount = 0;
+};
+
+// Runs action while a timer looks for modal dialogs. Each message box is recorded, handed
+// to onBox (which may do more while the box is up), then closed by its OK button; any
+// other modal dialog goes to onDialog (default: rejected). A dialog still up after the
+// safety timeout is rejected too and fails the test, so no test ever waits for a user.
+inline std::vector<TSeenBox> RunWatchingDialogs(const std::function<void()>& action,
+                                                const std::function<void(QMessageBox*)>& onBox = {},
+                                                const std::function<void(QDialog*)>& onDialog = {})
+{
+    constexpr int PollMs = 5;
+    constexpr int SafetyTimeoutMs = 10000;
+    std::vector<TSeenBox> seen;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer poll;
+    poll.setInterval(PollMs);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        if (clock.elapsed() > SafetyTimeoutMs) {
+            ADD_FAILURE() << "a modal dialog was left waiting";
+            dialog->reject();
+            return;
+        }
+        if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
+            seen.push_back({box->text(), box->windowTitle(), box->icon(), box->standardButtons(),
+                            static_cast<int>(box->buttons().size())});
+            if (onBox)
+                onBox(box);
+            if (QAbstractButton* ok = box->button(QMessageBox::Ok))
+                ok->click();
+            else
+                box->reject();
+        } else if (onDialog) {
+            onDialog(dialog);
+        } else {
+            dialog->reject();
+        }
+    });
+    poll.start();
+    action();
+    return seen;
+}
+
+// One wheel event at pos (in window's coordinates), delivered like a real one: to the
+// widget under the pointer, then up through its parents until one takes it.
+inline void WheelAt(QWidget& window, QPoint pos, int delta)
+{
+    QWidget* target = window.childAt(pos);
+    if (!target)
+        target = &window;
+    const QPointF local = target->mapFrom(&window, QPointF(pos));
+    QWheelEvent event(local, window.mapToGlobal(QPointF(pos)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&event);
+    QApplication::instance()->notify(target, &event);
+}

@@ -1,0 +1,376 @@
+#include "GuiSupport.h"
+#include "TestSupport.h"
+
+#include "app/TileSetVieverU.h"
+#include "tileset/Hack.h"
+#include "tileset/HackTileset.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QMenuBar>
+#include <QScrollBar>
+#include <QStatusBar>
+
+#include <memory>
+
+namespace {
+
+using namespace TilesetFormat;
+
+const QString Title = "Tarnix TileSet Viewer";
+
+Fixture::TTilesetContent Content(int tiles, uint16_t version = Version124, const std::string& title = "Castle")
+{
+    Fixture::TTilesetContent c;
+    c.VersionWord = version;
+    c.Title = title;
+    c.Palette = Fixture::DistinctPalette();
+    c.Tiles = Fixture::PatternTiles(tiles);
+    return c;
+}
+
+bool LoaderIdle()
+{
+    for (const auto& stream : HackTileset::SectionStreams)
+        if (stream)
+            return false;
+    return Hack::DataFile == nullptr;
+}
+
+// Everything an open may change on show.
+struct TShown {
+    QString Status;
+    int Scroll = 0;
+    QRect Image;
+    int SheetWidth = 0;
+    int SheetHeight = 0;
+    std::vector<uint32_t> Pixels;
+
+    static TShown Of(const TForm58& form)
+    {
+        const TBitmap32& sheet = form.Image1->Bitmap();
+        return {form.StatusPanel->text(),
+                form.Frame321->VertScrollPosition(),
+                form.Image1->geometry(),
+                sheet.Width(),
+                sheet.Height(),
+                std::vector<uint32_t>(sheet.Bits(), sheet.Bits() + size_t(sheet.Width()) * size_t(sheet.Height()))};
+    }
+    bool operator==(const TShown&) const = default;
+};
+
+class MainWindow : public ::testing::Test {
+protected:
+    void SetUp() override { InitialFormWidth = 0; }
+    void TearDown() override
+    {
+        HackTileset::ReleaseTileset();
+        InitialFormWidth = 0;
+    }
+
+    // A shown window whose first-show open (of arguments' first, if any) has run.
+    std::unique_ptr<TForm58> Show(const QStringList& arguments = {})
+    {
+        auto form = std::make_unique<TForm58>(arguments);
+        form->show();
+        QCoreApplication::processEvents();
+        return form;
+    }
+
+    QString Write(const std::string& name, const Fixture::TTilesetContent& content)
+    {
+        return QString::fromStdString(FDir.Write(name, Fixture::MakeTileset(content).Serialize()));
+    }
+    QString Write(const std::string& name, const Fixture::TTilesetFile& file)
+    {
+        return QString::fromStdString(FDir.Write(name, file.Serialize()));
+    }
+
+    TTempDir FDir;
+};
+
+TEST_F(MainWindow, IsBuiltAsDesigned)
+{
+    const auto form = Show();
+    EXPECT_STREQ(form->metaObject()->className(), "TForm58");
+    EXPECT_EQ(form->objectName(), "TForm58");
+    EXPECT_EQ(form->windowTitle(), Title);
+    EXPECT_FALSE(form->windowIcon().isNull());
+    EXPECT_EQ(form->ClientWidth(), 495);
+    EXPECT_EQ(form->ClientHeight(), 495);
+    EXPECT_EQ(form->Frame321->geometry(), QRect(0, 0, 495, 476));
+    EXPECT_EQ(form->Image1->geometry(), QRect(87, 0, 320, 448));
+    EXPECT_EQ(form->StatusBar1->geometry(), QRect(0, form->height() - 19, 495, 19));
+    EXPECT_EQ(form->StatusPanel->text(), "");
+
+    for (const char* name : {"MainMenu1", "Fike1", "Open1", "Close1", "OpenDialog1", "Frame321", "Image1", "StatusBar1"})
+        EXPECT_NE(form->findChild<QObject*>(name), nullptr) << name;
+    EXPECT_EQ(form->menuBar(), form->MainMenu1);
+    ASSERT_EQ(form->MainMenu1->actions().size(), 1);
+    EXPECT_EQ(form->MainMenu1->actions()[0], form->Fike1->menuAction());
+    EXPECT_EQ(form->Fike1->title(), "File");
+    ASSERT_EQ(form->Fike1->actions(), (QList<QAction*>{form->Open1, form->Close1}));
+    EXPECT_EQ(form->Open1->text(), "Open");
+    EXPECT_EQ(form->Close1->text(), "Close Program");
+    for (QAction* item : form->Fike1->actions())
+        EXPECT_TRUE(item->shortcuts().isEmpty()) << item->text().toStdString();
+    EXPECT_EQ(form->OpenDialog1->nameFilters(), QStringList{"Tarnix-TileSet (*.tnx)"});
+    EXPECT_EQ(form->Frame321->viewport()->palette().color(QPalette::Window), QColor(Qt::black));
+}
+
+TEST_F(MainWindow, StatusTextAfterOpening)
+{
+    struct Case {
+        std::string file;
+        int tiles;
+        uint16_t version;
+        std::string title;
+        int sheetHeight;
+        QString status;
+    };
+    const Case cases[] = {
+        {"castle.tnx", 1000, Version124, "Castle", 3200,
+         "File: castle.tnx   //   Name: Castle   //   Version: 1.24   //   Tilecount: 1000"},
+        {"castle.tnx", 1005, Version123, "Castle", 3200,
+         "File: castle.tnx   //   Name: Castle   //   Version: 1.23   //   Tilecount: 1000"},
+        {"Schlo\xC3\x9F.tnx", 12, Version124, "Caf\xE9", 32,
+         "File: Schlo\u00DF.tnx   //   Name: Caf\u00E9   //   Version: 1.24   //   Tilecount: 10"},
+    };
+    const auto form = Show();
+    for (const Case& c : cases) {
+        const QString path = Write(c.file, Content(c.tiles, c.version, c.title));
+        EXPECT_TRUE(RunWatchingDialogs([&] { form->OpenLevel(path); }).empty());
+        EXPECT_EQ(form->StatusPanel->text(), c.status);
+        EXPECT_EQ(form->Image1->Bitmap().Height(), c.sheetHeight);
+        EXPECT_EQ(form->Image1->size(), QSize(320, c.sheetHeight));
+        EXPECT_TRUE(LoaderIdle());
+    }
+}
+
+// A set of 0 tiles gives an empty sheet: Image1 keeps its size, the count says 0.
+TEST_F(MainWindow, ZeroTilesShowACountOfZero)
+{
+    const auto form = Show();
+    form->OpenLevel(Write("empty.tnx", Content(0)));
+    EXPECT_EQ(form->StatusPanel->text(), "File: empty.tnx   //   Name: Castle   //   Version: 1.24   //   Tilecount: 0");
+    EXPECT_EQ(form->Image1->size(), QSize(320, 448));
+    EXPECT_TRUE(LoaderIdle());
+}
+
+TEST_F(MainWindow, LoadFailuresTellTheirMessageAndChangeNothing)
+{
+    Fixture::TTilesetFile notATileset = Fixture::MakeTileset(Content(20));
+    notATileset.Magic = {'T', 'I', 'L', 'X'};
+    Fixture::TTilesetFile version514 = Fixture::MakeTileset(Content(20));
+    version514.VersionWord = 514;
+    const std::pair<QString, QString> cases[] = {
+        {QString::fromStdString(FDir.File("missing.tnx")), "Error with reading the File"},
+        {Write("magic.tnx", notATileset), "Not detected a TileSet"},
+        {Write("v514.tnx", version514), "Unknown TileSetVersion"},
+    };
+    const auto form = Show();
+    form->OpenLevel(Write("good.tnx", Content(1000)));
+    form->Frame321->SetVertScrollPosition(300);
+    const TShown before = TShown::Of(*form);
+    ASSERT_EQ(before.Scroll, 300);
+
+    for (const auto& [path, message] : cases) {
+        bool idleWhileUp = false;
+        const auto boxes = RunWatchingDialogs([&] { form->OpenLevel(path); },
+                                              [&](QMessageBox*) { idleWhileUp = LoaderIdle(); });
+        ASSERT_EQ(boxes.size(), 1u) << message.toStdString();
+        EXPECT_EQ(boxes[0].Text, message);
+        EXPECT_EQ(boxes[0].Title, Title);
+        EXPECT_EQ(boxes[0].Icon, QMessageBox::NoIcon);
+        EXPECT_EQ(boxes[0].Buttons, QMessageBox::Ok);
+        EXPECT_EQ(boxes[0].ButtonCount, 1);
+        EXPECT_TRUE(idleWhileUp);
+        EXPECT_TRUE(TShown::Of(*form) == before) << message.toStdString();
+    }
+}
+
+// Drawing or decoding that raises: the tileset is released first, then the error is
+// reported; the status text and the scroll position stay.
+TEST_F(MainWindow, GuardReleasesTheTilesetBeforeReporting)
+{
+    Fixture::TTilesetFile absurdCount = Fixture::MakeTileset(Content(10));
+    Fixture::TInfoSection info;
+    info.TileCount = HackTileset::MaxTileCount + 1;
+    absurdCount.Sections[InfoSection] = Fixture::TSection::Packed(info.Build());
+    const std::pair<QString, QString> cases[] = {
+        {Write("five.tnx", Content(5)), "The drawing surface does not allow drawing"},
+        {Write("absurd.tnx", absurdCount), ""},
+    };
+    const auto form = Show();
+    form->OpenLevel(Write("good.tnx", Content(1000)));
+    form->Frame321->SetVertScrollPosition(300);
+    const QString status = form->StatusPanel->text();
+
+    for (const auto& [path, message] : cases) {
+        bool idleWhileUp = false;
+        const auto boxes = RunWatchingDialogs([&] { form->OpenLevel(path); },
+                                              [&](QMessageBox*) { idleWhileUp = LoaderIdle(); });
+        ASSERT_EQ(boxes.size(), 1u) << path.toStdString();
+        if (!message.isEmpty()) {
+            EXPECT_EQ(boxes[0].Text, message);
+        }
+        EXPECT_FALSE(boxes[0].Text.isEmpty());
+        EXPECT_EQ(boxes[0].Title, Title);
+        EXPECT_EQ(boxes[0].Buttons, QMessageBox::Ok);
+        EXPECT_TRUE(idleWhileUp) << path.toStdString();
+        EXPECT_EQ(Hack::DataFile, nullptr);
+        EXPECT_EQ(form->StatusPanel->text(), status);
+        EXPECT_EQ(form->Frame321->VertScrollPosition(), 300);
+    }
+    // Five tiles left a sheet of 320 × 0, which Image1 does not take.
+    EXPECT_EQ(form->Image1->Bitmap().Height(), 0);
+    EXPECT_EQ(form->Image1->size(), QSize(320, 3200));
+}
+
+// A hand-off may run OpenLevel inside the modal loop of an earlier open's message box.
+TEST_F(MainWindow, AnOpenNestedInAMessageBoxFindsTheLoaderIdle)
+{
+    const auto form = Show();
+    const QString good = Write("inner.tnx", Content(30));
+    const auto boxes = RunWatchingDialogs([&] { form->OpenLevel(QString::fromStdString(FDir.File("missing.tnx"))); },
+                                          [&](QMessageBox*) { form->OpenLevel(good); });
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(form->StatusPanel->text(), "File: inner.tnx   //   Name: Castle   //   Version: 1.24   //   Tilecount: 30");
+    EXPECT_EQ(form->Image1->size(), QSize(320, 96));
+    EXPECT_TRUE(LoaderIdle());
+}
+
+TEST_F(MainWindow, AnOpenScrollsToTheTopAndKeepsTheHorizontalPosition)
+{
+    const auto form = Show();
+    form->SetClientSize(250, 400); // narrower than the sheet: a horizontal range appears
+    form->OpenLevel(Write("a.tnx", Content(1000)));
+    QScrollBar* horizontal = form->Frame321->horizontalScrollBar();
+    ASSERT_GT(horizontal->maximum(), 20);
+    horizontal->setValue(20);
+    form->Frame321->SetVertScrollPosition(700);
+    ASSERT_EQ(form->Frame321->VertScrollPosition(), 700);
+
+    form->OpenLevel(Write("b.tnx", Content(900)));
+    EXPECT_EQ(form->Frame321->VertScrollPosition(), 0);
+    EXPECT_EQ(horizontal->value(), 20);
+}
+
+TEST_F(MainWindow, ResizingCentresImage1)
+{
+    const auto form = Show();
+    const std::pair<int, int> cases[] = {{493, 86}, {495, 87}, {200, -60}, {321, 0}};
+    for (const auto& [width, left] : cases) {
+        form->SetClientSize(width, 495);
+        EXPECT_EQ(form->Frame321->width(), width);
+        EXPECT_EQ(form->Image1->x(), left) << width;
+        EXPECT_EQ(form->Image1->y(), 0);
+    }
+}
+
+// With a stored placement, a resize that keeps the outer width leaves Image1 alone.
+TEST_F(MainWindow, ResizingToTheInitialWidthLeavesImage1)
+{
+    const auto form = Show();
+    InitialFormWidth = form->frameGeometry().width();
+    form->Image1->move(5, 0);
+    form->SetClientSize(form->ClientWidth(), 300);
+    EXPECT_EQ(form->Image1->x(), 5);
+    form->SetClientSize(form->ClientWidth() + 2, 300);
+    EXPECT_EQ(form->Image1->x(), 88);
+}
+
+TEST_F(MainWindow, ResizingFitsTheFrameAndThePanel)
+{
+    const auto form = Show();
+    form->SetClientSize(800, 600);
+    EXPECT_EQ(form->ClientWidth(), 800);
+    EXPECT_EQ(form->ClientHeight(), 600);
+    EXPECT_EQ(form->Frame321->geometry(), QRect(0, 0, 800, 581));
+    EXPECT_EQ(form->StatusBar1->width(), 800);
+    EXPECT_EQ(form->StatusPanel->width(), form->StatusBar1->width());
+    // The frame and the status bar tile the client area exactly.
+    EXPECT_EQ(form->centralWidget()->height(), 581);
+    EXPECT_EQ(form->centralWidget()->geometry().bottom() + 1, form->StatusBar1->y());
+    EXPECT_EQ(form->StatusBar1->geometry().bottom() + 1, form->height());
+}
+
+TEST_F(MainWindow, WheelMovesOncePerNotchAndClamps)
+{
+    const auto form = Show();
+    form->OpenLevel(Write("tall.tnx", Content(1000)));
+    TFrame32& frame = *form->Frame321;
+    const int range = frame.VertScrollRange();
+    ASSERT_GT(range, 500);
+
+    const QPoint overImage = form->Frame321->mapTo(form.get(), QPoint(form->Image1->x() + 50, 50));
+    const QPoint overFrameBackground = form->Frame321->mapTo(form.get(), QPoint(10, 50));
+    const QPoint overScrollBar = frame.verticalScrollBar()->mapTo(form.get(), QPoint(3, 50));
+    const QPoint overStatusBar = form->StatusBar1->mapTo(form.get(), QPoint(100, 5));
+    struct Case {
+        int start;
+        int delta;
+        int expected;
+    };
+    const Case cases[] = {{0, 120, 0}, {0, -120, 120}, {500, 120, 380}, {range - 50, -120, range}, {300, 60, 240}};
+    for (const QPoint& at : {overImage, overFrameBackground, overScrollBar, overStatusBar}) {
+        for (const Case& c : cases) {
+            frame.SetVertScrollPosition(c.start);
+            WheelAt(*form, at, c.delta);
+            EXPECT_EQ(frame.VertScrollPosition(), c.expected)
+                << "at " << at.x() << "," << at.y() << " from " << c.start << " by " << c.delta;
+        }
+    }
+}
+
+TEST_F(MainWindow, FirstShowOpensAnExistingFileArgument)
+{
+    const QString file = Write("start.tnx", Content(20));
+    const QString folder = QString::fromStdString(FDir.Path().string());
+    const QString status = "File: start.tnx   //   Name: Castle   //   Version: 1.24   //   Tilecount: 20";
+    const std::pair<QStringList, QString> cases[] = {
+        {{file, "ignored.tnx"}, status},
+        {{"start.tnx"}, status}, // relative, against the current folder
+        {{folder}, ""},
+        {{QString::fromStdString(FDir.File("missing.tnx"))}, ""},
+        {{""}, ""},
+        {{}, ""},
+    };
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(folder);
+    for (const auto& [arguments, expected] : cases) {
+        std::unique_ptr<TForm58> form;
+        EXPECT_TRUE(RunWatchingDialogs([&] { form = Show(arguments); }).empty());
+        EXPECT_EQ(form->StatusPanel->text(), expected) << arguments.value(0).toStdString();
+        EXPECT_TRUE(LoaderIdle());
+    }
+    QDir::setCurrent(previous);
+}
+
+TEST_F(MainWindow, OpenMenuOpensTheChosenFileAndCancelDoesNothing)
+{
+    const auto form = Show();
+    const QString file = Write("chosen.tnx", Content(40));
+    auto choose = [&](QDialog* dialog) {
+        auto* files = qobject_cast<QFileDialog*>(dialog);
+        ASSERT_NE(files, nullptr);
+        // The file name box takes a selection only while it has no focus, as after a click.
+        if (QWidget* focus = files->focusWidget())
+            focus->clearFocus();
+        files->selectFile(file);
+        static_cast<QDialog*>(files)->accept();
+    };
+    RunWatchingDialogs([&] { form->Open1->trigger(); }, {}, [](QDialog* dialog) { dialog->reject(); });
+    EXPECT_EQ(form->StatusPanel->text(), "");
+    RunWatchingDialogs([&] { form->Open1->trigger(); }, {}, choose);
+    EXPECT_EQ(form->StatusPanel->text(), "File: chosen.tnx   //   Name: Castle   //   Version: 1.24   //   Tilecount: 40");
+}
+
+TEST_F(MainWindow, CloseProgramClosesTheWindow)
+{
+    const auto form = Show();
+    form->Close1->trigger();
+    EXPECT_FALSE(form->isVisible());
+}
+
+} // namespace
