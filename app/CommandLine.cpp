@@ -1,5 +1,57 @@
 #include "CommandLine.h"
 
+#include <QSet>
+
+namespace {
+
+// The options Qt's application objects take for themselves, with one or two dashes.
+const QSet<QString>& ToolkitOptionsWithValue()
+{
+    static const QSet<QString> options = {
+        "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry", "qwindowicon",
+        "qwindowtitle", "style", "stylesheet", "session", "display", "geometry", "name", "title",
+        "visual", "qmljsdebugger",
+    };
+    return options;
+}
+
+const QSet<QString>& ToolkitFlags()
+{
+    static const QSet<QString> flags = {"reverse", "widgetcount", "nograb", "dograb", "sync", "testability"};
+    return flags;
+}
+
+QString OptionName(const QString& argument)
+{
+    if (argument.startsWith(QLatin1String("--")))
+        return argument.mid(2);
+    if (argument.startsWith(QLatin1Char('-')))
+        return argument.mid(1);
+    return {};
+}
+
+} // namespace
+
+QStringList ArgumentsWithoutToolkitOptions(int argc, char* argv[])
+{
+    QStringList result;
+    bool options = true;
+    for (int i = 0; i < argc; ++i) {
+        const QString argument = QString::fromLocal8Bit(argv[i]);
+        const QString name = i > 0 && options ? OptionName(argument) : QString();
+        if (argument == QLatin1String("--"))
+            options = false;
+        if (!name.isEmpty() && ToolkitOptionsWithValue().contains(name) && i + 1 < argc) {
+            ++i;
+            continue;
+        }
+        if (!name.isEmpty() && ToolkitFlags().contains(name))
+            continue;
+        result << argument;
+    }
+    return result;
+}
+
 TCommandLine ParseCommandLine(const QStringList& arguments)
 {
     TCommandLine result;

@@ -2,7 +2,6 @@
 
 // The viewer's command line: its arguments, of which the first names the file to open,
 // and its one option of its own, --screenshot PATH, which is never taken for a file.
-// Qt's own options (-platform …) are gone before this sees the list.
 
 #include <QString>
 #include <QStringList>
@@ -18,3 +17,8 @@ struct TCommandLine {
 // arguments as QCoreApplication::arguments() gives them, the program's name first. The
 // option may stand anywhere before a lone "--", after which everything is an argument.
 TCommandLine ParseCommandLine(const QStringList& arguments);
+
+// The program's arguments as the system gave them, without the toolkit's own options
+// (-platform NAME, -style NAME, -reverse …), which the application object takes out of
+// the list only once it exists. The single-instance check runs before that.
+QStringList ArgumentsWithoutToolkitOptions(int argc, char* argv[]);

@@ -4,6 +4,7 @@
 // window listens for hand-offs; a later start hands its first argument to that window and
 // ends without showing anything.
 
+#include "app/AppIdentity.h"
 #include "app/CopyData.h"
 #include "platform/TInstanceMutex.h"
 
@@ -12,19 +13,15 @@
 
 #include <memory>
 
-// The window a second start looks for.
-inline constexpr char WindowClassName[] = "TForm58";
-inline constexpr char ApplicationTitle[] = "Tarnix TileSet Viewer";
-inline constexpr char InstanceMutexName[] = "TarnixTileSetViewver";
-
 // Null when this process holds no mutex (creation failed).
 extern std::unique_ptr<TInstanceMutex> InstanceMutex;
 // Filled only in a second instance, and kept until the send has returned.
 extern TCopyDataStruct HandOffRecord;
 
-// Returns in the first instance only; a second instance hands off arguments' first entry
-// (made absolute) to the running window, if there is one, and ends the process with 0.
-// arguments are the program's, without the program name and toolkit options.
+// Returns in the first instance only. A second instance hands the first of arguments, when
+// it names an existing file that is not a folder, made absolute, to the running window if
+// there is one, waits until that window has handled it, and ends the process with 0.
+// arguments are the program's, without its name and without toolkit options.
 void CheckSingleInstance(const QStringList& arguments);
 
 void CloseInstanceMutex();

@@ -1,5 +1,8 @@
 #include "TileSetVieverU.h"
 
+#include "app/CopyDataServer.h"
+#include "app/SingleInstance.h"
+
 #include "tileset/HackTileset.h"
 #include "tileset/StatusText.h"
 
@@ -19,6 +22,8 @@
 #include <utility>
 
 int32_t InitialFormWidth = 0;
+
+Q_LOGGING_CATEGORY(lcOpenLevel, "tarnix.viewer.open", QtWarningMsg)
 
 namespace {
 
@@ -94,14 +99,31 @@ TForm58::TForm58(QStringList arguments, QWidget* parent)
 
 TForm58::~TForm58()
 {
+    // No second start may find the window from here on.
+    if (FHandOffServer)
+        FHandOffServer->Close();
     FormDestroy(this);
+}
+
+bool TForm58::ListenForHandOffs(const QString& path, bool replaceStale)
+{
+    if (!FHandOffServer)
+        FHandOffServer = new TCopyDataServer([this](const TCopyDataStruct& record) { WMCopyData(record); }, this);
+    return FHandOffServer->Listen(path, replaceStale);
+}
+
+void TForm58::WMCopyData(const TCopyDataStruct& Message)
+{
+    OpenLevel(HandOffPath(Message));
 }
 
 void TForm58::OpenLevel(const QString& path)
 {
     const std::string file = QFile::encodeName(path).toStdString();
+    qCInfo(lcOpenLevel).noquote() << "open" << path;
     const HackTileset::LoadResult result = HackTileset::LoadTileset(file);
     if (result != HackTileset::Loaded) {
+        qCInfo(lcOpenLevel).noquote() << "message" << LoadFailureText(result);
         ShowMessage(LoadFailureText(result)); // the loader has already closed the file
         return;
     }
@@ -121,6 +143,7 @@ void TForm58::OpenLevel(const QString& path)
         error = QStringLiteral("The tileset could not be shown");
     }
     HackTileset::ReleaseTileset();
+    qCInfo(lcOpenLevel).noquote() << (error ? "error" : "shown") << (error ? *error : StatusPanel->text());
     // Reported only now, with the loader idle, since a modal loop may run another open.
     if (error)
         ShowErrorReport(*error, this);

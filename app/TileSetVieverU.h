@@ -4,22 +4,20 @@
 // control shows the tile sheet, and the status bar with one panel describing the tileset
 // on show. Every open of a tileset goes through OpenLevel, whatever its source.
 
+#include "app/AppIdentity.h"
+#include "app/CopyData.h"
 #include "app/Unit32.h"
 #include "ui_TForm58.h"
 
 #include <QFileDialog>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QMainWindow>
 #include <QRect>
 #include <QStringList>
 
 #include <cstdint>
 
-// The application's title: the window's title for its whole life, the caption of its
-// message boxes, and half of what a second start finds the window by.
-inline constexpr char ApplicationTitle[] = "Tarnix TileSet Viewer";
-// The window's class name, the other half.
-inline constexpr char WindowClassName[] = "TForm58";
 inline constexpr char DesktopFileName[] = "tarnix-tileset-viewer";
 inline constexpr char IconResource[] = ":/icons/TileSetViewer.png";
 
@@ -37,12 +35,19 @@ inline constexpr int StatusBarHeight = 19;
 // FormResize centres Image1 on every resize that leaves the outer width different from it.
 extern int32_t InitialFormWidth;
 
+// What each open was given and how it ended, for diagnosing a user's report and for the
+// tests of the hand-off between processes; off unless QT_LOGGING_RULES turns it on
+// ("tarnix.viewer.open.info=true").
+Q_DECLARE_LOGGING_CATEGORY(lcOpenLevel)
+
 // True when path names an existing file that is not a directory.
 bool NamesExistingFile(const QString& path);
 
 // The report of an error that ended an action: a modal box with the error's text and one
 // OK button, captioned with the application's title.
 void ShowErrorReport(const QString& text, QWidget* parent = nullptr);
+
+class TCopyDataServer;
 
 class TForm58 : public QMainWindow, public Ui::TForm58 {
     Q_OBJECT
@@ -70,6 +75,14 @@ public:
     int ClientHeight() const;
     void SetClientSize(int width, int height);
 
+    // Starts the listening end of the hand-off at path, where a second start finds this
+    // window; it lives until the window is destroyed. replaceStale: whatever a crashed viewer
+    // left at path is removed first, which only the owner of the instance mutex may do.
+    bool ListenForHandOffs(const QString& path, bool replaceStale);
+    // The handler of a second start's record: opens the path it names, without raising or
+    // activating the window.
+    void WMCopyData(const TCopyDataStruct& Message);
+
     void FormCreate(QObject* Sender);
     void FormDestroy(QObject* Sender);
     void FormShow(QObject* Sender);
@@ -90,5 +103,6 @@ private:
     int MenuBarHeight() const;
 
     QStringList FArguments;
+    TCopyDataServer* FHandOffServer = nullptr;
     bool FShown = false;
 };

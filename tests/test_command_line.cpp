@@ -30,3 +30,26 @@ TEST(CommandLine, TheScreenshotOptionIsNeverTheFile)
 }
 
 } // namespace
+
+namespace {
+
+TEST(CommandLine, ToolkitOptionsAreNotArguments)
+{
+    const std::pair<std::vector<std::string>, QStringList> cases[] = {
+        {{"viewer", "a.tnx"}, {"viewer", "a.tnx"}},
+        {{"viewer", "-platform", "offscreen", "a.tnx"}, {"viewer", "a.tnx"}},
+        {{"viewer", "--style", "fusion", "-reverse", "a.tnx", "b.tnx"}, {"viewer", "a.tnx", "b.tnx"}},
+        {{"viewer", "--", "-style", "x"}, {"viewer", "--", "-style", "x"}},
+        {{"viewer", "-platform"}, {"viewer", "-platform"}}, // no value: not the toolkit's
+        {{"viewer", "-unknown", "a.tnx"}, {"viewer", "-unknown", "a.tnx"}},
+    };
+    for (const auto& [raw, expected] : cases) {
+        std::vector<char*> argv;
+        for (const std::string& argument : raw)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        EXPECT_EQ(ArgumentsWithoutToolkitOptions(static_cast<int>(argv.size()), argv.data()), expected)
+            << expected.join(' ').toStdString();
+    }
+}
+
+} // namespace

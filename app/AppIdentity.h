@@ -1,0 +1,11 @@
+#pragma once
+
+// What names the viewer to the user and to a second start of itself.
+
+// The application's title: the window's title for its whole life, the caption of its
+// message boxes, and half of what a second start finds the window by.
+inline constexpr char ApplicationTitle[] = "Tarnix TileSet Viewer";
+// The window's class name, the other half.
+inline constexpr char WindowClassName[] = "TForm58";
+// The per-user mutex that only the first start owns.
+inline constexpr char InstanceMutexName[] = "TarnixTileSetViewver";
