@@ -24,17 +24,20 @@ QString DroppedTilesetPath(const QMimeData* data)
 
 namespace {
 
-// A drop only ever copies: taking it as a move would let the source delete the file.
-bool TakesDrop(const QDropEvent& event)
+// The path a drag would open, or empty when it is not taken. A drop only ever copies:
+// taking it as a move would let the source delete the file.
+QString TakenPath(const QDropEvent& event)
 {
-    return (event.possibleActions() & Qt::CopyAction) && !DroppedTilesetPath(event.mimeData()).isEmpty();
+    if (!(event.possibleActions() & Qt::CopyAction))
+        return {};
+    return DroppedTilesetPath(event.mimeData());
 }
 
 } // namespace
 
 void TForm58::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (!TakesDrop(*event)) {
+    if (TakenPath(*event).isEmpty()) {
         event->ignore();
         return;
     }
@@ -44,7 +47,8 @@ void TForm58::dragEnterEvent(QDragEnterEvent* event)
 
 void TForm58::dropEvent(QDropEvent* event)
 {
-    if (!TakesDrop(*event)) {
+    const QString path = TakenPath(*event);
+    if (path.isEmpty()) {
         event->ignore();
         return;
     }
@@ -52,6 +56,5 @@ void TForm58::dropEvent(QDropEvent* event)
     event->accept();
     // Opened once the drop has finished: the source waits for the drop, and OpenLevel may
     // put up a message box that waits for the user.
-    QMetaObject::invokeMethod(this, [this, path = DroppedTilesetPath(event->mimeData())] { OpenLevel(path); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this, path] { OpenLevel(path); }, Qt::QueuedConnection);
 }

@@ -67,7 +67,7 @@ if [ -f "$package" ]; then
   cp "$tmp/sample.tnx" "$tmp/not-a-tileset"
   printf 'tile' | dd of="$tmp/not-a-tileset" bs=1 seek=180 conv=notrunc status=none
   content_type() {
-    XDG_DATA_HOME="$tmp/data" XDG_DATA_DIRS=/usr/share gio info -a standard::content-type "$1" |
+    GIO_USE_VFS=local XDG_DATA_HOME="$tmp/data" XDG_DATA_DIRS=/usr/share gio info -a standard::content-type "$1" |
       sed -n 's/^ *standard::content-type: //p'
   }
   for file in sample.tnx tileset-without-suffix; do
