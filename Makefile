@@ -5,11 +5,12 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 
 # Debian packages the build and the tests need.
 PACKAGES := g++ cmake ninja-build pkg-config zlib1g-dev libpng-dev qt6-base-dev \
-            libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core
+            libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core \
+            desktop-file-utils libxml2-utils shared-mime-info libglib2.0-bin
 
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 
-.PHONY: deps configure build test test-asan bench sample run clean
+.PHONY: deps configure build test test-asan bench sample run install uninstall clean
 
 # Asks dpkg which packages are missing and installs only those, so a second run costs nothing.
 deps:
@@ -69,6 +70,22 @@ run: build $(if $(FILE),,$(SAMPLE))
 sample: $(SAMPLE)
 $(SAMPLE): build
 	$(BUILD)/tools/tileset-sample $@
+
+# make install [PREFIX=dir]: the programs, the desktop entry, the MIME type and the icons
+# under PREFIX (default /usr/local; ~/.local for one user), then the desktop's caches there
+# refreshed. With DESTDIR (packaging) the files go under DESTDIR and no cache is touched.
+# make uninstall [PREFIX=dir] removes exactly the files the last install from $(BUILD)
+# wrote, as $(BUILD)/install_manifest.txt lists them, provided they lie under PREFIX.
+PREFIX   ?= /usr/local
+INSTROOT := $(DESTDIR)$(abspath $(PREFIX))
+
+install: build
+	cmake --install $(BUILD) --prefix "$(abspath $(PREFIX))"
+	@if [ -z "$(DESTDIR)" ]; then desktop/refresh-caches.sh "$(INSTROOT)/share"; fi
+
+uninstall:
+	desktop/uninstall.sh "$(BUILD)/install_manifest.txt" "$(INSTROOT)"
+	@if [ -z "$(DESTDIR)" ]; then desktop/refresh-caches.sh "$(INSTROOT)/share"; fi
 
 clean:
 	rm -rf $(BUILD) $(BUILD_ASAN)

@@ -76,6 +76,9 @@ TForm58::TForm58(QStringList arguments, QWidget* parent)
                                     const QPoint& position, bool& handled) {
         Frame321MouseWheel(sender, shift, delta, position, handled);
     };
+    // The pane holds the keyboard focus from the start, so its keys scroll without a click.
+    Frame321->setFocus();
+    setAcceptDrops(true);
 
     StatusBar1->setFixedHeight(FormLayout::StatusBarHeight);
     // One panel spanning the bar, placed by FormResize rather than by the bar's layout, so

@@ -18,7 +18,8 @@
 
 #include <cstdint>
 
-inline constexpr char DesktopFileName[] = "tarnix-tileset-viewer";
+// The desktop entry's name without ".desktop" (the Wayland app id), and the icon's name.
+inline constexpr char DesktopFileName[] = "com.orlundsoft.TarnixTileSetViewer";
 inline constexpr char IconResource[] = ":/icons/TileSetViewer.png";
 
 // The window as designed, in pixels at 96 dpi.
@@ -96,6 +97,10 @@ protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    // Drag and drop (DropTarget.cpp): one local tileset file is taken and opened through
+    // OpenLevel; any other drag is not accepted.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void ShowMessage(const QString& text);

@@ -1,9 +1,15 @@
 #include "Unit32.h"
 
+#include "tileset/TilesetFormat.h"
+
+#include <QHelpEvent>
+#include <QKeyEvent>
 #include <QScrollBar>
+#include <QToolTip>
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <optional>
 
 TFrame32::TFrame32(QWidget* parent) : QScrollArea(parent)
 {
@@ -36,10 +42,57 @@ void TFrame32::wheelEvent(QWheelEvent* event)
     event->accept();
 }
 
+void TFrame32::keyPressEvent(QKeyEvent* event)
+{
+    using TilesetFormat::TileSide;
+    const int position = VertScrollPosition();
+    std::optional<int> target;
+    switch (event->key()) {
+    case Qt::Key_Up:
+        target = position - TileSide;
+        break;
+    case Qt::Key_Down:
+        target = position + TileSide;
+        break;
+    case Qt::Key_PageUp:
+        target = position - viewport()->height();
+        break;
+    case Qt::Key_PageDown:
+        target = position + viewport()->height();
+        break;
+    case Qt::Key_Home:
+        target = 0;
+        break;
+    case Qt::Key_End:
+        target = VertScrollRange();
+        break;
+    default:
+        QScrollArea::keyPressEvent(event);
+        return;
+    }
+    SetVertScrollPosition(*target);
+    event->accept();
+}
+
+bool TFrame32::ShowTileTip(const QHelpEvent& event)
+{
+    using namespace TilesetFormat;
+    const int tile = TileIndexAt(event.pos().x(), event.pos().y(), Image1->Bitmap().Height());
+    if (tile < 0)
+        return false;
+    // The tip stays up while the pointer stays on this tile; on the next tile Qt asks again.
+    const QRect tileRect(event.pos().x() / TileSide * TileSide, event.pos().y() / TileSide * TileSide, TileSide,
+                         TileSide);
+    QToolTip::showText(event.globalPos(), QStringLiteral("Tile %1").arg(tile), Image1, tileRect);
+    return true;
+}
+
 bool TFrame32::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == Image1 && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
         FitContentToImage();
+    if (watched == Image1 && event->type() == QEvent::ToolTip && ShowTileTip(*static_cast<QHelpEvent*>(event)))
+        return true;
     if (event->type() == QEvent::Wheel && (watched == verticalScrollBar() || watched == horizontalScrollBar())) {
         wheelEvent(static_cast<QWheelEvent*>(event));
         return true;

@@ -9,6 +9,8 @@
 
 #include <QScrollArea>
 
+class QHelpEvent;
+
 #include <functional>
 
 // A mouse-wheel event as the window's handlers take it: (Sender, Shift, WheelDelta, MousePos,
@@ -33,8 +35,15 @@ public:
 
 protected:
     void wheelEvent(QWheelEvent* event) override;
+    // Up and Down move the view one tile row, Page Up and Page Down one viewport height,
+    // Home and End to the top and the bottom, clamped; each key moves it once, these keys
+    // never reaching the scroll area's own handling. Other keys go to the scroll area.
+    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void FitContentToImage();
+    // Over a tile of the sheet shown by Image1, shows "Tile N" (its index in the file) for
+    // as long as the pointer stays on that tile and returns true; elsewhere returns false.
+    bool ShowTileTip(const QHelpEvent& event);
 };

@@ -41,6 +41,14 @@ inline constexpr int32_t TilesPerRow = 10;
 inline constexpr int32_t SheetWidth = TilesPerRow * TileSide;
 // Only full rows of tiles are shown.
 inline constexpr int32_t SheetHeight(int32_t tileCount) { return tileCount / TilesPerRow * TileSide; }
+// The index of the tile drawn at pixel (x, y) of a sheet sheetHeight pixels high (tile i
+// lies in row i / TilesPerRow, column i % TilesPerRow), or -1 where no tile is drawn.
+inline constexpr int32_t TileIndexAt(int32_t x, int32_t y, int32_t sheetHeight)
+{
+    if (x < 0 || x >= SheetWidth || y < 0 || y >= sheetHeight)
+        return -1;
+    return y / TileSide * TilesPerRow + x / TileSide;
+}
 
 inline constexpr const char* VersionLabel(int32_t maxTiles) { return maxTiles == MaxTiles124 ? "1.24" : "1.23"; }
 
