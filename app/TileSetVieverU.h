@@ -15,6 +15,8 @@
 
 #include <cstdint>
 
+class TRegistry;
+
 // The application's title: the window's title for its whole life, the caption of its
 // message boxes, and half of what a second start finds the window by.
 inline constexpr char ApplicationTitle[] = "Tarnix TileSet Viewer";
@@ -36,6 +38,11 @@ inline constexpr int StatusBarHeight = 19;
 // The window's outer width once the stored placement was applied; 0 while there is none.
 // FormResize centres Image1 on every resize that leaves the outer width different from it.
 extern int32_t InitialFormWidth;
+
+// The value name of the open key of registry as a 32-bit integer, or defaultValue when the
+// key holds no value of that name; raises ERegistryException when the value is no 32-bit
+// integer.
+int32_t ReadIntegerDefault(const TRegistry& registry, const QString& name, int32_t defaultValue);
 
 // True when path names an existing file that is not a directory.
 bool NamesExistingFile(const QString& path);
@@ -70,7 +77,11 @@ public:
     int ClientHeight() const;
     void SetClientSize(int width, int height);
 
+    // Restores the stored size, position and state, before the window is first shown. An
+    // error is reported once the event loop runs, after the window has been shown.
     void FormCreate(QObject* Sender);
+    // Stores the window's normal size and position and its state; an error is reported
+    // at once.
     void FormDestroy(QObject* Sender);
     void FormShow(QObject* Sender);
     void FormResize(QObject* Sender);
