@@ -205,9 +205,9 @@ void TForm58::FormCreate(QObject* /*Sender*/)
         if (!registry.OpenKey(Placement::Key, false))
             return; // first start: designed size, the system's position
         // Each value is applied as soon as it is read, so a value that fails leaves those
-        // before it applied. The move is separate from the size: a desktop that ignores
-        // client-set positions still takes the size and the state.
-        // Where the frame is known only later, the client is fitted then, and Image1 with it.
+        // before it applied. Size, position and state are set apart, so a desktop that
+        // ignores client-set positions still takes the size and the state. Where the frame
+        // becomes known only later, the client is fitted to it then, and Image1 centred again.
         const auto centre = [this] { CentreImage(); };
         SetOuterSize(*this,
                      {ReadIntegerDefault(registry, Placement::Width, OuterRect(*this).width()), OuterRect(*this).height()},

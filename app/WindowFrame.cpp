@@ -29,7 +29,7 @@ class TFramePending : public QObject {
 public:
     static constexpr char Name[] = "TnxFramePending";
 
-    explicit TFramePending(QWidget& window) : QObject(&window), FWindow(window)
+    explicit TFramePending(QWidget& window) : QObject(&window), FWindow(window), FClient(window.size())
     {
         setObjectName(QString::fromLatin1(Name));
         window.installEventFilter(this);
@@ -107,10 +107,10 @@ private:
     }
 
     QWidget& FWindow; // the parent, so it outlives this
+    QSize FClient;
     bool FPending = true;
     bool FWidth = false;
     bool FHeight = false;
-    QSize FClient;
     std::optional<QPoint> FPosition;
     std::function<void()> FMadeGood;
 };

@@ -238,11 +238,20 @@ TEST_F(Placement, MissingValuesKeepTheWindowsOwn)
     EXPECT_EQ(form->windowState(), Qt::WindowNoState);
     EXPECT_EQ(InitialFormWidth, 640);
 
+    std::filesystem::remove(SettingsFile());
+    form = Open();
+    const QSize designed = OuterRect(*form).size();
+
     Store("Left=30\nTop=40\n");
     form = Open();
-    EXPECT_EQ(OuterRect(*form).topLeft(), QPoint(30, 40));
-    EXPECT_EQ(form->ClientWidth(), 495);
-    EXPECT_EQ(form->ClientHeight(), 495);
+    EXPECT_EQ(OuterRect(*form), QRect(QPoint(30, 40), designed));
+
+    // Closed maximised before ever being restored: the designed size still counts its frame.
+    Store("Left=30\nTop=40\nState=2\n");
+    form = Open();
+    EXPECT_TRUE(form->isMaximized());
+    EXPECT_TRUE(Close(form).empty());
+    EXPECT_EQ(Stored(), Values(QRect(QPoint(30, 40), designed), 2));
 }
 
 // A size edited far past the desktop (or left from a larger screen) is fitted to it.
