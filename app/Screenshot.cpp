@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QEvent>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPointer>
@@ -50,7 +51,42 @@ void Post(std::shared_ptr<TGrab> grab)
     QMetaObject::invokeMethod(qApp, [grab] { Step(grab); }, Qt::QueuedConnection);
 }
 
+class TUnattendedBoxes : public QObject {
+public:
+    explicit TUnattendedBoxes(std::function<void(const QString&)> report)
+        : QObject(qApp), FReport(std::move(report))
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show) {
+            if (auto* box = qobject_cast<QMessageBox*>(watched)) {
+                // Closed from the box's own loop, which is not running yet while it shows.
+                QMetaObject::invokeMethod(
+                    box,
+                    [this, box] {
+                        FReport(box->text());
+                        box->reject();
+                    },
+                    Qt::QueuedConnection);
+            }
+        }
+        return false;
+    }
+
+private:
+    std::function<void(const QString&)> FReport;
+};
+
 } // namespace
+
+void CloseMessageBoxesUnattended(std::function<void(const QString&)> report)
+{
+    new TUnattendedBoxes(std::move(report)); // owned by the application object
+}
 
 void GrabWhenOpened(QWidget& window, const QString& path, std::function<void(const TScreenshotReport&)> finished)
 {

@@ -18,3 +18,8 @@ struct TScreenshotReport {
 // has run, grabs the window to path and calls finished. A message box the open leaves
 // waiting is read and closed, so this never waits for a user.
 void GrabWhenOpened(QWidget& window, const QString& path, std::function<void(const TScreenshotReport&)> finished);
+
+// From now until the application object ends, reads each message box that comes up, hands
+// its text to report and closes it: after the grab there is still the program's end, where
+// a box would otherwise wait for a user that a headless run does not have.
+void CloseMessageBoxesUnattended(std::function<void(const QString&)> report);

@@ -2,7 +2,8 @@
 
 #include "app/CopyDataServer.h"
 #include "app/SingleInstance.h"
-
+#include "app/WindowFrame.h"
+#include "platform/TRegistry.h"
 #include "tileset/HackTileset.h"
 #include "tileset/StatusText.h"
 
@@ -39,6 +40,25 @@ QString LoadFailureText(HackTileset::LoadResult result)
     }
 }
 
+// The stored window placement: five 32-bit integers under one key of the user's settings.
+namespace Placement {
+const QString Key = QStringLiteral("Software\\Orlundsoft\\TarnixTileSetViewer\\");
+const QString Width = QStringLiteral("Width");
+const QString Height = QStringLiteral("Height");
+const QString Left = QStringLiteral("Left");
+const QString Top = QStringLiteral("Top");
+const QString State = QStringLiteral("State");
+
+enum : int32_t { Normal = 0, Minimised = 1, Maximised = 2 };
+
+int32_t StateOf(Qt::WindowStates state)
+{
+    if (state & Qt::WindowMinimized)
+        return Minimised;
+    return (state & Qt::WindowMaximized) ? Maximised : Normal;
+}
+} // namespace Placement
+
 void ShowBox(QMessageBox::Icon icon, const QString& text, QWidget* parent)
 {
     QMessageBox box(icon, QString::fromUtf8(ApplicationTitle), text, QMessageBox::Ok, parent);
@@ -46,6 +66,11 @@ void ShowBox(QMessageBox::Icon icon, const QString& text, QWidget* parent)
 }
 
 } // namespace
+
+int32_t ReadIntegerDefault(const TRegistry& registry, const QString& name, int32_t defaultValue)
+{
+    return registry.ValueExists(name) ? registry.ReadInteger(name) : defaultValue;
+}
 
 bool NamesExistingFile(const QString& path)
 {
@@ -200,12 +225,66 @@ void TForm58::SetClientSize(int width, int height)
 
 void TForm58::FormCreate(QObject* /*Sender*/)
 {
-    // The stored window placement is restored here.
+    try {
+        TRegistry registry; // its key is closed on every way out
+        if (!registry.OpenKey(Placement::Key, false))
+            return; // first start: designed size, the system's position
+        // Each value is applied as soon as it is read, so a value that fails leaves those
+        // before it applied. Size, position and state are set apart, so a desktop that
+        // ignores client-set positions still takes the size and the state. Where the frame
+        // becomes known only later, the client is fitted to it then, and Image1 centred again.
+        const auto centre = [this] { CentreImage(); };
+        SetOuterSize(*this,
+                     {ReadIntegerDefault(registry, Placement::Width, OuterRect(*this).width()), OuterRect(*this).height()},
+                     centre);
+        SetOuterSize(*this,
+                     {OuterRect(*this).width(), ReadIntegerDefault(registry, Placement::Height, OuterRect(*this).height())},
+                     centre);
+        MoveOuter(*this, {ReadIntegerDefault(registry, Placement::Left, OuterRect(*this).left()), OuterRect(*this).top()});
+        MoveOuter(*this, {OuterRect(*this).left(), ReadIntegerDefault(registry, Placement::Top, OuterRect(*this).top())});
+        switch (ReadIntegerDefault(registry, Placement::State, Placement::Normal)) {
+        case Placement::Minimised:
+            show();
+            setWindowState(windowState() | Qt::WindowMinimized);
+            break;
+        case Placement::Maximised:
+            setWindowState(Qt::WindowMaximized);
+            break;
+        default: // 0, and any value edited in by hand
+            setWindowState(Qt::WindowNoState);
+            break;
+        }
+    } catch (const std::exception& e) {
+        // Reported from the event loop, so that the box comes up over the shown window
+        // rather than inside its construction.
+        QMetaObject::invokeMethod(
+            this, [this, text = QString::fromUtf8(e.what())] { ShowErrorReport(text, this); },
+            Qt::QueuedConnection);
+        return;
+    }
+    // The width of the window as restored: a window opening maximised has it once restored.
+    InitialFormWidth = NormalOuterRect(*this).width();
+    CentreImage();
 }
 
 void TForm58::FormDestroy(QObject* /*Sender*/)
 {
-    // The window placement is stored here.
+    const QRect normal = NormalOuterRect(*this);
+    const int32_t state = Placement::StateOf(windowState());
+    try {
+        TRegistry registry;
+        // When the key can be neither opened nor created, the first write names the failure.
+        registry.OpenKey(Placement::Key, true);
+        registry.WriteInteger(Placement::Width, normal.width());
+        registry.WriteInteger(Placement::Height, normal.height());
+        registry.WriteInteger(Placement::Left, normal.left());
+        registry.WriteInteger(Placement::Top, normal.top());
+        registry.WriteInteger(Placement::State, state);
+    } catch (const std::exception& e) {
+        // The event loop has ended; the box runs its own. The window is hidden by now, so
+        // the box stands alone.
+        ShowErrorReport(QString::fromUtf8(e.what()));
+    }
 }
 
 void TForm58::FormShow(QObject* /*Sender*/)

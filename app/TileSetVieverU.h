@@ -18,6 +18,8 @@
 
 #include <cstdint>
 
+class TRegistry;
+
 // The desktop entry's name without ".desktop" (the Wayland app id), and the icon's name.
 inline constexpr char DesktopFileName[] = "com.orlundsoft.TarnixTileSetViewer";
 inline constexpr char IconResource[] = ":/icons/TileSetViewer.png";
@@ -40,6 +42,11 @@ extern int32_t InitialFormWidth;
 // tests of the hand-off between processes; off unless QT_LOGGING_RULES turns it on
 // ("tarnix.viewer.open.info=true").
 Q_DECLARE_LOGGING_CATEGORY(lcOpenLevel)
+
+// The value name of the open key of registry as a 32-bit integer, or defaultValue when the
+// key holds no value of that name; raises ERegistryException when the value is no 32-bit
+// integer.
+int32_t ReadIntegerDefault(const TRegistry& registry, const QString& name, int32_t defaultValue);
 
 // True when path names an existing file that is not a directory.
 bool NamesExistingFile(const QString& path);
@@ -84,7 +91,11 @@ public:
     // activating the window.
     void WMCopyData(const TCopyDataStruct& Message);
 
+    // Restores the stored size, position and state, before the window is first shown. An
+    // error is reported once the event loop runs, after the window has been shown.
     void FormCreate(QObject* Sender);
+    // Stores the window's normal size and position and its state; an error is reported
+    // at once.
     void FormDestroy(QObject* Sender);
     void FormShow(QObject* Sender);
     void FormResize(QObject* Sender);

@@ -81,6 +81,9 @@ int main(int argc, char* argv[])
                     std::fprintf(stderr, "TileSetViewer: cannot write %s\n", qPrintable(commandLine.ScreenshotPath));
                     exitCode = 1;
                 }
+                // The end still stores the window's placement, and a failure there puts up a box.
+                CloseMessageBoxesUnattended(
+                    [](const QString& text) { std::fprintf(stderr, "TileSetViewer: %s\n", qPrintable(text)); });
                 QCoreApplication::quit();
             });
         }

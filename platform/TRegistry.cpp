@@ -5,7 +5,9 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 
+#include <cstdio>
 #include <limits>
 
 namespace {
@@ -22,6 +24,54 @@ std::string Quoted(const QString& name)
 {
     return "\"" + name.toStdString() + "\"";
 }
+
+QVariantMap ValuesOf(const QSettings& settings)
+{
+    QVariantMap values;
+    for (const QString& name : settings.allKeys())
+        values.insert(name, settings.value(name));
+    return values;
+}
+
+#ifndef Q_OS_WIN
+// Puts values in place of the settings file at location, whole or not at all. QSettings
+// cannot be left to do it alone: in Qt 6.4 its QSaveFile puts the new file in place even when
+// the file's buffered end never reached the disk (QTBUG-75077), which leaves the settings cut
+// short on a full disk. So they are written to a file of their own first, read back from
+// there, and only a copy that reads back whole is renamed over the old file.
+bool ReplaceSettingsFile(const QString& location, const QVariantMap& values)
+{
+    const QString pattern = location + QStringLiteral(".XXXXXX");
+    QTemporaryFile written(pattern);
+    QTemporaryFile checked(pattern); // removed again on every failure
+    if (!written.open() || !checked.open())
+        return false;
+    written.close();
+    checked.close();
+    {
+        QSettings settings(written.fileName(), QSettings::IniFormat);
+        for (auto value = values.cbegin(); value != values.cend(); ++value)
+            settings.setValue(value.key(), value.value());
+        settings.sync();
+        if (settings.status() != QSettings::NoError)
+            return false;
+    }
+    // Read back under a name of its own: under the name it wrote, QSettings answers from
+    // what it keeps in memory rather than from the disk.
+    if (std::rename(QFile::encodeName(written.fileName()).constData(),
+                    QFile::encodeName(checked.fileName()).constData()) != 0)
+        return false;
+    {
+        const QSettings settings(checked.fileName(), QSettings::IniFormat);
+        if (settings.status() != QSettings::NoError || ValuesOf(settings) != values)
+            return false;
+    }
+    if (std::rename(QFile::encodeName(checked.fileName()).constData(), QFile::encodeName(location).constData()) != 0)
+        return false;
+    checked.setAutoRemove(false);
+    return true;
+}
+#endif
 
 } // namespace
 
@@ -65,6 +115,7 @@ bool TRegistry::OpenKey(const QString& key, bool canCreate)
     }
     auto settings = std::make_unique<QSettings>(location, QSettings::IniFormat);
 #endif
+    FValues = ValuesOf(*settings);
     FSettings = std::move(settings);
     return true;
 }
@@ -72,18 +123,19 @@ bool TRegistry::OpenKey(const QString& key, bool canCreate)
 void TRegistry::CloseKey()
 {
     FSettings.reset();
+    FValues.clear();
 }
 
 bool TRegistry::ValueExists(const QString& name) const
 {
-    return FSettings && FSettings->contains(name);
+    return FValues.contains(name);
 }
 
 int32_t TRegistry::ReadInteger(const QString& name) const
 {
     if (!ValueExists(name))
         throw ERegistryException("Invalid data type for " + Quoted(name) + ": the value is missing");
-    const QVariant value = FSettings->value(name);
+    const QVariant value = FValues.value(name);
     bool ok = false;
     const qlonglong number = value.toString().trimmed().toLongLong(&ok);
     if (!ok || value.typeId() == QMetaType::QStringList || number < std::numeric_limits<int32_t>::min() ||
@@ -96,8 +148,17 @@ void TRegistry::WriteInteger(const QString& name, int32_t value)
 {
     if (!FSettings)
         throw ERegistryException("Failed to set data for " + Quoted(name) + ": no key is open");
+    // Held as the text it reads back as, so that a copy read back compares equal.
+    QVariantMap values = FValues;
+    values.insert(name, QString::number(value));
+#ifdef Q_OS_WIN
     FSettings->setValue(name, value);
     FSettings->sync();
-    if (FSettings->status() != QSettings::NoError)
+    const bool stored = FSettings->status() == QSettings::NoError;
+#else
+    const bool stored = ReplaceSettingsFile(FSettings->fileName(), values);
+#endif
+    if (!stored)
         throw ERegistryException("Failed to set data for " + Quoted(name) + ": the settings cannot be stored");
+    FValues = std::move(values);
 }

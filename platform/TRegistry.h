@@ -6,6 +6,7 @@
 // Orlundsoft/TarnixTileSetViewer.conf there, and it exists when that file does.
 
 #include <QString>
+#include <QVariantMap>
 
 #include <memory>
 #include <stdexcept>
@@ -35,8 +36,10 @@ public:
     // The value as a 32-bit integer; raises ERegistryException naming the value when it is
     // missing or anything but a 32-bit integer.
     int32_t ReadInteger(const QString& name) const;
-    // Stores the value at once (a whole new file replaces the old, so a failure never leaves
-    // it half-written); raises ERegistryException naming the value when it cannot be stored.
+    // Stores the value at once, together with every other value of the key: a complete new
+    // file that has been read back whole replaces the old one, so a failure (a full disk, an
+    // unwritable folder, a crash) leaves the old file as it was. Raises ERegistryException
+    // naming the value when it cannot be stored.
     void WriteInteger(const QString& name, int32_t value);
 
     // Where the settings of key live on this platform.
@@ -44,4 +47,7 @@ public:
 
 private:
     std::unique_ptr<QSettings> FSettings;
+    // The key's values as they stand stored, read when the key was opened and kept up to date
+    // by every write, so that each write stores all of them.
+    QVariantMap FValues;
 };

@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+
+#include <sys/resource.h>
 
 class TTempDir {
 public:
@@ -48,3 +51,27 @@ inline Fixture::Bytes Ramp(size_t size, uint8_t start = 0)
         bytes[i] = static_cast<uint8_t>(start + i);
     return bytes;
 }
+
+// While it lives, no file of this process may grow past limit bytes, as on a full disk: a
+// write past it fails (the signal that would end the process is ignored).
+class TDiskFull {
+public:
+    explicit TDiskFull(rlim_t limit)
+    {
+        getrlimit(RLIMIT_FSIZE, &FPrevious);
+        FSignal = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit full{limit, FPrevious.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &full);
+    }
+    ~TDiskFull()
+    {
+        setrlimit(RLIMIT_FSIZE, &FPrevious);
+        std::signal(SIGXFSZ, FSignal);
+    }
+    TDiskFull(const TDiskFull&) = delete;
+    TDiskFull& operator=(const TDiskFull&) = delete;
+
+private:
+    rlimit FPrevious{};
+    void (*FSignal)(int) = nullptr;
+};

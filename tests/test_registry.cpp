@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <sys/stat.h>
+
 namespace {
 
 const QString Key = QStringLiteral("Software\\Orlundsoft\\TarnixTileSetViewer\\");
@@ -101,6 +103,51 @@ TEST_F(Registry, AWriteThatCannotBeStoredRaisesAndKeepsTheOldFile)
     TRegistry none;
     EXPECT_FALSE(none.OpenKey(Key, true));
     EXPECT_THROW(none.WriteInteger("Width", 1), ERegistryException);
+}
+
+ino_t Inode(const std::string& path)
+{
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+// Every write stores the whole key anew: a complete new file takes the old one's place, or
+// nothing changes. Qt 6.4's QSettings alone would put a file cut short in place on a full disk.
+TEST_F(Registry, AWriteReplacesTheFileWholeOrLeavesItAsItWas)
+{
+    const std::string note(400, 'n'); // makes the file outgrow the limit below
+    Write("[General]\nWidth=100\nNote=" + note + "\n[Other]\nKept=yes\n");
+    const ino_t old = Inode(SettingsFile());
+    TRegistry registry;
+    ASSERT_TRUE(registry.OpenKey(Key, true));
+    registry.WriteInteger("Height", 200);
+    EXPECT_NE(Inode(SettingsFile()), old); // a new file, not the old one rewritten
+    const std::string before = Read();
+    EXPECT_NE(before.find("Note=" + note + "\n"), std::string::npos) << before;
+    EXPECT_NE(before.find("[Other]\nKept=yes\n"), std::string::npos) << before;
+
+    {
+        const TDiskFull full(300);
+        try {
+            registry.WriteInteger("Width", 300);
+            ADD_FAILURE() << "no error";
+        } catch (const ERegistryException& e) {
+            EXPECT_NE(std::string(e.what()).find("\"Width\""), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_EQ(Read(), before);
+    // Nothing is left behind beside it.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(FDir.Path() / "Orlundsoft"),
+                            std::filesystem::directory_iterator()),
+              1);
+
+    // The failed value was not taken for stored: the next write stores the others as they were.
+    registry.WriteInteger("Left", 5);
+    TRegistry reread;
+    ASSERT_TRUE(reread.OpenKey(Key, false));
+    EXPECT_EQ(reread.ReadInteger("Width"), 100);
+    EXPECT_EQ(reread.ReadInteger("Height"), 200);
+    EXPECT_EQ(reread.ReadInteger("Left"), 5);
 }
 
 } // namespace

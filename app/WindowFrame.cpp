@@ -1,0 +1,167 @@
+#include "WindowFrame.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QMargins>
+#include <QScreen>
+
+#include <optional>
+
+namespace {
+
+QMargins FrameMargins(const QWidget& window)
+{
+    const QRect outer = window.frameGeometry();
+    const QRect client = window.geometry();
+    return {client.left() - outer.left(), client.top() - outer.top(), outer.right() - client.right(),
+            outer.bottom() - client.bottom()};
+}
+
+bool InNormalState(const QWidget& window)
+{
+    return !(window.windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+}
+
+// What the window was given while its frame was unknown, kept until the window shows in its
+// normal state with a frame: the outer sides given (their lengths now held by the client)
+// and the outer position.
+class TFramePending : public QObject {
+public:
+    static constexpr char Name[] = "TnxFramePending";
+
+    explicit TFramePending(QWidget& window) : QObject(&window), FWindow(window), FClient(window.size())
+    {
+        setObjectName(QString::fromLatin1(Name));
+        window.installEventFilter(this);
+    }
+
+    // The window's record while it waits for the frame, or null.
+    static TFramePending* Of(const QWidget& window)
+    {
+        for (QObject* child : window.children())
+            if (child->objectName() == QLatin1String(Name) && static_cast<TFramePending*>(child)->FPending)
+                return static_cast<TFramePending*>(child);
+        return nullptr;
+    }
+
+    void GivenSize(bool width, bool height, std::function<void()> madeGood)
+    {
+        FWidth = FWidth || width;
+        FHeight = FHeight || height;
+        if (madeGood)
+            FMadeGood = std::move(madeGood);
+        FClient = FWindow.size();
+    }
+    void GivenPosition(QPoint position) { FPosition = position; }
+
+    // The normal outer rectangle as given, frame added to the sides that were not.
+    QRect NormalOuter() const
+    {
+        const QMargins frame = FrameMargins(FWindow);
+        const QSize size(FClient.width() + (FWidth ? 0 : frame.left() + frame.right()),
+                         FClient.height() + (FHeight ? 0 : frame.top() + frame.bottom()));
+        return {FPosition.value_or(FWindow.frameGeometry().topLeft()), size};
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (FPending && watched == &FWindow &&
+            (type == QEvent::Show || type == QEvent::Move || type == QEvent::Resize ||
+             type == QEvent::WindowStateChange))
+            MakeGood(type == QEvent::Resize);
+        return false;
+    }
+
+private:
+    void MakeGood(bool resized)
+    {
+        // A maximised or minimised window shows the frame it has there; wait for the restore.
+        if (!InNormalState(FWindow) || !FWindow.isVisible())
+            return;
+        const QMargins frame = FrameMargins(FWindow);
+        if (frame.isNull())
+            return;
+        if (FWindow.size() != FClient) {
+            // On a restore the state may change before the size does; a resize in the normal
+            // state is the user's (or the desktop's) own, and stands.
+            if (resized)
+                Done();
+            return;
+        }
+        Done();
+        if (!FWidth && !FHeight)
+            return;
+        FWindow.resize(FClient.width() - (FWidth ? frame.left() + frame.right() : 0),
+                       FClient.height() - (FHeight ? frame.top() + frame.bottom() : 0));
+        if (FMadeGood)
+            FMadeGood();
+    }
+
+    void Done()
+    {
+        FPending = false;
+        FWindow.removeEventFilter(this);
+        deleteLater();
+    }
+
+    QWidget& FWindow; // the parent, so it outlives this
+    QSize FClient;
+    bool FPending = true;
+    bool FWidth = false;
+    bool FHeight = false;
+    std::optional<QPoint> FPosition;
+    std::function<void()> FMadeGood;
+};
+
+// The record of what the window is given while its frame is unknown; null once it is known.
+TFramePending* PendingOf(QWidget& window)
+{
+    if (!FrameMargins(window).isNull())
+        return nullptr;
+    TFramePending* pending = TFramePending::Of(window);
+    return pending ? pending : new TFramePending(window);
+}
+
+} // namespace
+
+QRect OuterRect(const QWidget& window)
+{
+    return window.frameGeometry();
+}
+
+QRect NormalOuterRect(const QWidget& window)
+{
+    if (const TFramePending* pending = TFramePending::Of(window))
+        return pending->NormalOuter();
+    // A window minimised from the normal state keeps its rectangle.
+    if (!(window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        return OuterRect(window);
+    return window.normalGeometry().marginsAdded(FrameMargins(window));
+}
+
+void SetOuterSize(QWidget& window, QSize size, std::function<void()> madeGood)
+{
+    const QSize outer = OuterRect(window).size();
+    // A hand-edited or stale size far beyond the desktop would only give a window that cannot
+    // be handled, or one too big to draw.
+    if (const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableVirtualSize());
+    const bool width = size.width() != outer.width();
+    const bool height = size.height() != outer.height();
+    if (!width && !height)
+        return;
+    const QMargins frame = FrameMargins(window);
+    window.resize(width ? size.width() - frame.left() - frame.right() : window.width(),
+                  height ? size.height() - frame.top() - frame.bottom() : window.height());
+    if (TFramePending* pending = PendingOf(window))
+        pending->GivenSize(width, height, std::move(madeGood));
+}
+
+void MoveOuter(QWidget& window, QPoint position)
+{
+    window.move(position); // a top-level window's position is its frame's
+    if (TFramePending* pending = PendingOf(window))
+        pending->GivenPosition(position);
+}
