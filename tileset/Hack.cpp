@@ -18,7 +18,7 @@ std::unique_ptr<TSectionList> UnpackedSizes;
 namespace {
 
 constexpr size_t ChunkSize = 64 * 1024;
-constexpr size_t OutputLimit = static_cast<size_t>(MaxUnpackedSectionSize) + 1;
+constexpr size_t OutputCeiling = static_cast<size_t>(MaxUnpackedSectionSize);
 
 // Owns a z_stream so that inflateEnd runs on every path.
 class TInflater {
@@ -132,6 +132,7 @@ bool UnpackSection(int32_t index, TMemoryStream& target)
         // is fed a chunk at a time, so a size that lies costs no memory.
         std::vector<unsigned char> in(static_cast<size_t>(std::min<int64_t>(packed, ChunkSize)));
         std::vector<unsigned char> out;
+        size_t used = 0; // inflated bytes in out
         int64_t fed = 0;
         int status = Z_OK;
         while (status != Z_STREAM_END) {
@@ -144,21 +145,29 @@ bool UnpackSection(int32_t index, TMemoryStream& target)
                 zs.next_in = in.data();
                 zs.avail_in = static_cast<uInt>(n);
             }
-            // One byte of room past the ceiling tells a section that is exactly at the
-            // ceiling from one that goes beyond it.
-            if (out.size() == OutputLimit && zs.avail_out == 0)
-                return false;
-            const size_t used = out.size() - zs.avail_out;
-            if (zs.avail_out == 0) {
-                const size_t grown =
-                    std::min(std::max(out.size() * 2, ChunkSize), OutputLimit);
-                out.resize(grown);
-                zs.avail_out = static_cast<uInt>(grown - used);
+            unsigned char probe = 0;
+            if (used == out.size() && out.size() == OutputCeiling) {
+                // Full at the ceiling: a single byte more, inflated into a probe, tells a
+                // section that goes beyond it from one that ends exactly there.
+                zs.next_out = &probe;
+                zs.avail_out = 1;
+            } else {
+                if (used == out.size()) {
+                    // Exactly this much: growing by resize alone may double the capacity.
+                    const size_t grown = std::min(std::max(out.size() * 2, ChunkSize), OutputCeiling);
+                    out.reserve(grown);
+                    out.resize(grown);
+                }
+                zs.next_out = out.data() + used;
+                zs.avail_out = static_cast<uInt>(out.size() - used);
             }
-            zs.next_out = out.data() + used;
             status = inflate(&zs, Z_NO_FLUSH);
             if (status != Z_OK && status != Z_STREAM_END)
                 return false; // damaged data, bad checksum, or a preset dictionary asked for
+            if (zs.next_out == &probe + 1)
+                return false; // beyond the ceiling
+            if (zs.next_out != &probe)
+                used = out.size() - zs.avail_out;
         }
         const int64_t produced = static_cast<int64_t>(zs.total_out);
         if (produced > MaxUnpackedSectionSize)
