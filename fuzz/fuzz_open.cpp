@@ -89,12 +89,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (sheet.Width() != TilesetFormat::SheetWidth ||
             sheet.Height() != TilesetFormat::SheetHeight(static_cast<int32_t>(tiles)))
             Finding("the sheet is not 320 wide and 32 high a full row");
-        if ((outcome == TOutcome::DrawingError) != (tiles > 0 && tiles < static_cast<size_t>(TilesetFormat::TilesPerRow)))
+        const bool noFullRow = tiles > 0 && tiles < static_cast<size_t>(TilesetFormat::TilesPerRow);
+        if ((outcome == TOutcome::DrawingError) != noFullRow)
             Finding("the drawing error came for a count other than 1 to 9");
     }
-    const std::string status =
-        BuildStatusText(DataPath, TilesetTitle, MaxTiles, sheet.Height());
-    if (status.empty())
+    // The window's status line, from the title field as the file has it.
+    if (BuildStatusText(DataPath, TilesetTitle, MaxTiles, sheet.Height()).empty())
         Finding("empty status line");
 
     const int32_t stored = GetTileCount();
