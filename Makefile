@@ -1,16 +1,23 @@
 # Tarnix TileSet Viewer: install what is missing, build, test, run.
 BUILD      ?= build
 BUILD_ASAN ?= build-asan
+BUILD_FUZZ ?= build-fuzz
+# make fuzz: seconds per target, and where the corpora grow (ignored by git).
+FUZZ_SECONDS       ?= 60
+FUZZ_OUT           ?= fuzz-out
+# make test: the short run on the seed corpora.
+FUZZ_SMOKE_SECONDS ?= 30
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 
 # Debian packages the build and the tests need.
 PACKAGES := g++ cmake ninja-build pkg-config zlib1g-dev libpng-dev qt6-base-dev \
             libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core \
-            desktop-file-utils libxml2-utils shared-mime-info libglib2.0-bin
+            desktop-file-utils libxml2-utils shared-mime-info libglib2.0-bin \
+            clang libclang-rt-14-dev
 
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 
-.PHONY: deps configure build test test-asan bench sample run install uninstall clean
+.PHONY: deps configure build test test-asan fuzz-build fuzz fuzz-smoke bench sample run install uninstall clean
 
 # Asks dpkg which packages are missing and installs only those, so a second run costs nothing.
 deps:
@@ -38,9 +45,26 @@ test-asan: deps
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS)
 
+# The libFuzzer targets (clang++, every library instrumented with ASan and UBSan) and the
+# seed corpora the fixture writer makes for them.
+fuzz-build: deps
+	@cmake -S . -B $(BUILD_FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_COMPILER=clang++ -DTNX_FUZZ=ON -DTNX_BUILD_GUI=OFF -DTNX_BUILD_BENCH=OFF >/dev/null
+	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target fuzz_all
+
+# Each target for FUZZ_SECONDS, its corpus growing in FUZZ_OUT; fails on a finding.
+fuzz: fuzz-build
+	fuzz/run.sh $(BUILD_FUZZ) $(FUZZ_SECONDS) $(FUZZ_OUT)
+
+# Each target for FUZZ_SMOKE_SECONDS from the seeds alone: a regression that crashes on or
+# near the seed corpus fails the tests.
+fuzz-smoke: fuzz-build
+	fuzz/run.sh $(BUILD_FUZZ) $(FUZZ_SMOKE_SECONDS) $(BUILD_FUZZ)/smoke --fresh
+
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) --no-print-directory test-asan
+	$(MAKE) --no-print-directory fuzz-smoke
 
 # The speed benchmark on the optimised build: prints (b)/(a) and (c)/(b) at the end.
 bench: configure
@@ -88,4 +112,4 @@ uninstall:
 	@if [ -z "$(DESTDIR)" ]; then desktop/refresh-caches.sh "$(INSTROOT)/share"; fi
 
 clean:
-	rm -rf $(BUILD) $(BUILD_ASAN)
+	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ)

@@ -42,6 +42,17 @@ void ReleaseSections()
     }
 }
 
+// Resizes v to exactly n elements, dropping the old values: every caller overwrites them all.
+// Growing in place would keep them at the cost of a copy, and may double the capacity: a set
+// of 65,536 tiles opened after one of 65,535 would take 384 MiB of pixels instead of 192.
+template <typename T>
+void ResizeDiscarding(std::vector<T>& v, size_t n)
+{
+    if (n > v.capacity())
+        std::vector<T>().swap(v);
+    v.resize(n);
+}
+
 // The tile count decides every allocation that follows, so it is checked first.
 int32_t CheckedTileCount()
 {
@@ -164,7 +175,7 @@ void PrepareTiles()
 {
     LoadPalette();
     LoadTileAddresses();
-    TilePixels.resize(static_cast<size_t>(CheckedTileCount()));
+    ResizeDiscarding(TilePixels, static_cast<size_t>(CheckedTileCount()));
     EnsureSection(ImageSection);
 }
 
@@ -235,7 +246,7 @@ void LoadTileAddresses()
     EnsureSection(InfoSection);
     const int32_t base = AddressTableOffset(MaxTiles);
     const int32_t n = CheckedTileCount();
-    TileAddresses.resize(static_cast<size_t>(n));
+    ResizeDiscarding(TileAddresses, static_cast<size_t>(n));
     ReadSectionSpan(InfoSection, base, TileAddresses.data(), int64_t(n) * 4);
     if constexpr (std::endian::native == std::endian::big) {
         for (int32_t& address : TileAddresses) {
@@ -299,12 +310,12 @@ void ExpandTilePixelsByValue()
     }
     const int32_t base = AddressTableOffset(MaxTiles);
     const int32_t n = CheckedTileCount();
-    TileAddresses.resize(static_cast<size_t>(n));
+    ResizeDiscarding(TileAddresses, static_cast<size_t>(n));
     for (int32_t i = 0; i < n; ++i)
         TileAddresses[static_cast<size_t>(i)] =
             Hack::ReadDWord(Section(InfoSection), base + 4 * i, false, false, false);
 
-    TilePixels.resize(static_cast<size_t>(CheckedTileCount()));
+    ResizeDiscarding(TilePixels, static_cast<size_t>(CheckedTileCount()));
     EnsureSection(ImageSection);
     for (size_t i = 0; i < TileAddresses.size(); ++i) {
         for (int32_t j = 0; j < TilePixelCount; ++j) {
