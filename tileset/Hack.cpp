@@ -19,6 +19,7 @@ namespace {
 
 constexpr size_t ChunkSize = 64 * 1024;
 constexpr size_t OutputCeiling = static_cast<size_t>(MaxUnpackedSectionSize);
+static_assert(OutputCeiling % ChunkSize == 0, "the output pieces fill the ceiling exactly");
 
 // Owns a z_stream so that inflateEnd runs on every path.
 class TInflater {
@@ -131,8 +132,11 @@ bool UnpackSection(int32_t index, TMemoryStream& target)
         // The input is packed bytes long; what the file cannot supply counts as zeros. It
         // is fed a chunk at a time, so a size that lies costs no memory.
         std::vector<unsigned char> in(static_cast<size_t>(std::min<int64_t>(packed, ChunkSize)));
-        std::vector<unsigned char> out;
-        size_t used = 0; // inflated bytes in out
+        // The output is collected in pieces, left uncleared, and put together once its
+        // length is known: one buffer grown as it fills is cleared and copied at each step,
+        // which costs more than inflating a large section.
+        std::vector<std::unique_ptr<unsigned char[]>> pieces;
+        unsigned char probe = 0;
         int64_t fed = 0;
         int status = Z_OK;
         while (status != Z_STREAM_END) {
@@ -145,35 +149,35 @@ bool UnpackSection(int32_t index, TMemoryStream& target)
                 zs.next_in = in.data();
                 zs.avail_in = static_cast<uInt>(n);
             }
-            unsigned char probe = 0;
-            if (used == out.size() && out.size() == OutputCeiling) {
-                // Full at the ceiling: a single byte more, inflated into a probe, tells a
-                // section that goes beyond it from one that ends exactly there.
-                zs.next_out = &probe;
-                zs.avail_out = 1;
-            } else {
-                if (used == out.size()) {
-                    // Exactly this much: growing by resize alone may double the capacity.
-                    const size_t grown = std::min(std::max(out.size() * 2, ChunkSize), OutputCeiling);
-                    out.reserve(grown);
-                    out.resize(grown);
+            if (zs.avail_out == 0) {
+                if (zs.total_out == OutputCeiling) {
+                    // Full at the ceiling: a single byte more, inflated into a probe, tells
+                    // a section that goes beyond it from one that ends exactly there.
+                    zs.next_out = &probe;
+                    zs.avail_out = 1;
+                } else {
+                    pieces.push_back(std::make_unique_for_overwrite<unsigned char[]>(ChunkSize));
+                    zs.next_out = pieces.back().get();
+                    zs.avail_out = static_cast<uInt>(ChunkSize);
                 }
-                zs.next_out = out.data() + used;
-                zs.avail_out = static_cast<uInt>(out.size() - used);
             }
             status = inflate(&zs, Z_NO_FLUSH);
             if (status != Z_OK && status != Z_STREAM_END)
                 return false; // damaged data, bad checksum, or a preset dictionary asked for
             if (zs.next_out == &probe + 1)
                 return false; // beyond the ceiling
-            if (zs.next_out != &probe)
-                used = out.size() - zs.avail_out;
         }
-        const int64_t produced = static_cast<int64_t>(zs.total_out);
-        if (produced > MaxUnpackedSectionSize)
-            return false;
+
+        // Every piece but the last is full.
+        const auto produced = static_cast<int64_t>(zs.total_out);
+        std::vector<unsigned char> out;
+        out.reserve(static_cast<size_t>(produced));
+        for (size_t k = 0; k < pieces.size(); ++k) {
+            const size_t n = std::min(ChunkSize, static_cast<size_t>(produced) - k * ChunkSize);
+            out.insert(out.end(), pieces[k].get(), pieces[k].get() + n);
+            pieces[k].reset();
+        }
         if (target.Size() == 0 && target.Position() == 0) {
-            out.resize(static_cast<size_t>(produced));
             target.Assign(std::move(out));
             target.SetPosition(produced);
         } else {
