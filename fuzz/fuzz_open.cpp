@@ -23,6 +23,11 @@ namespace {
 
 using namespace HackTileset;
 
+// Sets that declare more tiles than this (and no more than a tileset may hold) are decoded
+// only as far as their count. Drawing 65,536 tiles takes seconds in this build, and the
+// fuzzer would spend most of its time there; the largest sets are drawn by the hostile
+// table in tests/test_hostile.cpp. This is the largest set of version 1.23, 60 ms here.
+constexpr int32_t DrawnTileLimit = TilesetFormat::MaxTiles123;
 // The reference path reads every byte with a call of its own, a quarter of a millisecond a
 // tile here; sets of more tiles than this are checked by the invariants alone.
 constexpr int32_t ReferenceTileLimit = 10;
@@ -80,6 +85,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
 
+    const int32_t declared = GetTileCount();
+    if (declared > DrawnTileLimit && declared <= MaxTileCount) {
+        ReleaseTileset();
+        return 0;
+    }
+
     TBitmap32 sheet;
     const TOutcome outcome = DrawOnce(DrawTileset, sheet);
     const size_t tiles = TileAddresses.size();
@@ -97,8 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (BuildStatusText(DataPath, TilesetTitle, MaxTiles, sheet.Height()).empty())
         Finding("empty status line");
 
-    const int32_t stored = GetTileCount();
-    if (stored >= 0 && stored <= ReferenceTileLimit) {
+    if (declared >= 0 && declared <= ReferenceTileLimit) {
         const std::vector<TTileRgb> pixels = TilePixels;
         TBitmap32 reference;
         if (DrawOnce(DrawTilesetByPixel, reference) != outcome)

@@ -54,15 +54,20 @@ Bytes PackedInput(const uint8_t* data, size_t size, int64_t start, int64_t packe
     return in;
 }
 
+struct TReference {
+    int Status;
+    const uint8_t* Data; // valid until the next call
+    size_t Size;
+};
+
 // zlib's own one-call inflation into a buffer of ReferenceOutputLimit bytes.
-int ReferenceInflate(const Bytes& in, Bytes& out)
+TReference ReferenceInflate(const Bytes& in)
 {
     static Bytes buffer(ReferenceOutputLimit);
     uLongf outSize = static_cast<uLongf>(buffer.size());
     uLong inSize = static_cast<uLong>(in.size());
     const int status = uncompress2(buffer.data(), &outSize, in.data(), &inSize);
-    out.assign(buffer.begin(), buffer.begin() + static_cast<ptrdiff_t>(outSize));
-    return status;
+    return {status, buffer.data(), static_cast<size_t>(outSize)};
 }
 
 } // namespace
@@ -109,15 +114,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool ok = Hack::UnpackSection(0, target);
     Hack::CloseDataFile();
 
+    // Compared where it lies: a section at the ceiling is 64 MiB.
     const int64_t produced = target.Position() - position;
-    const Bytes after(target.Data(), target.Data() + target.Size());
+    const uint8_t* after = target.Data();
+    const auto afterSize = static_cast<size_t>(target.Size());
     if (produced == 0) {
-        if (after != before)
+        if (afterSize != before.size() || !std::equal(before.begin(), before.end(), after))
             Finding("a call that delivered nothing changed the target");
     } else {
         if (produced < 0 || produced > Hack::MaxUnpackedSectionSize)
             Finding("delivered more than the ceiling");
-        if (after.size() != std::max<size_t>(before.size(), static_cast<size_t>(position + produced)))
+        if (afterSize != std::max<size_t>(before.size(), static_cast<size_t>(position + produced)))
             Finding("the target has the wrong size");
         // What was there before the position stays; a gap up to it reads as zeros.
         for (size_t i = 0; i < static_cast<size_t>(position); ++i)
@@ -130,15 +137,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Finding("a packed size of 0 or less was inflated");
 
     if (packed > 0 && packed <= ReferenceInputLimit) {
-        Bytes expected;
-        const int status = ReferenceInflate(PackedInput(data, size, start, packed), expected);
-        if (status == Z_OK) {
-            if (produced != static_cast<int64_t>(expected.size()) ||
-                (produced > 0 && !std::equal(expected.begin(), expected.end(), after.begin() + position)))
+        const TReference expected = ReferenceInflate(PackedInput(data, size, start, packed));
+        if (expected.Status == Z_OK) {
+            if (produced != static_cast<int64_t>(expected.Size) ||
+                (produced > 0 && !std::equal(expected.Data, expected.Data + expected.Size, after + position)))
                 Finding("the output differs from zlib's one-call inflation");
             if (ok != (unpacked == produced))
                 Finding("the result is not the size comparison");
-        } else if (status != Z_BUF_ERROR && produced != 0) {
+        } else if (expected.Status != Z_BUF_ERROR && produced != 0) {
             Finding("a stream zlib rejects was delivered");
         }
     }

@@ -24,20 +24,20 @@ fi
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(fuzz_open fuzz_section fuzz_copydata)
 
-# The largest single allocation each target may make, in MB. fuzz_open: the sheet of 65,536
-# tiles is 256 MiB and their pixels 192 MiB; fuzz_section: a section at the 64 MiB ceiling;
-# fuzz_copydata: records of 64 KiB. More than that has escaped a ceiling: a finding.
+# The largest single allocation each target may make, in MB: a section at the 64 MiB ceiling
+# (fuzz_open draws sets of up to 1024 tiles, whose pixels and sheet take 3 and 4 MiB);
+# records of 64 KiB for fuzz_copydata. More than that has escaped a ceiling: a finding.
 malloc_limit() {
     case $1 in
-    fuzz_open) echo 300 ;;
-    fuzz_section) echo 80 ;;
-    *) echo 64 ;;
+    fuzz_open | fuzz_section) echo 80 ;;
+    *) echo 16 ;;
     esac
 }
 # The whole process, sanitizers included, stays under this.
 rss_limit=1024
-# One input may take this long: 65,536 tiles take about 5 s in this build.
-timeout=60
+# One input may take this long; the slowest expected, a section inflated to the ceiling
+# twice over, takes well under a second in this build.
+timeout=30
 
 mkdir -p "$work/findings" "$work/logs"
 history="$work/history.tsv"
