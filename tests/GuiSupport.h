@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QSpontaneKeyEvent>
 #include <QTimer>
@@ -66,6 +67,20 @@ inline std::vector<TSeenBox> RunWatchingDialogs(const std::function<void()>& act
     poll.start();
     action();
     return seen;
+}
+
+// A dialog handler for RunWatchingDialogs that chooses file in the open dialog and accepts it.
+inline std::function<void(QDialog*)> ChooseFile(const QString& file)
+{
+    return [file](QDialog* dialog) {
+        auto* files = qobject_cast<QFileDialog*>(dialog);
+        ASSERT_NE(files, nullptr);
+        // The file name box takes a selection only while it has no focus, as after a click.
+        if (QWidget* focus = files->focusWidget())
+            focus->clearFocus();
+        files->selectFile(file);
+        static_cast<QDialog*>(files)->accept();
+    };
 }
 
 // One wheel event at pos (in window's coordinates), delivered like a real one: to the

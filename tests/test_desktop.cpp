@@ -224,14 +224,7 @@ TEST_F(Desktop, KeysWorkAfterAnOpenFromTheMenu)
 {
     const auto form = Show();
     const QString file = Write("chosen.tnx", 1000);
-    RunWatchingDialogs([&] { form->Open1->trigger(); }, {}, [&](QDialog* dialog) {
-        auto* files = qobject_cast<QFileDialog*>(dialog);
-        ASSERT_NE(files, nullptr);
-        if (QWidget* focus = files->focusWidget())
-            focus->clearFocus();
-        files->selectFile(file);
-        static_cast<QDialog*>(files)->accept();
-    });
+    RunWatchingDialogs([&] { form->Open1->trigger(); }, {}, ChooseFile(file));
     ASSERT_EQ(form->StatusPanel->text(), StatusFor("chosen.tnx", 1000));
     Press(*form, Qt::Key_Down);
     Press(*form, Qt::Key_Down);

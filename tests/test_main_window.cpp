@@ -351,15 +351,7 @@ TEST_F(MainWindow, OpenMenuOpensTheChosenFileAndCancelDoesNothing)
 {
     const auto form = Show();
     const QString file = Write("chosen.tnx", Content(40));
-    auto choose = [&](QDialog* dialog) {
-        auto* files = qobject_cast<QFileDialog*>(dialog);
-        ASSERT_NE(files, nullptr);
-        // The file name box takes a selection only while it has no focus, as after a click.
-        if (QWidget* focus = files->focusWidget())
-            focus->clearFocus();
-        files->selectFile(file);
-        static_cast<QDialog*>(files)->accept();
-    };
+    const auto choose = ChooseFile(file);
     RunWatchingDialogs([&] { form->Open1->trigger(); }, {}, [](QDialog* dialog) { dialog->reject(); });
     EXPECT_EQ(form->StatusPanel->text(), "");
     RunWatchingDialogs([&] { form->Open1->trigger(); }, {}, choose);
