@@ -1,6 +1,5 @@
 #include "FuzzSupport.h"
 
-#include "tileset/Hack.h"
 #include "tileset/TilesetFormat.h"
 
 #include <fcntl.h>
@@ -20,6 +19,9 @@ constexpr size_t AdlerSize = 4;
 constexpr uint8_t DeflateMethod = 8;
 constexpr uint8_t PresetDictionaryFlag = 0x20;
 constexpr unsigned HeaderCheckDivisor = 31;
+// A stream that inflates to more than this is left as it is: repairing it would cost the
+// mutator as much as the run, and inputs of a few kilobytes rarely go so far.
+constexpr int64_t RepairOutputLimit = 1 << 20;
 
 std::filesystem::path PrivateFolder;
 
@@ -71,7 +73,7 @@ bool RepairZlibStream(uint8_t* data, size_t size)
     // Z_BUF_ERROR ends the loop when the stream needs more input than data holds.
     int status = Z_OK;
     int64_t produced = 0;
-    while (status == Z_OK && produced <= Hack::MaxUnpackedSectionSize) {
+    while (status == Z_OK && produced <= RepairOutputLimit) {
         zs.next_out = out.data();
         zs.avail_out = static_cast<uInt>(out.size());
         status = inflate(&zs, Z_NO_FLUSH);
