@@ -24,10 +24,11 @@ namespace {
 using namespace HackTileset;
 
 // Sets that declare more tiles than this (and no more than a tileset may hold) are decoded
-// only as far as their count. Drawing 65,536 tiles takes seconds in this build, and the
-// fuzzer would spend most of its time there; the largest sets are drawn by the hostile
-// table in tests/test_hostile.cpp. This is the largest set of version 1.23, 60 ms here.
-constexpr int32_t DrawnTileLimit = TilesetFormat::MaxTiles123;
+// only as far as their count. Every tile and every row is drawn by the same loop, so ten
+// full rows show all there is; larger sets only cost time (filling and drawing the sheet
+// took most of the fuzzer's time at 1,024 tiles). The largest sets are drawn by the tests
+// and the hostile table in tests/test_hostile.cpp.
+constexpr int32_t DrawnTileLimit = 10 * TilesetFormat::TilesPerRow;
 // The reference path reads every byte with a call of its own, a quarter of a millisecond a
 // tile here; sets of more tiles than this are checked by the invariants alone.
 constexpr int32_t ReferenceTileLimit = 10;

@@ -27,7 +27,8 @@ using Bytes = std::vector<uint8_t>;
 
 // Packed sizes up to this are inflated a second time, in one call, as the reference.
 constexpr int64_t ReferenceInputLimit = 64 * 1024;
-constexpr size_t ReferenceOutputLimit = 1 << 20;
+// One byte past the ceiling, so every output UnpackSection may deliver is compared.
+constexpr size_t ReferenceOutputLimit = static_cast<size_t>(Hack::MaxUnpackedSectionSize) + 1;
 constexpr unsigned KeepChecksumsOneIn = 4;
 
 std::string DataPath;
@@ -114,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool ok = Hack::UnpackSection(0, target);
     Hack::CloseDataFile();
 
-    // Compared where it lies: a section at the ceiling is 64 MiB.
+    // Compared where it lies rather than copied: the output may reach the ceiling.
     const int64_t produced = target.Position() - position;
     const uint8_t* after = target.Data();
     const auto afterSize = static_cast<size_t>(target.Size());

@@ -24,12 +24,12 @@ fi
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(fuzz_open fuzz_section fuzz_copydata)
 
-# The largest single allocation each target may make, in MB: a section at the 64 MiB ceiling
-# (fuzz_open draws sets of up to 1024 tiles, whose pixels and sheet take 3 and 4 MiB);
+# The largest single allocation each target may make, in MB: a section at the fuzz build's
+# 2 MiB ceiling (fuzz_open draws sets of up to 100 tiles, whose sheet takes 400 KiB);
 # records of 64 KiB for fuzz_copydata. More than that has escaped a ceiling: a finding.
 malloc_limit() {
     case $1 in
-    fuzz_open | fuzz_section) echo 80 ;;
+    fuzz_open | fuzz_section) echo 8 ;;
     *) echo 16 ;;
     esac
 }

@@ -18,7 +18,14 @@ namespace Hack {
 // The largest inflated section accepted: far above any real section (a full set of tiles
 // takes 4 MiB), low enough that a hostile stream cannot exhaust memory. A stream that
 // inflates past it counts as a failed inflation.
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+// The fuzz build lowers it so that a decompression bomb costs the fuzzer a millisecond
+// rather than a tenth of a second; the logic is the same, and the tests hold the real value.
+// Sets of 2,000 tiles still fit.
+inline constexpr int64_t MaxUnpackedSectionSize = 2 * 1024 * 1024;
+#else
 inline constexpr int64_t MaxUnpackedSectionSize = 64 * 1024 * 1024;
+#endif
 
 using TSectionList = std::vector<int32_t>;
 
