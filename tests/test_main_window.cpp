@@ -6,7 +6,6 @@
 #include "tileset/HackTileset.h"
 
 #include <QDir>
-#include <QFileDialog>
 #include <QMenuBar>
 #include <QScrollBar>
 #include <QStatusBar>
