@@ -15,6 +15,13 @@ const QSet<QString>& ToolkitOptionsWithValue()
     return options;
 }
 
+// The options the toolkit also takes as -NAME=VALUE, in one argument.
+const QSet<QString>& ToolkitOptionsWithJoinedValue()
+{
+    static const QSet<QString> options = {"style", "stylesheet"};
+    return options;
+}
+
 const QSet<QString>& ToolkitFlags()
 {
     static const QSet<QString> flags = {"reverse", "widgetcount", "nograb", "dograb", "sync", "testability"};
@@ -47,6 +54,9 @@ QStringList ArgumentsWithoutToolkitOptions(int argc, char* argv[])
         }
         if (!name.isEmpty() && ToolkitFlags().contains(name))
             continue;
+        if (!name.isEmpty() && name.contains(QLatin1Char('=')) &&
+            ToolkitOptionsWithJoinedValue().contains(name.section(QLatin1Char('='), 0, 0)))
+            continue;
         result << argument;
     }
     return result;
@@ -66,9 +76,40 @@ TCommandLine ParseCommandLine(const QStringList& arguments)
                 return result;
             }
             result.ScreenshotPath = arguments[++i];
+        } else if (options && (argument == QLatin1String("--help") || argument == QLatin1String("-h"))) {
+            result.Help = true;
+        } else if (options && argument == QLatin1String("--version")) {
+            result.Version = true;
         } else {
             result.Arguments << argument;
         }
     }
     return result;
+}
+
+QString HelpText()
+{
+    return QStringLiteral(R"(Usage: TileSetViewer [FILE.tnx]
+       TileSetViewer --screenshot OUTPUT.png [FILE.tnx]
+
+Shows every tile of a Tarnix tileset, ten to a row, in one window. FILE is opened as
+soon as the window appears; a FILE that does not exist is reported. While a viewer is
+open, a second start hands FILE to it and ends.
+
+Options:
+  --screenshot OUTPUT.png  render the window with FILE opened to OUTPUT.png and end,
+                           without touching the window's stored placement; without a
+                           display the window is rendered offscreen
+  -h, --help               print this help and end
+  --version                print the version and end
+  --                       every argument after it is a file
+
+The window's size, position and state are kept in
+$XDG_CONFIG_HOME/Orlundsoft/TarnixTileSetViewer.conf (default ~/.config/...).
+)");
+}
+
+QString VersionText()
+{
+    return QStringLiteral("TileSetViewer %1\n").arg(QStringLiteral(TNX_VERSION));
 }

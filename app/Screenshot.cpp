@@ -1,9 +1,13 @@
 #include "Screenshot.h"
 
+#include "tools/PngSheet.h"
+
 #include <QApplication>
+#include <QFile>
 #include <QDialog>
 #include <QEvent>
 #include <QMessageBox>
+#include <QImage>
 #include <QPixmap>
 #include <QPointer>
 
@@ -20,6 +24,21 @@ struct TGrab {
 };
 
 void Post(std::shared_ptr<TGrab> grab);
+
+// The window's pixels as a sheet of 0x00BBGGRR colours, for the exporter's PNG writer.
+TBitmap32 SheetOf(const QImage& grabbed)
+{
+    const QImage image = grabbed.convertToFormat(QImage::Format_RGB32);
+    TBitmap32 sheet;
+    sheet.SetSize(image.width(), image.height());
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        uint32_t* out = sheet.ScanLine(y);
+        for (int x = 0; x < image.width(); ++x)
+            out[x] = uint32_t(qRed(in[x])) | uint32_t(qGreen(in[x])) << 8 | uint32_t(qBlue(in[x])) << 16;
+    }
+    return sheet;
+}
 
 void Step(const std::shared_ptr<TGrab>& grab)
 {
@@ -41,7 +60,10 @@ void Step(const std::shared_ptr<TGrab>& grab)
         Post(grab);
         return;
     }
-    grab->Report.Saved = grab->Window->grab().save(grab->Path, "PNG");
+    const std::string error = TilesetExport::WriteSheetPng(SheetOf(grab->Window->grab().toImage()),
+                                                           QFile::encodeName(grab->Path).toStdString());
+    grab->Report.Saved = error.empty();
+    grab->Report.Error = QString::fromStdString(error);
     grab->Finished(grab->Report);
 }
 

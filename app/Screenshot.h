@@ -12,10 +12,13 @@
 struct TScreenshotReport {
     QStringList Messages; // the texts of message boxes the open put up; each was closed
     bool Saved = false;
+    QString Error;        // why the PNG was not written, when it was not
 };
 
 // Call right after window.show(). From the event loop, once the window's first-show open
-// has run, grabs the window to path and calls finished. A message box the open leaves
+// has run, grabs the window to path and calls finished. The PNG is written as the exporter
+// writes its sheets: whole or not at all, replacing what lies at path (a link included, never
+// the file a link points to). A message box the open leaves
 // waiting is read and closed, so this never waits for a user.
 void GrabWhenOpened(QWidget& window, const QString& path, std::function<void(const TScreenshotReport&)> finished);
 

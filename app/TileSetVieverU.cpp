@@ -7,10 +7,13 @@
 #include "tileset/HackTileset.h"
 #include "tileset/StatusText.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QFile>
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QShowEvent>
 #include <QStatusBar>
@@ -59,6 +62,33 @@ int32_t StateOf(Qt::WindowStates state)
 }
 } // namespace Placement
 
+// Paints the widgets it watches black before they draw their content, whatever the style and
+// the palette would give them: the pane round the sheet is black by design, and a dark or
+// custom palette must not turn it grey.
+class TBlackBackground : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            auto* widget = static_cast<QWidget*>(watched);
+            QPainter(widget).fillRect(static_cast<QPaintEvent*>(event)->rect(), Qt::black);
+        }
+        return false;
+    }
+};
+
+// The completer of the dialog's file-name field keeps its popup up when Enter accepts the
+// dialog, and the popup then takes the next click meant for the window.
+void CloseCompleterPopups(QWidget& dialog)
+{
+    for (QCompleter* completer : dialog.findChildren<QCompleter*>())
+        if (QAbstractItemView* popup = completer->popup())
+            popup->hide();
+}
+
 void ShowBox(QMessageBox::Icon icon, const QString& text, QWidget* parent)
 {
     QMessageBox box(icon, QString::fromUtf8(ApplicationTitle), text, QMessageBox::Ok, parent);
@@ -82,8 +112,8 @@ void ShowErrorReport(const QString& text, QWidget* parent)
     ShowBox(QMessageBox::Critical, text, parent);
 }
 
-TForm58::TForm58(QStringList arguments, QWidget* parent)
-    : QMainWindow(parent), FArguments(std::move(arguments))
+TForm58::TForm58(QStringList arguments, TPlacement placement, QWidget* parent)
+    : QMainWindow(parent), FArguments(std::move(arguments)), FPlacement(placement)
 {
     setupUi(this);
     setObjectName(QString::fromUtf8(WindowClassName));
@@ -97,6 +127,9 @@ TForm58::TForm58(QStringList arguments, QWidget* parent)
     QPalette black = Frame321->viewport()->palette();
     black.setColor(QPalette::Window, Qt::black);
     Frame321->viewport()->setPalette(black);
+    auto* background = new TBlackBackground(this);
+    Frame321->viewport()->installEventFilter(background);
+    Frame321->Content->installEventFilter(background);
     Frame321->OnMouseWheel = [this](QObject* sender, Qt::KeyboardModifiers shift, int delta,
                                     const QPoint& position, bool& handled) {
         Frame321MouseWheel(sender, shift, delta, position, handled);
@@ -116,7 +149,8 @@ TForm58::TForm58(QStringList arguments, QWidget* parent)
     OpenDialog1 = new QFileDialog(this);
     OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
     OpenDialog1->setFileMode(QFileDialog::ExistingFile);
-    OpenDialog1->setNameFilter(QStringLiteral("Tarnix-TileSet (*.tnx)"));
+    // A tileset is known by its content, so a file of another name may be chosen too.
+    OpenDialog1->setNameFilters({QStringLiteral("Tarnix-TileSet (*.tnx)"), QStringLiteral("All files (*)")});
 
     connect(Open1, &QAction::triggered, this, [this] { Open1Click(Open1); });
     connect(Close1, &QAction::triggered, this, [this] { Close1Click(Close1); });
@@ -155,14 +189,25 @@ void TForm58::OpenLevel(const QString& path)
         ShowMessage(LoadFailureText(result)); // the loader has already closed the file
         return;
     }
+    // The next Open starts where this file lies.
+    OpenDialog1->setDirectory(QFileInfo(path).absolutePath());
     std::optional<QString> error;
+    bool damaged = false;
     try {
-        DrawSheet();
+        // Drawn into a sheet of its own, which takes the place of the one on show only once
+        // it is complete: a drawing that fails leaves the sheet and the status line together.
+        TBitmap32 sheet;
+        HackTileset::DrawTileset(sheet);
+        Image1->Bitmap() = std::move(sheet);
+        Image1->Changed();
         // The count is taken from the sheet just drawn, not from Image1, which keeps an
         // earlier height when a set of 0 tiles gives an empty sheet: such a set shows 0.
         StatusPanel->setText(QString::fromStdString(BuildStatusText(
             file, HackTileset::TilesetTitle, HackTileset::MaxTiles, Image1->Bitmap().Height())));
         Frame321->SetVertScrollPosition(0);
+        damaged = HackTileset::TilesetDamaged();
+    } catch (const EDrawingError&) {
+        error = QString::fromStdString(HackTileset::PartialRowText(HackTileset::TileAddresses.size()));
     } catch (const std::bad_alloc&) {
         error = QStringLiteral("Not enough memory to show this tileset");
     } catch (const std::exception& e) {
@@ -175,17 +220,8 @@ void TForm58::OpenLevel(const QString& path)
     // Reported only now, with the loader idle, since a modal loop may run another open.
     if (error)
         ShowErrorReport(*error, this);
-}
-
-void TForm58::DrawSheet()
-{
-    try {
-        HackTileset::DrawTileset(Image1->Bitmap());
-    } catch (...) {
-        Image1->Changed(); // the sheet may already have been resized
-        throw;
-    }
-    Image1->Changed();
+    else if (damaged)
+        ShowMessage(QString::fromUtf8(HackTileset::MessageDamaged));
 }
 
 void TForm58::ShowMessage(const QString& text)
@@ -225,15 +261,24 @@ void TForm58::SetClientSize(int width, int height)
 
 void TForm58::FormCreate(QObject* /*Sender*/)
 {
+    const auto centre = [this] { CentreImage(); };
+    if (FPlacement == TPlacement::NotRemembered) {
+        KeepOnScreen(*this, false, centre);
+        return;
+    }
+    bool placed = false; // whether a stored value has been applied
     try {
         TRegistry registry; // its key is closed on every way out
-        if (!registry.OpenKey(Placement::Key, false))
-            return; // first start: designed size, the system's position
+        if (!registry.OpenKey(Placement::Key, false)) {
+            // First start: designed size, the system's position, fitted to a small screen.
+            KeepOnScreen(*this, false, centre);
+            return;
+        }
+        placed = true;
         // Each value is applied as soon as it is read, so a value that fails leaves those
         // before it applied. Size, position and state are set apart, so a desktop that
         // ignores client-set positions still takes the size and the state. Where the frame
         // becomes known only later, the client is fitted to it then, and Image1 centred again.
-        const auto centre = [this] { CentreImage(); };
         SetOuterSize(*this,
                      {ReadIntegerDefault(registry, Placement::Width, OuterRect(*this).width()), OuterRect(*this).height()},
                      centre);
@@ -242,6 +287,8 @@ void TForm58::FormCreate(QObject* /*Sender*/)
                      centre);
         MoveOuter(*this, {ReadIntegerDefault(registry, Placement::Left, OuterRect(*this).left()), OuterRect(*this).top()});
         MoveOuter(*this, {OuterRect(*this).left(), ReadIntegerDefault(registry, Placement::Top, OuterRect(*this).top())});
+        // A rectangle stored on a screen that is gone, or edited by hand, comes back usable.
+        KeepOnScreen(*this, true, centre);
         switch (ReadIntegerDefault(registry, Placement::State, Placement::Normal)) {
         case Placement::Minimised:
             show();
@@ -255,6 +302,7 @@ void TForm58::FormCreate(QObject* /*Sender*/)
             break;
         }
     } catch (const std::exception& e) {
+        KeepOnScreen(*this, placed, centre);
         // Reported from the event loop, so that the box comes up over the shown window
         // rather than inside its construction.
         QMetaObject::invokeMethod(
@@ -269,12 +317,15 @@ void TForm58::FormCreate(QObject* /*Sender*/)
 
 void TForm58::FormDestroy(QObject* /*Sender*/)
 {
+    if (FPlacement == TPlacement::NotRemembered)
+        return;
     const QRect normal = NormalOuterRect(*this);
     const int32_t state = Placement::StateOf(windowState());
     try {
         TRegistry registry;
-        // When the key can be neither opened nor created, the first write names the failure.
-        registry.OpenKey(Placement::Key, true);
+        // The five values make a whole new file, whatever the old one held. When the key can
+        // be neither opened nor created, the first write names the failure.
+        registry.OpenKeyAnew(Placement::Key);
         registry.WriteInteger(Placement::Width, normal.width());
         registry.WriteInteger(Placement::Height, normal.height());
         registry.WriteInteger(Placement::Left, normal.left());
@@ -289,8 +340,14 @@ void TForm58::FormDestroy(QObject* /*Sender*/)
 
 void TForm58::FormShow(QObject* /*Sender*/)
 {
-    if (!FArguments.isEmpty() && NamesExistingFile(FArguments.constFirst()))
+    if (FArguments.isEmpty())
+        return;
+    // A mistyped name is told as any file that cannot be read is; a folder or a device is
+    // never opened.
+    if (NamesExistingFile(FArguments.constFirst()))
         OpenLevel(FArguments.constFirst());
+    else
+        ShowMessage(LoadFailureText(HackTileset::CannotOpen));
 }
 
 void TForm58::FormResize(QObject* /*Sender*/)
@@ -304,11 +361,13 @@ void TForm58::FormResize(QObject* /*Sender*/)
 
 void TForm58::Open1Click(QObject* /*Sender*/)
 {
-    if (OpenDialog1->exec() != QDialog::Accepted)
+    const int chosen = OpenDialog1->exec();
+    CloseCompleterPopups(*OpenDialog1);
+    if (chosen != QDialog::Accepted)
         return;
-    const QStringList chosen = OpenDialog1->selectedFiles();
-    if (!chosen.isEmpty())
-        OpenLevel(chosen.constFirst());
+    const QStringList files = OpenDialog1->selectedFiles();
+    if (!files.isEmpty())
+        OpenLevel(files.constFirst());
 }
 
 void TForm58::Close1Click(QObject* /*Sender*/)

@@ -57,13 +57,18 @@ void ShowErrorReport(const QString& text, QWidget* parent = nullptr);
 
 class TCopyDataServer;
 
+// Whether the window restores its placement from the user's settings when it is created and
+// stores it when it ends. A window that is only rendered to a file does neither: it opens as
+// on a first start and leaves the settings, and a viewer running beside it, alone.
+enum class TPlacement { Remembered, NotRemembered };
+
 class TForm58 : public QMainWindow, public Ui::TForm58 {
     Q_OBJECT
 
 public:
     // arguments: the program's arguments after its name, without the viewer's own options;
     // the first, if any, is opened when the window is first shown.
-    explicit TForm58(QStringList arguments, QWidget* parent = nullptr);
+    explicit TForm58(QStringList arguments, TPlacement placement = TPlacement::Remembered, QWidget* parent = nullptr);
     ~TForm58() override;
 
     QFileDialog* OpenDialog1;
@@ -71,7 +76,8 @@ public:
     QLabel* StatusPanel;   // panel 0 of StatusBar1; its text is the status text
 
     // Loads, draws and shows the tileset at path, or tells in a message box why it cannot.
-    // A failed load changes nothing on show. Safe to run from inside a modal loop of an
+    // A failed load or drawing changes nothing on show; a tileset whose sections could not
+    // all be unpacked is shown as far as it reads, and then said to be damaged. Safe to run from inside a modal loop of an
     // earlier OpenLevel (its message box) or of Open1Click (the dialog).
     void OpenLevel(const QString& path);
 
@@ -115,10 +121,10 @@ protected:
 
 private:
     void ShowMessage(const QString& text);
-    void DrawSheet();
     int MenuBarHeight() const;
 
     QStringList FArguments;
+    TPlacement FPlacement;
     TCopyDataServer* FHandOffServer = nullptr;
     bool FShown = false;
 };

@@ -12,12 +12,42 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
 
 int TerminationPipe[2] = {-1, -1};
+
+// Notices the toolkit prints on every run of some platforms that tell the user nothing: the
+// offscreen platform's lack of size hints, and the runtime folder a headless run lacks (the
+// viewer makes its own where it needs one). Everything else still reaches the terminal.
+QtMessageHandler DefaultMessageHandler = nullptr;
+
+void QuietMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message.startsWith(QLatin1String("This plugin does not support propagateSizeHints()")) ||
+        message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")))
+        return;
+    if (DefaultMessageHandler)
+        DefaultMessageHandler(type, context, message);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+}
+
+// A run that only renders the window needs no display: without one (and without a platform
+// chosen by the user) it draws offscreen rather than abort.
+void ChooseOffscreenWithoutDisplay(int argc, char* argv[])
+{
+    if (!qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+        !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        return;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
+            return;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+}
 
 void OnTerminationSignal(int)
 {
@@ -52,13 +82,20 @@ int main(int argc, char* argv[])
 {
     const TCommandLine commandLine = ParseCommandLine(ArgumentsWithoutToolkitOptions(argc, argv));
     if (!commandLine.Error.isEmpty()) {
-        std::fprintf(stderr, "TileSetViewer: %s\n", qPrintable(commandLine.Error));
+        std::fprintf(stderr, "TileSetViewer: %s\nTry 'TileSetViewer --help'.\n", qPrintable(commandLine.Error));
         return 2;
+    }
+    if (commandLine.Help || commandLine.Version) {
+        std::fputs(qPrintable(commandLine.Help ? HelpText() : VersionText()), stdout);
+        return 0;
     }
     // A screenshot run renders its own window and ends; it is no viewer to hand files to.
     const bool screenshot = !commandLine.ScreenshotPath.isEmpty();
     if (!screenshot)
         CheckSingleInstance(commandLine.Arguments); // returns in the first instance only
+    else
+        ChooseOffscreenWithoutDisplay(argc, argv);
+    DefaultMessageHandler = qInstallMessageHandler(QuietMessageHandler);
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(ApplicationTitle));
@@ -69,7 +106,7 @@ int main(int argc, char* argv[])
 
     int exitCode = 0; // a viewer run always ends with 0
     {
-        TForm58 form(commandLine.Arguments);
+        TForm58 form(commandLine.Arguments, screenshot ? TPlacement::NotRemembered : TPlacement::Remembered);
         if (!screenshot)
             form.ListenForHandOffs(InstanceSocketPath(), OwnsInstanceMutex());
         form.show();
@@ -78,10 +115,10 @@ int main(int argc, char* argv[])
                 for (const QString& message : report.Messages)
                     std::fprintf(stderr, "TileSetViewer: %s\n", qPrintable(message));
                 if (!report.Saved) {
-                    std::fprintf(stderr, "TileSetViewer: cannot write %s\n", qPrintable(commandLine.ScreenshotPath));
+                    std::fprintf(stderr, "TileSetViewer: %s\n", qPrintable(report.Error));
                     exitCode = 1;
                 }
-                // The end still stores the window's placement, and a failure there puts up a box.
+                // Any box the end would put up is told here rather than left waiting.
                 CloseMessageBoxesUnattended(
                     [](const QString& text) { std::fprintf(stderr, "TileSetViewer: %s\n", qPrintable(text)); });
                 QCoreApplication::quit();

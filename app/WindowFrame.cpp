@@ -5,6 +5,7 @@
 #include <QMargins>
 #include <QScreen>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -164,4 +165,64 @@ void MoveOuter(QWidget& window, QPoint position)
     window.move(position); // a top-level window's position is its frame's
     if (TFramePending* pending = PendingOf(window))
         pending->GivenPosition(position);
+}
+
+namespace {
+
+bool TopIsReachable(const QRect& outer)
+{
+    const QRect top(outer.topLeft(), QSize(outer.width(), std::min(outer.height(), ReachableTop.height())));
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect seen = top & screen->availableGeometry();
+        if (seen.width() >= std::min(ReachableTop.width(), outer.width()) &&
+            seen.height() >= std::min(ReachableTop.height(), outer.height()))
+            return true;
+    }
+    return false;
+}
+
+// The screen whose free area lies closest to the rectangle's centre.
+const QScreen* NearestScreen(const QRect& outer)
+{
+    const QPoint centre = outer.center();
+    const QScreen* nearest = QGuiApplication::primaryScreen();
+    qint64 best = -1;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect area = screen->availableGeometry();
+        const qint64 dx = std::max({qint64(area.left()) - centre.x(), qint64(0), qint64(centre.x()) - area.right()});
+        const qint64 dy = std::max({qint64(area.top()) - centre.y(), qint64(0), qint64(centre.y()) - area.bottom()});
+        const qint64 distance = dx * dx + dy * dy;
+        if (best < 0 || distance < best) {
+            best = distance;
+            nearest = screen;
+        }
+    }
+    return nearest;
+}
+
+// The start of a span of length within [low, low + room), as close to start as it fits;
+// the low end when it does not fit at all.
+int Pulled(int start, int length, int low, int room)
+{
+    return std::max(low, std::min(start, low + room - length));
+}
+
+} // namespace
+
+void KeepOnScreen(QWidget& window, bool placed, std::function<void()> madeGood)
+{
+    const QRect outer = NormalOuterRect(window);
+    const QScreen* screen = placed ? NearestScreen(outer) : (window.screen() ? window.screen() : QGuiApplication::primaryScreen());
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    QSize size = outer.size().expandedTo(MinimumOuterSize);
+    if (!placed)
+        size = size.boundedTo(area.size().expandedTo(MinimumOuterSize));
+    if (size != outer.size())
+        SetOuterSize(window, size, std::move(madeGood));
+    const QRect sized(outer.topLeft(), size);
+    if (placed && !TopIsReachable(sized))
+        MoveOuter(window, {Pulled(sized.left(), sized.width(), area.left(), area.width()),
+                           Pulled(sized.top(), sized.height(), area.top(), area.height())});
 }

@@ -96,12 +96,27 @@ QString TRegistry::KeyLocation(const QString& key)
 
 bool TRegistry::OpenKey(const QString& key, bool canCreate)
 {
+    return Open(key, canCreate, false);
+}
+
+bool TRegistry::OpenKeyAnew(const QString& key)
+{
+    return Open(key, true, true);
+}
+
+bool TRegistry::Open(const QString& key, bool canCreate, bool anew)
+{
     CloseKey();
     const QString location = KeyLocation(key);
 #ifdef Q_OS_WIN
     auto settings = std::make_unique<QSettings>(location, QSettings::NativeFormat);
     if (!canCreate && settings->childKeys().isEmpty() && settings->childGroups().isEmpty())
         return false;
+    if (anew)
+        settings->clear();
+    else
+        FValues = ValuesOf(*settings);
+    FSettings = std::move(settings);
 #else
     const QFileInfo file(location);
     if (!file.exists()) {
@@ -112,17 +127,24 @@ bool TRegistry::OpenKey(const QString& key, bool canCreate)
             return false;
     } else if (!file.isFile()) {
         return false;
+    } else if (!anew && file.size() > MaxFileSize) {
+        throw ERegistryException("The settings file " + location.toStdString() + " is " +
+                                 std::to_string(file.size()) +
+                                 " bytes long, far more than its values take: it was not read, and it is "
+                                 "replaced when the viewer ends");
     }
-    auto settings = std::make_unique<QSettings>(location, QSettings::IniFormat);
+    // A key opened anew never reads the old file, whatever it holds.
+    if (!anew)
+        FValues = ValuesOf(QSettings(location, QSettings::IniFormat));
 #endif
-    FValues = ValuesOf(*settings);
-    FSettings = std::move(settings);
+    FLocation = location;
     return true;
 }
 
 void TRegistry::CloseKey()
 {
     FSettings.reset();
+    FLocation.clear();
     FValues.clear();
 }
 
@@ -146,7 +168,7 @@ int32_t TRegistry::ReadInteger(const QString& name) const
 
 void TRegistry::WriteInteger(const QString& name, int32_t value)
 {
-    if (!FSettings)
+    if (FLocation.isEmpty())
         throw ERegistryException("Failed to set data for " + Quoted(name) + ": no key is open");
     // Held as the text it reads back as, so that a copy read back compares equal.
     QVariantMap values = FValues;
@@ -156,7 +178,7 @@ void TRegistry::WriteInteger(const QString& name, int32_t value)
     FSettings->sync();
     const bool stored = FSettings->status() == QSettings::NoError;
 #else
-    const bool stored = ReplaceSettingsFile(FSettings->fileName(), values);
+    const bool stored = ReplaceSettingsFile(FLocation, values);
 #endif
     if (!stored)
         throw ERegistryException("Failed to set data for " + Quoted(name) + ": the settings cannot be stored");

@@ -26,9 +26,18 @@ public:
     TRegistry(const TRegistry&) = delete;
     TRegistry& operator=(const TRegistry&) = delete;
 
+    // A settings file larger than this is never read: no five numbers need it, and parsing
+    // one of many megabytes would cost seconds and a gigabyte at each start.
+    static constexpr qint64 MaxFileSize = 64 * 1024;
+
     // Opens key (relative to the user's root); with canCreate, creates it when missing.
-    // False when it cannot be opened (or created).
+    // False when it cannot be opened (or created). Raises ERegistryException, naming the
+    // file, when its settings file is larger than MaxFileSize; nothing is read then.
     bool OpenKey(const QString& key, bool canCreate);
+    // Opens key to be written anew, creating it when missing: whatever it held is neither
+    // read nor kept, so the first write replaces it with a file of that one value, and each
+    // later write adds its own. False when it can be neither opened nor created.
+    bool OpenKeyAnew(const QString& key);
     void CloseKey();
 
     // Whether the open key holds a value of that name, of any type.
@@ -46,7 +55,10 @@ public:
     static QString KeyLocation(const QString& key);
 
 private:
-    std::unique_ptr<QSettings> FSettings;
+    bool Open(const QString& key, bool canCreate, bool anew);
+
+    std::unique_ptr<QSettings> FSettings; // Windows: the open key
+    QString FLocation;                    // the open key's place; empty while none is open
     // The key's values as they stand stored, read when the key was opened and kept up to date
     // by every write, so that each write stores all of them.
     QVariantMap FValues;

@@ -18,6 +18,7 @@ namespace {
 using namespace TilesetExport;
 using namespace TilesetFormat;
 using Fixture::Bytes;
+using HackTileset::MessageDamaged;
 
 Fixture::TTilesetContent Content(int tiles, uint16_t version = Version124, uint32_t seed = 1)
 {
@@ -38,6 +39,15 @@ Fixture::TTilesetFile WithTileCount(int32_t count)
     info.TileCount = count;
     file.Sections[InfoSection] = Fixture::TSection::Packed(info.Build());
     return file;
+}
+
+// The file cut to numerator / denominator of its length, plus extra bytes, as by an
+// interrupted copy.
+Bytes CutAt(const Fixture::TTilesetFile& file, size_t numerator, size_t denominator, size_t extra = 0)
+{
+    Bytes bytes = file.Serialize();
+    bytes.resize(bytes.size() * numerator / denominator + extra);
+    return bytes;
 }
 
 struct TPng {
@@ -134,7 +144,7 @@ TEST_F(Exporter, EachFailureHasItsStatusAndMessageAndLeavesNoFile)
         {"not a tileset", notATileset, "out.png", TStatus::NotATileset, "Not detected a TileSet"},
         {"unknown version", unknownVersion, "out.png", TStatus::UnknownVersion, "Unknown TileSetVersion"},
         {"5 tiles", Fixture::MakeTileset(Content(5)), "out.png", TStatus::DrawingFailed,
-         "The drawing surface does not allow drawing"},
+         "This tileset has 5 tiles, fewer than one full row of ten, so there is nothing to show"},
         {"0 tiles", Fixture::MakeTileset(Content(0)), "out.png", TStatus::NothingToWrite, MessageNothingToWrite},
         {"negative tile count", WithTileCount(-1), "out.png", TStatus::DamagedTileset,
          "This tileset is damaged: it declares -1 tiles"},
@@ -157,6 +167,43 @@ TEST_F(Exporter, EachFailureHasItsStatusAndMessageAndLeavesNoFile)
         EXPECT_TRUE(result.Output.empty()) << c.label;
         EXPECT_EQ(FilesIn(dir.Path()), before) << c.label << ": nothing written, nothing left behind";
         EXPECT_EQ(Hack::DataFile, nullptr) << c.label << ": the tileset is released";
+    }
+}
+
+// A section that cannot be unpacked: the sheet is still written as the viewer draws it, and
+// the damage is told. A recorded size that differs from what inflates whole is no damage.
+TEST_F(Exporter, ADamagedTilesetIsWrittenAndReported)
+{
+    const Fixture::TTilesetFile whole = Fixture::MakeTileset(Content(300));
+    Fixture::TTilesetFile imageSizeDiffers = whole;
+    imageSizeDiffers.Sections[ImageSection].UnpackedSize = imageSizeDiffers.Sections[ImageSection].UnpackedTrue + 1;
+    Fixture::TTilesetFile infoSizeDiffers = whole;
+    infoSizeDiffers.Sections[InfoSection].UnpackedSize = infoSizeDiffers.Sections[InfoSection].UnpackedTrue - 4;
+    struct Case {
+        std::string label;
+        Bytes bytes;
+        TStatus status;
+        png_uint_32 sheetHeight; // 0: no file written
+    };
+    const Case cases[] = {
+        {"cut inside the image section", CutAt(whole, 2, 3), TStatus::Damaged, 960},
+        {"cut inside the info section", CutAt(whole, 0, 1, HeaderSize + 100), TStatus::Damaged, 0},
+        {"image size recorded wrong", imageSizeDiffers.Serialize(), TStatus::Ok, 960},
+        {"info size recorded wrong", infoSizeDiffers.Serialize(), TStatus::Ok, 960},
+    };
+    for (const Case& c : cases) {
+        TTempDir dir;
+        const std::string input = dir.Write("in.tnx", c.bytes);
+        const std::string output = dir.File("out.png");
+        const TResult result = ExportTileset(input, output);
+        EXPECT_EQ(result.Status, c.status) << c.label;
+        EXPECT_EQ(result.Error, c.status == TStatus::Ok ? "" : MessageDamaged) << c.label;
+        EXPECT_EQ(std::filesystem::exists(output), c.sheetHeight > 0) << c.label;
+        if (c.sheetHeight > 0) {
+            EXPECT_EQ(ReadPng(output).Height, c.sheetHeight) << c.label;
+            EXPECT_NE(result.Output.find("Tilecount: 300"), std::string::npos) << c.label;
+        }
+        EXPECT_EQ(Hack::DataFile, nullptr) << c.label;
     }
 }
 
@@ -353,6 +400,7 @@ TEST(ExporterProgram, ExitStatusesAndMessages)
     Fixture::TTilesetFile unknown = Fixture::MakeTileset(Content(10));
     unknown.VersionWord = 2;
     Fixture::WriteFile(dir.File("unknown.tnx"), unknown.Serialize());
+    Fixture::WriteFile(dir.File("cut.tnx"), CutAt(Fixture::MakeTileset(Content(300)), 2, 3));
 
     struct Case {
         std::string arguments;
@@ -365,7 +413,9 @@ TEST(ExporterProgram, ExitStatusesAndMessages)
          "File: good.tnx   //   Name: Caf\xC3\xA9 Castle   //   Version: 1.24   //   Tilecount: 10\n", ""},
         {"missing.tnx sheet2.png", 3, "", "Error with reading the File\n"},
         {"unknown.tnx sheet2.png", 5, "", "Unknown TileSetVersion\n"},
-        {"five.tnx sheet2.png", 6, "", "The drawing surface does not allow drawing\n"},
+        {"five.tnx sheet2.png", 6, "", "This tileset has 5 tiles, fewer than one full row of ten, so there is nothing to show\n"},
+        {"cut.tnx cut.png", 10, "File: cut.tnx   //   Name: Caf\xC3\xA9 Castle   //   Version: 1.24   //   Tilecount: 300\n",
+         std::string(MessageDamaged) + "\n"},
         {"good.tnx nowhere/sheet2.png", 9, "", "Cannot write nowhere/sheet2.png: No such file or directory\n"},
         {"--bogus good.tnx", 2, "", "tileset-export: unknown option --bogus\nTry 'tileset-export --help'.\n"},
     };
@@ -376,7 +426,9 @@ TEST(ExporterProgram, ExitStatusesAndMessages)
         EXPECT_EQ(run.Err, c.err) << c.arguments;
     }
     EXPECT_EQ(ReadPng(dir.File("sheet.png")).Height, 32u);
-    EXPECT_EQ(FilesIn(dir.Path()), (std::set<std::string>{"good.tnx", "five.tnx", "unknown.tnx", "sheet.png"}));
+    EXPECT_EQ(ReadPng(dir.File("cut.png")).Height, 960u);
+    EXPECT_EQ(FilesIn(dir.Path()),
+              (std::set<std::string>{"good.tnx", "five.tnx", "unknown.tnx", "cut.tnx", "sheet.png", "cut.png"}));
 
     const TRun help = RunProgram(dir, "--help");
     EXPECT_EQ(help.Status, 0);

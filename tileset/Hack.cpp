@@ -113,20 +113,20 @@ int32_t PackedSize(int32_t index)
     return (*PackedSizes)[static_cast<size_t>(index)];
 }
 
-bool UnpackSection(int32_t index, TMemoryStream& target)
+TUnpackResult InflateSection(int32_t index, TMemoryStream& target)
 {
     if (!DataFile || !ValidIndex(PackedSizes, index) || !ValidIndex(UnpackedSizes, index) ||
         !ValidIndex(SectionStarts, index))
-        return false;
+        return TUnpackResult::Failed;
     const int64_t packed = (*PackedSizes)[static_cast<size_t>(index)];
     const int64_t start = (*SectionStarts)[static_cast<size_t>(index)];
     if (packed <= 0)
-        return false;
+        return TUnpackResult::Failed;
 
     try {
         TInflater inflater;
         if (!inflater.Ok())
-            return false;
+            return TUnpackResult::Failed;
         z_stream& zs = inflater.Stream();
 
         // The input is packed bytes long; what the file cannot supply counts as zeros. It
@@ -138,7 +138,7 @@ bool UnpackSection(int32_t index, TMemoryStream& target)
         while (status != Z_STREAM_END) {
             if (zs.avail_in == 0) {
                 if (fed == packed)
-                    return false; // the stream never reached its end marker
+                    return TUnpackResult::Failed; // the stream never reached its end marker
                 const int64_t n = std::min<int64_t>(packed - fed, static_cast<int64_t>(in.size()));
                 ReadZeroFilled(*DataFile, start + fed, in.data(), n);
                 fed += n;
@@ -150,7 +150,7 @@ bool UnpackSection(int32_t index, TMemoryStream& target)
                 // One byte of room past the ceiling tells a section that is exactly at the
                 // ceiling from one that goes beyond it.
                 if (used == OutputLimit)
-                    return false;
+                    return TUnpackResult::Failed;
                 // Doubling from 256 KiB; the output is never zeroed first, and realloc can
                 // often grow it in place or move it without copying.
                 out.Reserve(std::min(std::max(used * 2, FirstOutputSize), OutputLimit));
@@ -159,11 +159,11 @@ bool UnpackSection(int32_t index, TMemoryStream& target)
             zs.avail_out = static_cast<uInt>(out.Capacity() - used);
             status = inflate(&zs, Z_NO_FLUSH);
             if (status != Z_OK && status != Z_STREAM_END)
-                return false; // damaged data, bad checksum, or a preset dictionary asked for
+                return TUnpackResult::Failed; // damaged data, bad checksum, or a preset dictionary asked for
         }
         const int64_t produced = static_cast<int64_t>(zs.total_out);
         if (produced > MaxUnpackedSectionSize)
-            return false;
+            return TUnpackResult::Failed;
         out.Resize(static_cast<size_t>(produced));
         if (target.Size() == 0 && target.Position() == 0) {
             out.ShrinkToFit();
@@ -172,10 +172,16 @@ bool UnpackSection(int32_t index, TMemoryStream& target)
         } else {
             target.Write(out.Data(), produced);
         }
-        return produced == (*UnpackedSizes)[static_cast<size_t>(index)];
+        return produced == (*UnpackedSizes)[static_cast<size_t>(index)] ? TUnpackResult::Whole
+                                                                       : TUnpackResult::SizeDiffers;
     } catch (const std::bad_alloc&) {
-        return false;
+        return TUnpackResult::Failed;
     }
+}
+
+bool UnpackSection(int32_t index, TMemoryStream& target)
+{
+    return InflateSection(index, target) == TUnpackResult::Whole;
 }
 
 std::string ReadText(TMemoryStream* stream, int32_t position, int32_t length,

@@ -53,6 +53,11 @@ int32_t PackedSize(int32_t index);
 // inflation leaves target unchanged; a size mismatch still delivers every inflated byte.
 bool UnpackSection(int32_t index, TMemoryStream& target);
 
+// The same inflation, telling a stream that could not be inflated (nothing delivered) from
+// one that inflated whole to a size other than the recorded one (every byte delivered).
+enum class TUnpackResult { Whole, SizeDiffers, Failed };
+TUnpackResult InflateSection(int32_t index, TMemoryStream& target);
+
 // Positioned reads from DataFile (FromFile) or from stream. Unless SkipSeek, the source is
 // first set to position; unless KeepPosition, it is set to 0 afterwards. Bytes the source
 // cannot supply read as zero.

@@ -20,6 +20,7 @@ std::array<bool, SectionCount> SectionReady{};
 std::array<TPaletteEntry, PaletteEntries> Palette{};
 std::vector<int32_t> TileAddresses;
 std::vector<TTileRgb> TilePixels;
+std::array<bool, SectionCount> SectionFailed{};
 
 namespace {
 
@@ -184,6 +185,7 @@ void PrepareTiles()
 LoadResult LoadTileset(const std::string& path)
 {
     ReleaseSections(); // nothing inflated for an earlier file may be taken for this one
+    SectionFailed.fill(false);
     if (!Hack::OpenDataFile(path)) {
         Hack::CloseDataFile();
         return CannotOpen;
@@ -221,9 +223,21 @@ void EnsureSection(uint8_t section)
         SectionStreams[section] = std::make_unique<TMemoryStream>();
         // A section that fails to inflate stays empty and reads as zeros: an all-black
         // palette and no tiles, or palette entry 0 for every pixel.
-        Hack::UnpackSection(section, *SectionStreams[section]);
+        SectionFailed[section] =
+            Hack::InflateSection(section, *SectionStreams[section]) == Hack::TUnpackResult::Failed;
     }
     SectionReady[section] = true;
+}
+
+bool TilesetDamaged()
+{
+    return SectionFailed[InfoSection] || SectionFailed[ImageSection];
+}
+
+std::string PartialRowText(size_t tiles)
+{
+    return "This tileset has " + std::to_string(tiles) + (tiles == 1 ? " tile" : " tiles") +
+           ", fewer than one full row of ten, so there is nothing to show";
 }
 
 void LoadPalette()

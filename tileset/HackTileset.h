@@ -55,6 +55,20 @@ extern std::array<bool, TilesetFormat::SectionCount> SectionReady;
 extern std::array<TPaletteEntry, TilesetFormat::PaletteEntries> Palette;
 extern std::vector<int32_t> TileAddresses;
 extern std::vector<TTileRgb> TilePixels;
+// Which sections of the last loaded file could not be inflated at all (a section that inflates
+// whole to a size other than the recorded one is not counted). Cleared by LoadTileset, set as
+// each section is first used, and kept after ReleaseTileset, so that a caller can tell
+// afterwards whether what was drawn is incomplete.
+extern std::array<bool, TilesetFormat::SectionCount> SectionFailed;
+
+// True when the info or the image section of the last loaded file could not be inflated:
+// the palette, the tile count or the tile images then read as zeros.
+bool TilesetDamaged();
+inline constexpr char MessageDamaged[] =
+    "The tileset is damaged: its tile images could not be unpacked, so what is shown is incomplete";
+
+// Why a set of 1 to 9 tiles has nothing to show.
+std::string PartialRowText(size_t tiles);
 
 LoadResult LoadTileset(const std::string& path);
 // Inflates section k on its first use since the last release; later calls do nothing.

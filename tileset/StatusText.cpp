@@ -7,11 +7,19 @@ namespace {
 
 constexpr std::string_view Separator = "   //   ";
 
+// Where a path's folders end: on Windows after a '\\', a '/' or a drive's ':'; elsewhere only
+// '/' separates, and '\\' and ':' are ordinary characters of a file's name.
+#ifdef _WIN32
+constexpr const char* PathSeparators = "\\:/";
+#else
+constexpr const char* PathSeparators = "/";
+#endif
+
 } // namespace
 
 std::string FileNamePart(std::string_view path)
 {
-    const size_t cut = path.find_last_of("\\:/");
+    const size_t cut = path.find_last_of(PathSeparators);
     return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
 }
 

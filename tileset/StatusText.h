@@ -7,7 +7,8 @@
 #include <string>
 #include <string_view>
 
-// The text after the last '\', ':' or '/' of path; the whole path when it has none.
+// The text after the last separator of path ('/'; on Windows also '\' and ':'); the whole
+// path when it has none.
 std::string FileNamePart(std::string_view path);
 
 // The title field (32 bytes as stored) up to its first zero byte, decoded from

@@ -82,8 +82,8 @@ TResult ExportTileset(const std::string& input, const std::string& output)
         TReleaseGuard release;
         try {
             DrawTileset(sheet);
-        } catch (const EDrawingError& e) {
-            return Failure(TStatus::DrawingFailed, e.what());
+        } catch (const EDrawingError&) {
+            return Failure(TStatus::DrawingFailed, PartialRowText(TileAddresses.size()));
         } catch (const ETilesetError& e) {
             return Failure(TStatus::DamagedTileset, e.what());
         } catch (const std::bad_alloc&) {
@@ -91,11 +91,14 @@ TResult ExportTileset(const std::string& input, const std::string& output)
         }
     }
     if (sheet.Empty())
-        return Failure(TStatus::NothingToWrite, MessageNothingToWrite);
+        return TilesetDamaged() ? Failure(TStatus::Damaged, MessageDamaged)
+                                : Failure(TStatus::NothingToWrite, MessageNothingToWrite);
     std::string statusLine = BuildStatusText(input, TilesetTitle, MaxTiles, sheet.Height());
     const std::string error = WriteSheetPng(sheet, output);
     if (!error.empty())
         return Failure(TStatus::WriteFailed, error);
+    if (TilesetDamaged())
+        return {TStatus::Damaged, std::move(statusLine), MessageDamaged};
     return {TStatus::Ok, std::move(statusLine), ""};
 }
 
@@ -221,10 +224,12 @@ Exit status:
   3  "Error with reading the File": missing, unreadable or not a regular file
   4  "Not detected a TileSet"
   5  "Unknown TileSetVersion"
-  6  the drawing failed: 1 to 9 tiles leave the sheet without a full row
+  6  nothing to draw: 1 to 9 tiles are fewer than one full row of ten
   7  the tileset is damaged: its tile count lies outside 0 to 65536
   8  the tileset has no tiles: there is nothing to write
   9  the PNG could not be written (a missing folder, a full disk); no file is left
+ 10  the tileset is damaged: its tile images could not be unpacked; the sheet is
+     written as the viewer shows it, incomplete (no sheet when it has no full row)
 With several inputs, the status of the first that failed.
 )";
 }

@@ -22,6 +22,7 @@ enum class TStatus : int {
     DamagedTileset = 7,  // a tile count outside 0 … 65,536
     NothingToWrite = 8,  // no tiles: the sheet is empty
     WriteFailed = 9,     // the PNG could not be written; nothing was left behind
+    Damaged = 10,        // a section could not be unpacked: the sheet was written, but incomplete
 };
 
 struct TResult {
@@ -38,7 +39,9 @@ inline constexpr char MessageNothingToWrite[] =
     "The tileset has no tiles, so its sheet is empty: there is nothing to write";
 
 // Loads input, draws its sheet, writes it to output (whole or not at all) and gives the
-// status line the viewer would show. The tileset is released on every path.
+// status line the viewer would show. The tileset is released on every path. A tileset whose
+// info or image section cannot be unpacked is still drawn and written as the viewer shows
+// it, and then reported as damaged.
 TResult ExportTileset(const std::string& input, const std::string& output);
 
 // The status line and the header fields of input: version word, MaxTiles, the packed and
