@@ -33,6 +33,32 @@ TEST(CommandLine, TheScreenshotOptionIsNeverTheFile)
 
 namespace {
 
+TEST(CommandLine, HelpAndVersion)
+{
+    struct Case {
+        QStringList arguments;
+        bool help;
+        bool version;
+        QStringList files;
+    };
+    const Case cases[] = {
+        {{"viewer", "--help"}, true, false, {}},
+        {{"viewer", "-h", "a.tnx"}, true, false, {"a.tnx"}},
+        {{"viewer", "--version"}, false, true, {}},
+        {{"viewer", "--", "--help"}, false, false, {"--help"}},
+        {{"viewer", "a.tnx"}, false, false, {"a.tnx"}},
+    };
+    for (const Case& c : cases) {
+        const TCommandLine parsed = ParseCommandLine(c.arguments);
+        const std::string shown = c.arguments.join(' ').toStdString();
+        EXPECT_EQ(parsed.Help, c.help) << shown;
+        EXPECT_EQ(parsed.Version, c.version) << shown;
+        EXPECT_EQ(parsed.Arguments, c.files) << shown;
+    }
+    EXPECT_TRUE(HelpText().startsWith("Usage: TileSetViewer"));
+    EXPECT_TRUE(VersionText().startsWith("TileSetViewer 1."));
+}
+
 TEST(CommandLine, ToolkitOptionsAreNotArguments)
 {
     const std::pair<std::vector<std::string>, QStringList> cases[] = {
@@ -42,6 +68,11 @@ TEST(CommandLine, ToolkitOptionsAreNotArguments)
         {{"viewer", "--", "-style", "x"}, {"viewer", "--", "-style", "x"}},
         {{"viewer", "-platform"}, {"viewer", "-platform"}}, // no value: not the toolkit's
         {{"viewer", "-unknown", "a.tnx"}, {"viewer", "-unknown", "a.tnx"}},
+        // The toolkit's joined form, -style=NAME, is its own too.
+        {{"viewer", "-style=fusion", "a.tnx"}, {"viewer", "a.tnx"}},
+        {{"viewer", "--style=fusion", "-stylesheet=dark.qss", "a.tnx"}, {"viewer", "a.tnx"}},
+        {{"viewer", "-stylish=x", "a.tnx"}, {"viewer", "-stylish=x", "a.tnx"}},
+        {{"viewer", "--", "-style=fusion"}, {"viewer", "--", "-style=fusion"}},
     };
     for (const auto& [raw, expected] : cases) {
         std::vector<char*> argv;

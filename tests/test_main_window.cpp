@@ -6,6 +6,9 @@
 #include "tileset/HackTileset.h"
 
 #include <QDir>
+#include <QImage>
+#include <QStyle>
+#include <QTest>
 #include <QMenuBar>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -107,14 +110,80 @@ TEST_F(MainWindow, IsBuiltAsDesigned)
     EXPECT_EQ(form->menuBar(), form->MainMenu1);
     ASSERT_EQ(form->MainMenu1->actions().size(), 1);
     EXPECT_EQ(form->MainMenu1->actions()[0], form->Fike1->menuAction());
-    EXPECT_EQ(form->Fike1->title(), "File");
+    EXPECT_EQ(form->Fike1->title(), "&File");
     ASSERT_EQ(form->Fike1->actions(), (QList<QAction*>{form->Open1, form->Close1}));
-    EXPECT_EQ(form->Open1->text(), "Open");
-    EXPECT_EQ(form->Close1->text(), "Close Program");
-    for (QAction* item : form->Fike1->actions())
-        EXPECT_TRUE(item->shortcuts().isEmpty()) << item->text().toStdString();
-    EXPECT_EQ(form->OpenDialog1->nameFilters(), QStringList{"Tarnix-TileSet (*.tnx)"});
-    EXPECT_EQ(form->Frame321->viewport()->palette().color(QPalette::Window), QColor(Qt::black));
+    EXPECT_EQ(form->Open1->text(), "&Open\u2026");
+    EXPECT_EQ(form->Open1->shortcut(), QKeySequence("Ctrl+O"));
+    EXPECT_EQ(form->Close1->text(), "&Close Program");
+    EXPECT_EQ(form->Close1->shortcut(), QKeySequence("Ctrl+Q"));
+    EXPECT_EQ(form->OpenDialog1->nameFilters(), (QStringList{"Tarnix-TileSet (*.tnx)", "All files (*)"}));
+}
+
+// Ctrl+O opens the dialog, Ctrl+Q ends the program, Alt+F opens the menu.
+TEST_F(MainWindow, StandardKeys)
+{
+    struct Case {
+        const char* name;
+        QKeyCombination key;
+        bool dialog;
+        bool closes;
+    };
+    const Case cases[] = {
+        {"Ctrl+O", Qt::CTRL | Qt::Key_O, true, false},
+        {"Ctrl+Q", Qt::CTRL | Qt::Key_Q, false, true},
+        {"Alt+F", Qt::ALT | Qt::Key_F, false, false},
+    };
+    for (const Case& c : cases) {
+        const auto form = Show();
+        QApplication::setActiveWindow(form.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get())) << c.name;
+        bool dialog = false;
+        RunWatchingDialogs([&] { QTest::keyClick(form.get(), c.key.key(), c.key.keyboardModifiers()); }, {},
+                           [&](QDialog* shown) {
+                               dialog = shown == form->OpenDialog1;
+                               shown->reject();
+                           });
+        QCoreApplication::processEvents();
+        EXPECT_EQ(dialog, c.dialog) << c.name;
+        EXPECT_EQ(!form->isVisible(), c.closes) << c.name;
+        if (c.key == (Qt::ALT | Qt::Key_F)) {
+            EXPECT_TRUE(form->Fike1->isVisible()) << c.name;
+            form->Fike1->close();
+        }
+    }
+}
+
+// The pane round the sheet is black whatever the style, the palette and a style sheet.
+TEST_F(MainWindow, ThePaneStaysBlackUnderAnyStyleAndPalette)
+{
+    QPalette dark;
+    for (const QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button, QPalette::Dark, QPalette::Mid})
+        dark.setColor(role, QColor(53, 53, 53));
+    QPalette light;
+    for (const QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button})
+        light.setColor(role, QColor(240, 235, 220));
+    const QString previousStyle = QApplication::style()->name();
+    const QPalette previousPalette = QApplication::palette();
+    for (const char* style : {"Fusion", "Windows"}) {
+        for (const QPalette* palette : std::initializer_list<const QPalette*>{&previousPalette, &dark, &light}) {
+            // Set before the window is made, and changed while it is up.
+            QApplication::setStyle(style);
+            QApplication::setPalette(*palette);
+            const auto form = Show();
+            form->OpenLevel(Write("a.tnx", Content(20)));
+            QApplication::setStyle(style);
+            QApplication::setPalette(*palette);
+            if (palette == &dark) // as a dark theme's style sheet gives it
+                form->setStyleSheet("QWidget { background: rgb(60, 60, 60); }");
+            form->SetClientSize(600, 400);
+            const QImage shot = form->Frame321->grab().toImage();
+            // Left of the sheet, and below it.
+            for (const QPoint at : {QPoint(5, 30), QPoint(300, 200)})
+                EXPECT_EQ(shot.pixel(at), qRgb(0, 0, 0)) << style << " at " << at.x() << "," << at.y();
+        }
+    }
+    QApplication::setStyle(previousStyle);
+    QApplication::setPalette(previousPalette);
 }
 
 TEST_F(MainWindow, StatusTextAfterOpening)
@@ -134,6 +203,11 @@ TEST_F(MainWindow, StatusTextAfterOpening)
          "File: castle.tnx   //   Name: Castle   //   Version: 1.23   //   Tilecount: 1000"},
         {"Schlo\xC3\x9F.tnx", 12, Version124, "Caf\xE9", 32,
          "File: Schlo\u00DF.tnx   //   Name: Caf\u00E9   //   Version: 1.24   //   Tilecount: 10"},
+        // Only '/' ends a folder here; ':' and '\\' are part of a name.
+        {"a:b.tnx", 10, Version124, "Castle", 32,
+         "File: a:b.tnx   //   Name: Castle   //   Version: 1.24   //   Tilecount: 10"},
+        {"c\\d.tnx", 10, Version124, "Castle", 32,
+         "File: c\\d.tnx   //   Name: Castle   //   Version: 1.24   //   Tilecount: 10"},
     };
     const auto form = Show();
     for (const Case& c : cases) {
@@ -188,42 +262,74 @@ TEST_F(MainWindow, LoadFailuresTellTheirMessageAndChangeNothing)
     }
 }
 
-// Drawing or decoding that raises: the tileset is released first, then the error is
-// reported; the status text and the scroll position stay.
-TEST_F(MainWindow, GuardReleasesTheTilesetBeforeReporting)
+// Drawing or decoding that fails: the tileset is released first, then the reason is
+// reported; the sheet, the status text and the scroll position of the previous file stay.
+TEST_F(MainWindow, AFailedDrawingKeepsWhatIsOnShow)
 {
     Fixture::TTilesetFile absurdCount = Fixture::MakeTileset(Content(10));
     Fixture::TInfoSection info;
     info.TileCount = HackTileset::MaxTileCount + 1;
     absurdCount.Sections[InfoSection] = Fixture::TSection::Packed(info.Build());
     const std::pair<QString, QString> cases[] = {
-        {Write("five.tnx", Content(5)), "The drawing surface does not allow drawing"},
-        {Write("absurd.tnx", absurdCount), ""},
+        {Write("one.tnx", Content(1)), "This tileset has 1 tile, fewer than one full row of ten, so there is nothing to show"},
+        {Write("five.tnx", Content(5)), "This tileset has 5 tiles, fewer than one full row of ten, so there is nothing to show"},
+        {Write("nine.tnx", Content(9)), "This tileset has 9 tiles, fewer than one full row of ten, so there is nothing to show"},
+        {Write("absurd.tnx", absurdCount), "This tileset is damaged: it declares 65537 tiles"},
     };
     const auto form = Show();
     form->OpenLevel(Write("good.tnx", Content(1000)));
     form->Frame321->SetVertScrollPosition(300);
-    const QString status = form->StatusPanel->text();
+    const TShown before = TShown::Of(*form);
 
     for (const auto& [path, message] : cases) {
         bool idleWhileUp = false;
         const auto boxes = RunWatchingDialogs([&] { form->OpenLevel(path); },
                                               [&](QMessageBox*) { idleWhileUp = LoaderIdle(); });
         ASSERT_EQ(boxes.size(), 1u) << path.toStdString();
-        if (!message.isEmpty()) {
-            EXPECT_EQ(boxes[0].Text, message);
-        }
-        EXPECT_FALSE(boxes[0].Text.isEmpty());
+        EXPECT_TRUE(boxes[0].Text.startsWith(message)) << boxes[0].Text.toStdString();
         EXPECT_EQ(boxes[0].Title, Title);
         EXPECT_EQ(boxes[0].Buttons, QMessageBox::Ok);
         EXPECT_TRUE(idleWhileUp) << path.toStdString();
         EXPECT_EQ(Hack::DataFile, nullptr);
-        EXPECT_EQ(form->StatusPanel->text(), status);
-        EXPECT_EQ(form->Frame321->VertScrollPosition(), 300);
+        EXPECT_TRUE(TShown::Of(*form) == before) << path.toStdString();
     }
-    // Five tiles left a sheet of 320 × 0, which Image1 does not take.
-    EXPECT_EQ(form->Image1->Bitmap().Height(), 0);
-    EXPECT_EQ(form->Image1->size(), QSize(320, 3200));
+}
+
+// A section that cannot be unpacked: the window shows what the file gives, then says that it
+// is damaged. A section whose recorded size differs but that inflates whole is no damage.
+TEST_F(MainWindow, ADamagedTilesetIsShownAndThenTold)
+{
+    const Fixture::TTilesetFile whole = Fixture::MakeTileset(Content(300));
+    const Fixture::Bytes bytes = whole.Serialize();
+    Fixture::TTilesetFile sizeDiffers = whole;
+    sizeDiffers.Sections[ImageSection].UnpackedSize = sizeDiffers.Sections[ImageSection].UnpackedTrue + 7;
+    struct Case {
+        const char* name;
+        Fixture::Bytes bytes;
+        int tilesShown;
+        bool damaged;
+    };
+    const Case cases[] = {
+        {"cut in the image section", Fixture::Bytes(bytes.begin(), bytes.begin() + bytes.size() * 2 / 3), 300, true},
+        {"cut in the info section", Fixture::Bytes(bytes.begin(), bytes.begin() + HeaderSize + 100), 0, true},
+        {"image size recorded wrong", sizeDiffers.Serialize(), 300, false},
+    };
+    const auto form = Show();
+    for (const Case& c : cases) {
+        const QString path = QString::fromStdString(FDir.Write("set.tnx", c.bytes));
+        QString statusWhileUp;
+        const auto boxes = RunWatchingDialogs([&] { form->OpenLevel(path); },
+                                              [&](QMessageBox*) { statusWhileUp = form->StatusPanel->text(); });
+        const QString status = QString("File: set.tnx   //   Name: Castle   //   Version: 1.24   //   Tilecount: %1").arg(c.tilesShown);
+        EXPECT_EQ(form->StatusPanel->text(), status) << c.name;
+        ASSERT_EQ(boxes.size(), c.damaged ? 1u : 0u) << c.name;
+        if (c.damaged) {
+            EXPECT_EQ(boxes[0].Text, HackTileset::MessageDamaged) << c.name;
+            EXPECT_EQ(boxes[0].Title, Title);
+            EXPECT_EQ(statusWhileUp, status) << c.name << ": the box comes after the drawing";
+        }
+        EXPECT_TRUE(LoaderIdle());
+    }
 }
 
 // A hand-off may run OpenLevel inside the modal loop of an earlier open's message box.
@@ -327,20 +433,32 @@ TEST_F(MainWindow, FirstShowOpensAnExistingFileArgument)
     const QString file = Write("start.tnx", Content(20));
     const QString folder = QString::fromStdString(FDir.Path().string());
     const QString status = "File: start.tnx   //   Name: Castle   //   Version: 1.24   //   Tilecount: 20";
-    const std::pair<QStringList, QString> cases[] = {
-        {{file, "ignored.tnx"}, status},
-        {{"start.tnx"}, status}, // relative, against the current folder
-        {{folder}, ""},
-        {{QString::fromStdString(FDir.File("missing.tnx"))}, ""},
-        {{""}, ""},
-        {{}, ""},
+    const QString cannotRead = "Error with reading the File";
+    struct Case {
+        QStringList arguments;
+        QString status;
+        QString message; // empty: no box
+    };
+    const Case cases[] = {
+        {{file, "ignored.tnx"}, status, ""},
+        {{"start.tnx"}, status, ""}, // relative, against the current folder
+        {{folder}, "", cannotRead},
+        {{QString::fromStdString(FDir.File("missing.tnx"))}, "", cannotRead},
+        {{"nothere.tnx"}, "", cannotRead},
+        {{""}, "", cannotRead},
+        {{}, "", ""},
     };
     const QString previous = QDir::currentPath();
     QDir::setCurrent(folder);
-    for (const auto& [arguments, expected] : cases) {
+    for (const Case& c : cases) {
         std::unique_ptr<TForm58> form;
-        EXPECT_TRUE(RunWatchingDialogs([&] { form = Show(arguments); }).empty());
-        EXPECT_EQ(form->StatusPanel->text(), expected) << arguments.value(0).toStdString();
+        const auto boxes = RunWatchingDialogs([&] { form = Show(c.arguments); });
+        EXPECT_EQ(form->StatusPanel->text(), c.status) << c.arguments.value(0).toStdString();
+        ASSERT_EQ(boxes.size(), c.message.isEmpty() ? 0u : 1u) << c.arguments.value(0).toStdString();
+        if (!c.message.isEmpty()) {
+            EXPECT_EQ(boxes[0].Text, c.message);
+            EXPECT_EQ(boxes[0].Icon, QMessageBox::NoIcon);
+        }
         EXPECT_TRUE(LoaderIdle());
     }
     QDir::setCurrent(previous);
@@ -355,6 +473,31 @@ TEST_F(MainWindow, OpenMenuOpensTheChosenFileAndCancelDoesNothing)
     EXPECT_EQ(form->StatusPanel->text(), "");
     RunWatchingDialogs([&] { form->Open1->trigger(); }, {}, choose);
     EXPECT_EQ(form->StatusPanel->text(), "File: chosen.tnx   //   Name: Castle   //   Version: 1.24   //   Tilecount: 40");
+}
+
+// The dialog starts in the folder of the last file opened, whichever way it came; a file of
+// any name can be chosen through "All files".
+TEST_F(MainWindow, TheOpenDialogStartsWhereTheLastFileLay)
+{
+    const auto form = Show();
+    std::filesystem::create_directories(FDir.Path() / "sets");
+    const QString inSets = Write("sets/castle.tnx", Content(20));
+    const QString noSuffix = Write("sets/castle-copy", Content(30));
+    const QString folder = QString::fromStdString((FDir.Path() / "sets").string());
+
+    form->OpenLevel(inSets);
+    QString shownIn;
+    RunWatchingDialogs([&] { form->Open1->trigger(); }, {}, [&](QDialog* dialog) {
+        shownIn = static_cast<QFileDialog*>(dialog)->directory().absolutePath();
+        static_cast<QFileDialog*>(dialog)->selectNameFilter("All files (*)");
+        ChooseFile(noSuffix)(dialog);
+    });
+    EXPECT_EQ(shownIn, folder);
+    EXPECT_EQ(form->StatusPanel->text(), "File: castle-copy   //   Name: Castle   //   Version: 1.24   //   Tilecount: 30");
+
+    // A file that fails to load does not move the dialog.
+    RunWatchingDialogs([&] { form->OpenLevel(QString::fromStdString(FDir.File("missing/x.tnx"))); });
+    EXPECT_EQ(form->OpenDialog1->directory().absolutePath(), folder);
 }
 
 TEST_F(MainWindow, CloseProgramClosesTheWindow)

@@ -7,6 +7,7 @@
 #include "app/TileSetVieverU.h"
 #include "app/WindowFrame.h"
 
+#include <QImage>
 #include <QProcess>
 #include <QScreen>
 #include <QSettings>
@@ -14,6 +15,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 namespace {
@@ -326,15 +328,14 @@ TEST_F(Placement, AnUnwritableSettingsFolderIsReportedAtTheEnd)
 // A full disk at the end: reported, and the settings stay as they were, whole.
 TEST_F(Placement, AFullDiskAtTheEndIsReportedAndKeepsTheSettings)
 {
-    // Another value, long enough that the file outgrows the limit below while the small
-    // files written on the way do not.
-    Store("Width=600\nHeight=450\nLeft=30\nTop=40\nState=0\nNote=" + std::string(400, 'n') + "\n");
+    Store(Values(StoredRect, 0));
     const std::string before = ReadAll(SettingsFile());
     auto form = Open();
     form->move(90, 100);
     std::vector<TSeenBox> boxes;
     {
-        const TDiskFull full(300);
+        const TDiskFull full(8); // not even the first value fits
+
         boxes = Close(form);
     }
     ASSERT_EQ(boxes.size(), 1u);
@@ -365,24 +366,120 @@ TEST_F(Placement, TheBoxAtTheEndWorksAfterTheEventLoopHasEnded)
     EXPECT_TRUE(Contains(boxes[0].Text, "\"Width\"")) << boxes[0].Text.toStdString();
 }
 
-// The real program, started as a user would on a machine without a display: its headless
-// run opens the window, grabs it and ends through the normal end.
+// A rectangle with too little of its top on the screen (from a screen that is gone, or edited
+// by hand) comes back wholly on it; a size below the minimum grows to it. The end stores the
+// rectangle as the window had it.
+TEST_F(Placement, ARectangleOffTheScreenComesBackOnIt)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_EQ(area, QRect(0, 0, 800, 800)) << "the offscreen platform's one screen";
+    const std::pair<QRect, QRect> cases[] = {
+        {{30, 40, 600, 450}, {30, 40, 600, 450}},          // on screen: as stored
+        {{3000, 40, 600, 450}, {200, 40, 600, 450}},       // right of the screen
+        {{-100000, -100000, 600, 450}, {0, 0, 600, 450}},  // far up and left
+        {{750, 100, 600, 450}, {200, 100, 600, 450}},      // 50 pixels of the top on screen
+        {{736, 100, 600, 450}, {736, 100, 600, 450}},      // 64: reachable, left as it is
+        {{-540, 100, 600, 450}, {0, 100, 600, 450}},       // 60 at the left edge
+        {{100, 780, 600, 450}, {100, 350, 600, 450}},      // 20 rows of the top at the bottom
+        {{100, -10, 600, 450}, {100, 0, 600, 450}},        // the top 10 rows above the screen
+        {{100, 100, 0, 0}, {100, 100, 200, 150}},          // no size: the minimum
+        {{100, 100, 20, 38}, {100, 100, 200, 150}},
+        {{700, 500, 0, 0}, {700, 500, 200, 150}},          // grown, and still reachable
+        {{100, 100, 100000, 300}, {100, 100, 800, 300}},   // wider than the screen: narrowed
+        {{-100000, 100, 100000, 300}, {0, 100, 800, 300}}, // and pulled when out of reach
+    };
+    for (const auto& [stored, expected] : cases) {
+        Store(Values(stored, 0));
+        auto form = Open();
+        const std::string shown = std::to_string(stored.left()) + "," + std::to_string(stored.top()) + " " +
+                                  std::to_string(stored.width()) + "x" + std::to_string(stored.height());
+        EXPECT_EQ(OuterRect(*form), expected) << shown;
+        ExpectCentred(*form);
+        EXPECT_TRUE(Close(form).empty());
+        EXPECT_EQ(Stored(), Values(expected, 0)) << shown;
+    }
+}
+
+// Whatever the file held besides the five values, or instead of them, the end writes a whole
+// new file of the five.
+TEST_F(Placement, AnyOldFileIsReplacedByTheFiveValuesAtTheEnd)
+{
+    std::string binary(300, '\0');
+    for (size_t i = 0; i < binary.size(); ++i)
+        binary[i] = static_cast<char>(i * 37);
+    struct Case {
+        const char* name;
+        std::string lines;
+        bool applied; // whether the stored rectangle still opens the window
+    };
+    const Case cases[] = {
+        {"a stray line", "=1\nWidth=600\nHeight=450\nLeft=30\nTop=40\nState=0\n", true},
+        {"other groups and values", "Width=600\nHeight=450\nLeft=30\nTop=40\nState=0\nNote=x\n[Other]\nKept=yes\n", true},
+        {"binary junk", binary, false},
+        {"junk after the values", "Width=600\nHeight=450\nLeft=30\nTop=40\nState=0\n" + binary, true},
+    };
+    for (const Case& c : cases) {
+        Store(c.lines);
+        std::vector<TSeenBox> boxes;
+        auto form = Open(&boxes);
+        EXPECT_TRUE(boxes.empty()) << c.name << ": " << (boxes.empty() ? "" : boxes[0].Text.toStdString());
+        if (c.applied)
+            EXPECT_EQ(OuterRect(*form), StoredRect) << c.name;
+        form->move(70, 80);
+        const QRect moved = OuterRect(*form);
+        EXPECT_TRUE(Close(form).empty()) << c.name;
+        EXPECT_EQ(Stored(), Values(moved, 0)) << c.name;
+        EXPECT_EQ(QSettings(QString::fromStdString(SettingsFile()), QSettings::IniFormat).allKeys().size(), 5) << c.name;
+    }
+}
+
+// A settings file of more than 64 KiB is not parsed: told once, treated as missing, replaced.
+TEST_F(Placement, AnOversizedFileIsToldOnceAndReplaced)
+{
+    Store("Width=600\nHeight=450\nLeft=30\nTop=40\nState=2\nNote=" + std::string(70 * 1024, 'n') + "\n");
+    std::vector<TSeenBox> boxes;
+    auto form = Open(&boxes);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(Contains(boxes[0].Text, "TarnixTileSetViewer.conf")) << boxes[0].Text.toStdString();
+    EXPECT_TRUE(Contains(boxes[0].Text, "not read")) << boxes[0].Text.toStdString();
+    EXPECT_EQ(form->ClientWidth(), 495); // as on a first start
+    EXPECT_EQ(form->ClientHeight(), 495);
+    EXPECT_EQ(form->windowState(), Qt::WindowNoState);
+    ExpectEveryResizeCentres(*form);
+    const QRect outer = OuterRect(*form);
+    EXPECT_TRUE(Close(form).empty());
+    EXPECT_EQ(Stored(), Values(outer, 0));
+    EXPECT_LT(std::filesystem::file_size(SettingsFile()), 200u);
+
+    form = Open(); // no box this time
+    EXPECT_EQ(OuterRect(*form), outer);
+}
+
+// The real program, started as a user would on a machine without a display.
 class Program : public Placement {
 protected:
     struct TRun {
         int ExitCode = -1;
+        QString Out;
         QString Errors;
     };
 
-    TRun Run()
+    // environment: changes to the test's own; a value of "-" removes the variable.
+    TRun Run(const QStringList& arguments, const std::map<QString, QString>& environment = {})
     {
         QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
-        environment.insert("XDG_CONFIG_HOME", QString::fromStdString(FDir.Path().string()));
-        environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(FRuntime.Path().string()));
-        process.setProcessEnvironment(environment);
-        process.start(TNX_VIEWER_PROGRAM, {"--screenshot", QString::fromStdString(FRuntime.File("shot.png"))});
+        QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+        variables.insert("QT_QPA_PLATFORM", "offscreen");
+        variables.insert("XDG_CONFIG_HOME", QString::fromStdString(FDir.Path().string()));
+        variables.insert("XDG_RUNTIME_DIR", QString::fromStdString(FRuntime.Path().string()));
+        for (const auto& [name, value] : environment) {
+            if (value == "-")
+                variables.remove(name);
+            else
+                variables.insert(name, value);
+        }
+        process.setProcessEnvironment(variables);
+        process.start(TNX_VIEWER_PROGRAM, arguments);
         if (!process.waitForFinished(60000)) {
             ADD_FAILURE() << "the program did not end";
             process.kill();
@@ -391,35 +488,104 @@ protected:
         TRun run;
         if (process.exitStatus() == QProcess::NormalExit)
             run.ExitCode = process.exitCode();
+        run.Out = QString::fromUtf8(process.readAllStandardOutput());
         run.Errors = QString::fromUtf8(process.readAllStandardError());
         return run;
     }
 
+    QString Shot() const { return QString::fromStdString(FRuntime.File("shot.png")); }
+
     TTempDir FRuntime; // created 0700, like the config folder
 };
 
-TEST_F(Program, StoresThePlacementItWasGivenAndEndsWithZero)
+// A screenshot run neither reads nor writes the settings, whatever they hold, and prints
+// nothing when all went well.
+TEST_F(Program, AScreenshotRunLeavesTheSettingsAlone)
 {
-    TRun run = Run();
-    EXPECT_EQ(run.ExitCode, 0) << run.Errors.toStdString();
-    const TValues first = Stored();
-    EXPECT_EQ(first.size(), 5u);
-    EXPECT_GE(first.at("Width"), 495);
-    EXPECT_EQ(first.at("State"), 0);
-
-    Store(Values(StoredRect, 2));
-    run = Run();
-    EXPECT_EQ(run.ExitCode, 0) << run.Errors.toStdString();
-    EXPECT_EQ(Stored(), Values(StoredRect, 2));
+    struct Case {
+        const char* name;
+        std::optional<std::string> lines; // none: no settings file
+        bool unwritable;
+    };
+    const Case cases[] = {
+        {"no settings", std::nullopt, false},
+        {"stored placement", "Width=300\nHeight=250\nLeft=30\nTop=40\nState=2\n", false},
+        {"a value that is no integer", "Width=wide\n", false},
+        {"an unwritable folder", std::nullopt, true},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(FDir.Path() / "Orlundsoft");
+        if (c.lines)
+            Store(*c.lines);
+        if (c.unwritable)
+            std::ofstream(FDir.File("Orlundsoft")) << "x";
+        const std::string before = ReadAll(c.unwritable ? FDir.File("Orlundsoft") : SettingsFile());
+        const TRun run = Run({"--screenshot", Shot()});
+        EXPECT_EQ(run.ExitCode, 0) << c.name;
+        EXPECT_EQ(run.Errors, "") << c.name;
+        EXPECT_EQ(run.Out, "") << c.name;
+        EXPECT_EQ(ReadAll(c.unwritable ? FDir.File("Orlundsoft") : SettingsFile()), before) << c.name;
+        EXPECT_EQ(std::filesystem::exists(SettingsFile()), c.lines.has_value()) << c.name;
+        // The window as on a first start, never the stored size.
+        EXPECT_EQ(QImage(Shot()).width(), 495) << c.name;
+        std::filesystem::remove(Shot().toStdString());
+    }
 }
 
-TEST_F(Program, AnUnwritableSettingsFolderIsReportedAndTheProgramEndsWithZero)
+// Without a display (and no platform named) the run renders offscreen by itself; it prints
+// nothing, not even the toolkit's notices about the headless platform.
+TEST_F(Program, AScreenshotRunNeedsNoDisplay)
 {
-    std::ofstream(FDir.File("Orlundsoft")) << "x";
-    const TRun run = Run();
+    const TRun run = Run({"--screenshot", Shot()},
+                         {{"QT_QPA_PLATFORM", "-"}, {"DISPLAY", "-"}, {"WAYLAND_DISPLAY", "-"}, {"XDG_RUNTIME_DIR", "-"}});
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(run.Errors, "");
+    EXPECT_EQ(QImage(Shot()).width(), 495);
+}
+
+// The PNG is written as the exporter writes its sheets: a link at the path is replaced, the
+// file it points to stays; a path that cannot be written leaves nothing and says why.
+TEST_F(Program, TheScreenshotIsWrittenWholeOrNotAtAll)
+{
+    const std::string target = FRuntime.File("precious.txt");
+    std::ofstream(target) << "keep";
+    std::filesystem::create_symlink(target, Shot().toStdString());
+    TRun run = Run({"--screenshot", Shot()});
     EXPECT_EQ(run.ExitCode, 0) << run.Errors.toStdString();
-    EXPECT_TRUE(Contains(run.Errors, "\"Width\"")) << run.Errors.toStdString();
-    EXPECT_EQ(ReadAll(FDir.File("Orlundsoft")), "x");
+    EXPECT_EQ(ReadAll(target), "keep");
+    EXPECT_FALSE(std::filesystem::is_symlink(Shot().toStdString()));
+    EXPECT_EQ(QImage(Shot()).width(), 495);
+
+    run = Run({"--screenshot", QString::fromStdString(FRuntime.File("no/such/folder/shot.png"))});
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_TRUE(Contains(run.Errors, "Cannot write ")) << run.Errors.toStdString();
+}
+
+// A first start on a small or scaled screen fits the window on it: at a scale of 2 the
+// offscreen screen of 800 × 800 pixels holds 400 × 400 of the window's, where the window as
+// designed takes 495 × 495 and its menu.
+TEST_F(Program, AFirstStartFitsTheWindowOnASmallScreen)
+{
+    const TRun run = Run({"--screenshot", Shot()}, {{"QT_SCALE_FACTOR", "2"}});
+    EXPECT_EQ(run.ExitCode, 0) << run.Errors.toStdString();
+    const QImage shot(Shot());
+    EXPECT_LE(shot.width(), 800);
+    EXPECT_LE(shot.height(), 800);
+    EXPECT_GE(shot.width(), 780);
+}
+
+// --help and --version print and end at once: no window, no display needed, no settings.
+TEST_F(Program, HelpAndVersionPrintAndEnd)
+{
+    const std::pair<const char*, const char*> cases[] = {{"--help", "Usage: TileSetViewer"},
+                                                         {"--version", "TileSetViewer 1."}};
+    for (const auto& [option, start] : cases) {
+        const TRun run = Run({option}, {{"QT_QPA_PLATFORM", "-"}, {"DISPLAY", "-"}, {"WAYLAND_DISPLAY", "-"}});
+        EXPECT_EQ(run.ExitCode, 0) << option;
+        EXPECT_TRUE(run.Out.startsWith(start)) << run.Out.toStdString();
+        EXPECT_EQ(run.Errors, "") << option;
+        EXPECT_FALSE(std::filesystem::exists(FDir.Path() / "Orlundsoft")) << option;
+    }
 }
 
 } // namespace
