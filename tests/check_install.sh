@@ -5,6 +5,8 @@
 # *.tnx files and files that carry the magic a tileset, the icons lie where the hicolor
 # theme looks, each PNG of the size its folder names; then uninstall.sh removes exactly
 # the installed files.
+# The desktop's default application for the file type is checked after the install's own
+# refresh of the databases under the prefix, as `make install` runs it.
 set -eu
 cmake=$1
 build=$2
@@ -98,14 +100,30 @@ for size in 16 24 32 48 64 128 256; do
   [ "$dimensions" = "${size}x${size}" ] || fail "${size}x${size}/apps/$id.png is $dimensions"
 done
 
-# The uninstall removes every installed file and nothing else.
+# The default application for the type, as a desktop asks for it, with the prefix as the
+# only data folder besides the system's, and a config folder of its own with no choice in it.
+default_app() {
+  PATH="$prefix/bin:$PATH" GIO_USE_VFS=local XDG_CONFIG_HOME="$tmp/config" XDG_DATA_HOME="$prefix/share" \
+    XDG_DATA_DIRS=/usr/share gio mime "$mimetype" 2>&1 | sed -n 's/^Default application for .*: //p'
+}
+sh "$here/../desktop/refresh-caches.sh" "$prefix/share" >"$tmp/refresh.log" 2>&1 || fail "refresh-caches.sh fails"
+grep -q "failed" "$tmp/refresh.log" && fail "refresh-caches.sh: $(cat "$tmp/refresh.log")"
+app=$(default_app)
+[ "$app" = "$id.desktop" ] || fail "the default application for $mimetype is '$app', not $id.desktop"
+
+# The uninstall removes every installed file and nothing else; the databases the refresh
+# built stay, and forget the viewer once refreshed again.
 echo keep >"$prefix/share/applications/other.desktop"
 sh "$here/../desktop/uninstall.sh" "$tmp/manifest" "$prefix/elsewhere" >/dev/null 2>&1 &&
   fail "uninstall.sh accepts a manifest of files outside the root it was given"
 [ -f "$prefix/bin/TileSetViewer" ] || fail "a refused uninstall removed files"
 sh "$here/../desktop/uninstall.sh" "$tmp/manifest" "$prefix" >/dev/null || fail "uninstall.sh fails"
-left=$(find "$prefix" -type f ! -name other.desktop)
+left=$(find "$prefix" -type f ! -name other.desktop ! -name mimeinfo.cache \
+  \( ! -path "$prefix/share/mime/*" -o -path "$prefix/share/mime/packages/*" \))
 [ -z "$left" ] || fail "the uninstall left $left"
+sh "$here/../desktop/refresh-caches.sh" "$prefix/share" >/dev/null 2>&1
+app=$(default_app)
+[ -z "$app" ] || fail "after the uninstall the default application for $mimetype is still '$app'"
 [ -f "$prefix/share/applications/other.desktop" ] || fail "the uninstall removed a file it had not installed"
 
 if [ "$failures" -ne 0 ]; then
