@@ -81,13 +81,35 @@ protected:
 };
 
 // The completer of the dialog's file-name field keeps its popup up when Enter accepts the
-// dialog, and the popup then takes the next click meant for the window.
-void CloseCompleterPopups(QWidget& dialog)
-{
-    for (QCompleter* completer : dialog.findChildren<QCompleter*>())
-        if (QAbstractItemView* popup = completer->popup())
+// dialog, or puts it up again once the folder's listing arrives, and the popup then takes
+// the next click meant for the window. Its popups are closed when the dialog ends, and never
+// shown while the dialog is not.
+class TCompleterPopupGuard : public QObject {
+public:
+    static void Apply(QWidget& dialog)
+    {
+        for (QCompleter* completer : dialog.findChildren<QCompleter*>()) {
+            QAbstractItemView* popup = completer->popup();
             popup->hide();
-}
+            if (!popup->findChild<TCompleterPopupGuard*>())
+                popup->installEventFilter(new TCompleterPopupGuard(dialog, *popup));
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched == &FPopup && !FDialog.isVisible())
+            QMetaObject::invokeMethod(&FPopup, &QWidget::hide, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    TCompleterPopupGuard(QWidget& dialog, QWidget& popup) : QObject(&popup), FDialog(dialog), FPopup(popup) {}
+
+    QWidget& FDialog; // outlives the popup, which is its descendant
+    QWidget& FPopup;
+};
 
 void ShowBox(QMessageBox::Icon icon, const QString& text, QWidget* parent)
 {
@@ -261,6 +283,7 @@ void TForm58::SetClientSize(int width, int height)
 
 void TForm58::FormCreate(QObject* /*Sender*/)
 {
+    RememberNormalFrame(*this);
     const auto centre = [this] { CentreImage(); };
     if (FPlacement == TPlacement::NotRemembered) {
         KeepOnScreen(*this, false, centre);
@@ -362,7 +385,7 @@ void TForm58::FormResize(QObject* /*Sender*/)
 void TForm58::Open1Click(QObject* /*Sender*/)
 {
     const int chosen = OpenDialog1->exec();
-    CloseCompleterPopups(*OpenDialog1);
+    TCompleterPopupGuard::Apply(*OpenDialog1);
     if (chosen != QDialog::Accepted)
         return;
     const QStringList files = OpenDialog1->selectedFiles();

@@ -116,6 +116,49 @@ private:
     std::function<void()> FMadeGood;
 };
 
+// The frame the window last had in its normal state. A window manager may draw a maximised
+// window with another frame (no borders, a thinner title), which must not be taken for the
+// frame the window gets back when restored.
+class TNormalFrame : public QObject {
+public:
+    static constexpr char Name[] = "TnxNormalFrame";
+
+    explicit TNormalFrame(QWidget& window) : QObject(&window), FWindow(window)
+    {
+        setObjectName(QString::fromLatin1(Name));
+        window.installEventFilter(this);
+        Record();
+    }
+
+    static TNormalFrame* Of(const QWidget& window)
+    {
+        return window.findChild<TNormalFrame*>(QString::fromLatin1(Name), Qt::FindDirectChildrenOnly);
+    }
+
+    std::optional<QMargins> Margins() const { return FMargins; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (watched == &FWindow && (type == QEvent::Show || type == QEvent::Move || type == QEvent::Resize ||
+                                    type == QEvent::WindowStateChange))
+            Record();
+        return false;
+    }
+
+private:
+    void Record()
+    {
+        const QMargins frame = FrameMargins(FWindow);
+        if (FWindow.isVisible() && InNormalState(FWindow) && !frame.isNull())
+            FMargins = frame;
+    }
+
+    QWidget& FWindow;
+    std::optional<QMargins> FMargins;
+};
+
 // The record of what the window is given while its frame is unknown; null once it is known.
 TFramePending* PendingOf(QWidget& window)
 {
@@ -139,7 +182,15 @@ QRect NormalOuterRect(const QWidget& window)
     // A window minimised from the normal state keeps its rectangle.
     if (!(window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
         return OuterRect(window);
-    return window.normalGeometry().marginsAdded(FrameMargins(window));
+    const TNormalFrame* normal = TNormalFrame::Of(window);
+    return window.normalGeometry().marginsAdded(
+        normal && normal->Margins() ? *normal->Margins() : FrameMargins(window));
+}
+
+void RememberNormalFrame(QWidget& window)
+{
+    if (!TNormalFrame::Of(window))
+        new TNormalFrame(window); // owned by the window
 }
 
 void SetOuterSize(QWidget& window, QSize size, std::function<void()> madeGood)

@@ -15,8 +15,12 @@
 QRect OuterRect(const QWidget& window);
 
 // The outer rectangle the window has in its normal state, or returns to when it is restored,
-// whatever its state now (minimised, maximised or hidden).
+// whatever its state now (minimised, maximised or hidden). Exact for a maximised window that
+// was normal before only once RememberNormalFrame has been called for it.
 QRect NormalOuterRect(const QWidget& window);
+
+// From now on keeps the frame the window has in its normal state, for NormalOuterRect.
+void RememberNormalFrame(QWidget& window);
 
 // outer → client: gives the window the outer size `size`, no larger than the desktop's
 // available area. A side equal to the window's present outer side is left as it is. While

@@ -1,0 +1,215 @@
+#!/bin/bash
+# check_window_manager.sh VIEWER SAMPLER: runs the real viewer on an X server of its own
+# (Xvfb, 1280 × 1000) under a real window manager (openbox), as a user would, for what the
+# offscreen platform cannot show: where the window manager puts a stored placement, the
+# frame after a maximised start and its restore, the open dialog's completer and the keys.
+# The server takes the first free display number itself (-displayfd), so runs side by side
+# never meet; settings, runtime and home folders are private; everything started here is
+# ended here. Exits 77 (skipped) only when Xvfb, openbox or xdotool is not installed.
+set -u
+viewer=$1
+sampler=$2
+title="Tarnix TileSet Viewer"
+for program in Xvfb openbox xdotool; do
+  if ! command -v "$program" >/dev/null 2>&1; then
+    echo "skipped: $program is not installed"
+    exit 77
+  fi
+done
+
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/tnx-wm-XXXXXX")
+server=""
+manager=""
+running=""
+finish() {
+  for pid in $running $manager $server; do
+    kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+  done
+  rm -rf "$tmp"
+}
+trap finish EXIT
+
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+# Polls a condition every 50 ms for at most $1 seconds.
+wait_until() {
+  local limit=$(($1 * 20)) i=0
+  shift
+  until "$@"; do
+    i=$((i + 1))
+    [ "$i" -ge "$limit" ] && return 1
+    sleep 0.05
+  done
+}
+
+# The X server on a display number it finds free, and the window manager once it manages.
+exec 3>"$tmp/display"
+Xvfb -displayfd 3 -screen 0 1280x1000x24 -nolisten tcp -nolisten unix-abstract >"$tmp/xvfb.log" 2>&1 &
+server=$!
+exec 3>&-
+wait_until 20 test -s "$tmp/display" || { cat "$tmp/xvfb.log" >&2; echo "Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(head -n1 "$tmp/display")"
+mkdir -p "$tmp/home" "$tmp/config" "$tmp/runtime" "$tmp/files"
+chmod 700 "$tmp/runtime"
+export HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/config" XDG_RUNTIME_DIR="$tmp/runtime" XDG_CACHE_HOME="$tmp/home/cache"
+export XDG_DATA_HOME="$tmp/home/data" QT_QPA_PLATFORM=xcb
+unset WAYLAND_DISPLAY QT_LOGGING_RULES QT_SCALE_FACTOR
+
+# Two keys of our own: a window manager's unmaximise and maximise, as a user's click does.
+cat >"$tmp/rc.xml" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <keyboard>
+    <keybind key="W-F5"><action name="Unmaximize"/></keybind>
+    <keybind key="W-F6"><action name="Maximize"/></keybind>
+  </keyboard>
+</openbox_config>
+XML
+openbox --sm-disable --config-file "$tmp/rc.xml" --startup "touch $tmp/managing" >"$tmp/openbox.log" 2>&1 &
+manager=$!
+wait_until 20 test -e "$tmp/managing" || { cat "$tmp/openbox.log" >&2; echo "openbox did not start" >&2; exit 1; }
+
+settings="$tmp/config/Orlundsoft/TarnixTileSetViewer.conf"
+store() { # Width Height Left Top State
+  mkdir -p "$(dirname "$settings")"
+  printf '[General]\nWidth=%s\nHeight=%s\nLeft=%s\nTop=%s\nState=%s\n' "$@" >"$settings"
+}
+stored() { # the five values as "W H L T S"
+  local w h l t s
+  w=$(sed -n 's/^Width=//p' "$settings"); h=$(sed -n 's/^Height=//p' "$settings")
+  l=$(sed -n 's/^Left=//p' "$settings"); t=$(sed -n 's/^Top=//p' "$settings")
+  s=$(sed -n 's/^State=//p' "$settings")
+  echo "$w $h $l $t $s"
+}
+
+window=""
+shown() { window=$(xdotool search --onlyvisible --pid "$running" --name "^$title\$" 2>/dev/null | head -n1); [ -n "$window" ]; }
+geometry() { xdotool getwindowgeometry --shell "$window" 2>/dev/null | grep -E '^(X|Y|WIDTH|HEIGHT)=' | tr '\n' ' '; }
+# The window manager has done with the window: the same geometry in three polls running.
+last=""
+same=0
+settled_once() {
+  local now
+  now=$(geometry)
+  if [ -n "$now" ] && [ "$now" = "$last" ]; then same=$((same + 1)); else same=0; fi
+  last=$now
+  [ "$same" -ge 3 ]
+}
+settled() { last=""; same=0; wait_until 10 settled_once; }
+# The viewer's own windows on show: the main window, and any dialog or popup of it.
+visible_windows() { xdotool search --onlyvisible --pid "$running" 2>/dev/null | wc -l; }
+windows_are() { [ "$(visible_windows)" -eq "$1" ]; }
+# Gone, or a zombie waiting to be reaped (the state after the name in /proc's stat line).
+ended() { [ ! -e "/proc/$running/stat" ] || [ "$(sed 's/.*) //' "/proc/$running/stat" | cut -c1)" = Z ]; }
+
+start() { # arguments of the viewer; its output is kept
+  "$viewer" "$@" >"$tmp/out" 2>"$tmp/err" &
+  running=$!
+  wait_until 20 shown || { fail "the window did not appear ($*)"; return 1; }
+  settled || fail "the window did not settle ($*)"
+}
+# Ends the viewer as a logout does, the orderly way; it stores its placement.
+stop() {
+  kill -TERM "$running" 2>/dev/null
+  wait_until 20 ended || { fail "the viewer did not end on SIGTERM"; kill -KILL "$running" 2>/dev/null; }
+  wait "$running"
+  local status=$?
+  running=""
+  [ "$status" -eq 0 ] || fail "the viewer ended with status $status"
+}
+quiet() { # a normal run prints nothing on the terminal
+  [ ! -s "$tmp/out" ] && [ ! -s "$tmp/err" ] || fail "$1: the viewer printed: $(cat "$tmp/out" "$tmp/err")"
+}
+
+# 1. A stored placement under the window manager: on screen as stored, or pulled back onto
+# the screen when too little of it would show; a size below the minimum grows to it.
+while read -r given expected; do
+  # shellcheck disable=SC2086
+  store ${given//,/ } 0
+  start || continue
+  on_screen=$(geometry)
+  stop
+  quiet "placement $given"
+  got=$(stored)
+  [ "$got" = "${expected//,/ } 0" ] || fail "stored $given came back as $got, not $expected"
+  eval "$on_screen"
+  if [ "$X" -ge 1280 ] || [ "$Y" -ge 1000 ] || [ $((X + WIDTH)) -le 0 ] || [ $((Y + HEIGHT)) -le 0 ]; then
+    fail "stored $given: the window lies off the screen at $on_screen"
+  fi
+done <<'ROWS'
+700,600,101,140 700,600,101,140
+700,600,3000,100 700,600,580,100
+700,600,-100000,-100000 700,600,0,0
+0,0,100,100 200,150,100,100
+ROWS
+
+# 2. A maximised start, then restored by the window manager: the stored rectangle exactly,
+# the same on screen as a normal start there, and no shrinking from one start to the next.
+store 700 600 101 140 0
+start && normal=$(geometry) && stop
+for run in 1 2 3 4; do
+  store 700 600 101 140 2
+  start || continue
+  xdotool key super+F5
+  wait_until 10 test "$(geometry)" = "$normal" || fail "run $run: restored at $(geometry), a normal start is at $normal"
+  stop
+  quiet "maximised start $run"
+  got=$(stored)
+  [ "$got" = "700 600 101 140 0" ] || fail "run $run: restored and closed, stored $got, not 700 600 101 140 0"
+done
+for cycle in 1 2 3; do # closed maximised each time, restored in between
+  # shellcheck disable=SC2046
+  store $(stored | cut -d' ' -f1-4) 2
+  start || continue
+  xdotool key super+F5
+  wait_until 10 test "$(geometry)" = "$normal" || fail "cycle $cycle: restored at $(geometry), not $normal"
+  xdotool key super+F6
+  wait_until 10 test "$(geometry)" != "$normal" || fail "cycle $cycle: the window was not maximised again"
+  stop
+  got=$(stored)
+  [ "$got" = "700 600 101 140 2" ] || fail "cycle $cycle: stored $got, not 700 600 101 140 2"
+done
+
+# 3. The open dialog: Ctrl+O opens it in the folder of the file on show; a path typed into
+# its name field with Enter opens that file, and no completer popup stays behind; Ctrl+Q
+# ends the program, storing its placement.
+"$sampler" "$tmp/files/first.tnx" >/dev/null
+"$sampler" "$tmp/files/second.tnx" --tiles 50 >/dev/null
+store 700 600 101 140 0
+export QT_LOGGING_RULES="tarnix.viewer.open.info=true"
+if start "$tmp/files/first.tnx"; then
+  wait_until 10 grep -q "shown File: first.tnx" "$tmp/err" || fail "the first argument was not shown"
+  xdotool windowactivate "$window" 2>/dev/null
+  xdotool key ctrl+o
+  wait_until 10 windows_are 2 || fail "Ctrl+O showed no dialog"
+  # Typed a key at a time, as a user does: the completer offers the name on the way.
+  xdotool type --delay 20 "second.tn"
+  wait_until 10 windows_are 3 || fail "the name field offered no completion (the dialog does not start in $tmp/files?)"
+  xdotool type --delay 20 "x"
+  xdotool key Return
+  wait_until 10 grep -q "shown File: second.tnx" "$tmp/err" || fail "the typed name was not opened"
+  wait_until 10 windows_are 1 || fail "$(($(visible_windows) - 1)) window(s) of the dialog stayed on screen after Enter"
+  xdotool key ctrl+q
+  if wait_until 10 ended; then
+    wait "$running"
+    status=$?
+    running=""
+    [ "$status" -eq 0 ] || fail "Ctrl+Q: the viewer ended with status $status"
+  else
+    fail "Ctrl+Q did not end the viewer"
+    stop
+  fi
+  others=$(grep -v '^tarnix.viewer.open: ' "$tmp/err")
+  [ -z "$others" ] || fail "the viewer printed: $others"
+fi
+unset QT_LOGGING_RULES
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures check(s) under the window manager failed" >&2
+  exit 1
+fi
+echo "under Xvfb and openbox: all checks passed"
