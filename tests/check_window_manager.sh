@@ -103,6 +103,9 @@ settled() { last=""; same=0; wait_until 10 settled_once; }
 # The viewer's own windows on show: the main window, and any dialog or popup of it.
 visible_windows() { xdotool search --onlyvisible --pid "$running" 2>/dev/null | wc -l; }
 windows_are() { [ "$(visible_windows)" -eq "$1" ]; }
+# Read afresh at each poll.
+geometry_is() { [ "$(geometry)" = "$1" ]; }
+geometry_is_not() { [ "$(geometry)" != "$1" ]; }
 # Gone, or a zombie waiting to be reaped (the state after the name in /proc's stat line).
 ended() { [ ! -e "/proc/$running/stat" ] || [ "$(sed 's/.*) //' "/proc/$running/stat" | cut -c1)" = Z ]; }
 
@@ -155,7 +158,7 @@ for run in 1 2 3 4; do
   store 700 600 101 140 2
   start || continue
   xdotool key super+F5
-  wait_until 10 test "$(geometry)" = "$normal" || fail "run $run: restored at $(geometry), a normal start is at $normal"
+  wait_until 10 geometry_is "$normal" || fail "run $run: restored at $(geometry), a normal start is at $normal"
   stop
   quiet "maximised start $run"
   got=$(stored)
@@ -166,9 +169,9 @@ for cycle in 1 2 3; do # closed maximised each time, restored in between
   store $(stored | cut -d' ' -f1-4) 2
   start || continue
   xdotool key super+F5
-  wait_until 10 test "$(geometry)" = "$normal" || fail "cycle $cycle: restored at $(geometry), not $normal"
+  wait_until 10 geometry_is "$normal" || fail "cycle $cycle: restored at $(geometry), not $normal"
   xdotool key super+F6
-  wait_until 10 test "$(geometry)" != "$normal" || fail "cycle $cycle: the window was not maximised again"
+  wait_until 10 geometry_is_not "$normal" || fail "cycle $cycle: the window was not maximised again"
   stop
   got=$(stored)
   [ "$got" = "700 600 101 140 2" ] || fail "cycle $cycle: stored $got, not 700 600 101 140 2"
