@@ -34,7 +34,7 @@ void WriteOpenSeeds(const fs::path& folder)
         TilesetWriter::WriteFile((folder / (name + ".tnx")).string(), bytes);
     };
     for (uint16_t version : {Version123, Version124}) {
-        const std::string label = VersionLabel(version == Version123 ? MaxTiles123 : MaxTiles124);
+        const std::string label = VersionLabel(MaxTilesOf(version));
         for (int tiles : {0, 1, 10, 11, 20})
             write(label + "-" + std::to_string(tiles) + "-tiles",
                   TilesetWriter::MakeTileset(Content(tiles, version, 6)).Serialize());

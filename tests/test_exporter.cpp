@@ -95,7 +95,7 @@ TEST_F(Exporter, ThePngShowsEveryTileOfTheFullRowsPixelForPixel)
         const TResult result = ExportTileset(input, output);
         ASSERT_EQ(result.Status, TStatus::Ok) << result.Error;
         EXPECT_EQ(result.Output, std::string("File: set.tnx   //   Name: Caf\xC3\xA9 Castle   //   Version: ") +
-                                     VersionLabel(version == Version123 ? MaxTiles123 : MaxTiles124) +
+                                     VersionLabel(MaxTilesOf(version)) +
                                      "   //   Tilecount: 30");
 
         const TPng png = ReadPng(output);
