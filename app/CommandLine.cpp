@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+#include <QFileInfo>
 #include <QSet>
 
 namespace {
@@ -112,4 +113,9 @@ $XDG_CONFIG_HOME/Orlundsoft/TarnixTileSetViewer.conf (default ~/.config/...).
 QString VersionText()
 {
     return QStringLiteral("TileSetViewer %1\n").arg(QStringLiteral(TNX_VERSION));
+}
+
+bool NamesExistingFile(const QString& path)
+{
+    return !path.isEmpty() && QFileInfo(path).isFile();
 }

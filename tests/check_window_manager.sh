@@ -107,7 +107,7 @@ windows_are() { [ "$(visible_windows)" -eq "$1" ]; }
 geometry_is() { [ "$(geometry)" = "$1" ]; }
 geometry_is_not() { [ "$(geometry)" != "$1" ]; }
 # Gone, or a zombie waiting to be reaped (the state after the name in /proc's stat line).
-ended() { [ ! -e "/proc/$running/stat" ] || [ "$(sed 's/.*) //' "/proc/$running/stat" | cut -c1)" = Z ]; }
+ended() { [ ! -e "/proc/$running/stat" ] || [ "$(sed 's/.*) //' "/proc/$running/stat" 2>/dev/null | cut -c1)" = Z ]; }
 
 start() { # arguments of the viewer; its output is kept
   "$viewer" "$@" >"$tmp/out" 2>"$tmp/err" &

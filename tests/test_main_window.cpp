@@ -7,11 +7,11 @@
 
 #include <QDir>
 #include <QImage>
-#include <QStyle>
-#include <QTest>
 #include <QMenuBar>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QStyle>
+#include <QTest>
 
 #include <memory>
 
@@ -19,15 +19,10 @@ namespace {
 
 using namespace TilesetFormat;
 
-const QString Title = "Tarnix TileSet Viewer";
-
-Fixture::TTilesetContent Content(int tiles, uint16_t version = Version124, const std::string& title = "Castle")
+TilesetWriter::TTilesetContent Content(int tiles, uint16_t version = Version124, const std::string& title = "Castle")
 {
-    Fixture::TTilesetContent c;
-    c.VersionWord = version;
+    TilesetWriter::TTilesetContent c = TilesetWriter::PatternContent(tiles, version);
     c.Title = title;
-    c.Palette = Fixture::DistinctPalette();
-    c.Tiles = Fixture::PatternTiles(tiles);
     return c;
 }
 
@@ -70,20 +65,13 @@ protected:
         InitialFormWidth = 0;
     }
 
-    // A shown window whose first-show open (of arguments' first, if any) has run.
-    std::unique_ptr<TForm58> Show(const QStringList& arguments = {})
-    {
-        auto form = std::make_unique<TForm58>(arguments);
-        form->show();
-        QCoreApplication::processEvents();
-        return form;
-    }
+    std::unique_ptr<TForm58> Show(const QStringList& arguments = {}) { return ShowViewer(arguments); }
 
-    QString Write(const std::string& name, const Fixture::TTilesetContent& content)
+    QString Write(const std::string& name, const TilesetWriter::TTilesetContent& content)
     {
-        return QString::fromStdString(FDir.Write(name, Fixture::MakeTileset(content).Serialize()));
+        return QString::fromStdString(FDir.Write(name, TilesetWriter::MakeTileset(content).Serialize()));
     }
-    QString Write(const std::string& name, const Fixture::TTilesetFile& file)
+    QString Write(const std::string& name, const TilesetWriter::TTilesetFile& file)
     {
         return QString::fromStdString(FDir.Write(name, file.Serialize()));
     }
@@ -96,7 +84,7 @@ TEST_F(MainWindow, IsBuiltAsDesigned)
     const auto form = Show();
     EXPECT_STREQ(form->metaObject()->className(), "TForm58");
     EXPECT_EQ(form->objectName(), "TForm58");
-    EXPECT_EQ(form->windowTitle(), Title);
+    EXPECT_EQ(form->windowTitle(), ViewerTitle);
     EXPECT_FALSE(form->windowIcon().isNull());
     EXPECT_EQ(form->ClientWidth(), 495);
     EXPECT_EQ(form->ClientHeight(), 495);
@@ -232,9 +220,9 @@ TEST_F(MainWindow, ZeroTilesShowACountOfZero)
 
 TEST_F(MainWindow, LoadFailuresTellTheirMessageAndChangeNothing)
 {
-    Fixture::TTilesetFile notATileset = Fixture::MakeTileset(Content(20));
+    TilesetWriter::TTilesetFile notATileset = TilesetWriter::MakeTileset(Content(20));
     notATileset.Magic = {'T', 'I', 'L', 'X'};
-    Fixture::TTilesetFile version514 = Fixture::MakeTileset(Content(20));
+    TilesetWriter::TTilesetFile version514 = TilesetWriter::MakeTileset(Content(20));
     version514.VersionWord = 514;
     const std::pair<QString, QString> cases[] = {
         {QString::fromStdString(FDir.File("missing.tnx")), "Error with reading the File"},
@@ -253,7 +241,7 @@ TEST_F(MainWindow, LoadFailuresTellTheirMessageAndChangeNothing)
                                               [&](QMessageBox*) { idleWhileUp = LoaderIdle(); });
         ASSERT_EQ(boxes.size(), 1u) << message.toStdString();
         EXPECT_EQ(boxes[0].Text, message);
-        EXPECT_EQ(boxes[0].Title, Title);
+        EXPECT_EQ(boxes[0].Title, ViewerTitle);
         EXPECT_EQ(boxes[0].Icon, QMessageBox::NoIcon);
         EXPECT_EQ(boxes[0].Buttons, QMessageBox::Ok);
         EXPECT_EQ(boxes[0].ButtonCount, 1);
@@ -266,10 +254,10 @@ TEST_F(MainWindow, LoadFailuresTellTheirMessageAndChangeNothing)
 // reported; the sheet, the status text and the scroll position of the previous file stay.
 TEST_F(MainWindow, AFailedDrawingKeepsWhatIsOnShow)
 {
-    Fixture::TTilesetFile absurdCount = Fixture::MakeTileset(Content(10));
-    Fixture::TInfoSection info;
+    TilesetWriter::TTilesetFile absurdCount = TilesetWriter::MakeTileset(Content(10));
+    TilesetWriter::TInfoSection info;
     info.TileCount = HackTileset::MaxTileCount + 1;
-    absurdCount.Sections[InfoSection] = Fixture::TSection::Packed(info.Build());
+    absurdCount.Sections[InfoSection] = TilesetWriter::TSection::Packed(info.Build());
     const std::pair<QString, QString> cases[] = {
         {Write("one.tnx", Content(1)), "This tileset has 1 tile, fewer than one full row of ten, so there is nothing to show"},
         {Write("five.tnx", Content(5)), "This tileset has 5 tiles, fewer than one full row of ten, so there is nothing to show"},
@@ -287,7 +275,7 @@ TEST_F(MainWindow, AFailedDrawingKeepsWhatIsOnShow)
                                               [&](QMessageBox*) { idleWhileUp = LoaderIdle(); });
         ASSERT_EQ(boxes.size(), 1u) << path.toStdString();
         EXPECT_TRUE(boxes[0].Text.startsWith(message)) << boxes[0].Text.toStdString();
-        EXPECT_EQ(boxes[0].Title, Title);
+        EXPECT_EQ(boxes[0].Title, ViewerTitle);
         EXPECT_EQ(boxes[0].Buttons, QMessageBox::Ok);
         EXPECT_TRUE(idleWhileUp) << path.toStdString();
         EXPECT_EQ(Hack::DataFile, nullptr);
@@ -299,19 +287,19 @@ TEST_F(MainWindow, AFailedDrawingKeepsWhatIsOnShow)
 // is damaged. A section whose recorded size differs but that inflates whole is no damage.
 TEST_F(MainWindow, ADamagedTilesetIsShownAndThenTold)
 {
-    const Fixture::TTilesetFile whole = Fixture::MakeTileset(Content(300));
-    const Fixture::Bytes bytes = whole.Serialize();
-    Fixture::TTilesetFile sizeDiffers = whole;
+    const TilesetWriter::TTilesetFile whole = TilesetWriter::MakeTileset(Content(300));
+    const TilesetWriter::Bytes bytes = whole.Serialize();
+    TilesetWriter::TTilesetFile sizeDiffers = whole;
     sizeDiffers.Sections[ImageSection].UnpackedSize = sizeDiffers.Sections[ImageSection].UnpackedTrue + 7;
     struct Case {
         const char* name;
-        Fixture::Bytes bytes;
+        TilesetWriter::Bytes bytes;
         int tilesShown;
         bool damaged;
     };
     const Case cases[] = {
-        {"cut in the image section", Fixture::Bytes(bytes.begin(), bytes.begin() + bytes.size() * 2 / 3), 300, true},
-        {"cut in the info section", Fixture::Bytes(bytes.begin(), bytes.begin() + HeaderSize + 100), 0, true},
+        {"cut in the image section", TilesetWriter::Bytes(bytes.begin(), bytes.begin() + bytes.size() * 2 / 3), 300, true},
+        {"cut in the info section", TilesetWriter::Bytes(bytes.begin(), bytes.begin() + HeaderSize + 100), 0, true},
         {"image size recorded wrong", sizeDiffers.Serialize(), 300, false},
     };
     const auto form = Show();
@@ -325,7 +313,7 @@ TEST_F(MainWindow, ADamagedTilesetIsShownAndThenTold)
         ASSERT_EQ(boxes.size(), c.damaged ? 1u : 0u) << c.name;
         if (c.damaged) {
             EXPECT_EQ(boxes[0].Text, HackTileset::MessageDamaged) << c.name;
-            EXPECT_EQ(boxes[0].Title, Title);
+            EXPECT_EQ(boxes[0].Title, ViewerTitle);
             EXPECT_EQ(statusWhileUp, status) << c.name << ": the box comes after the drawing";
         }
         EXPECT_TRUE(LoaderIdle());
