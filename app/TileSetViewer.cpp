@@ -70,8 +70,8 @@ int main(int argc, char* argv[])
     int exitCode = 0; // a viewer run always ends with 0
     {
         TForm58 form(commandLine.Arguments);
-        if (!screenshot)
-            form.ListenForHandOffs(InstanceSocketPath(), OwnsInstanceMutex());
+        if (!screenshot && ListensForHandOffs())
+            form.ListenForHandOffs(InstanceSocketPath(), OwnsInstanceMutex(), TakeEarlyListener());
         form.show();
         if (screenshot) {
             GrabWhenOpened(form, commandLine.ScreenshotPath, [&](const TScreenshotReport& report) {
