@@ -21,6 +21,8 @@ namespace {
 
 // Accepts taken in one go, so that a flood of connections still lets the window paint.
 constexpr int AcceptsPerWakeUp = 64;
+// Descriptors left free once the process has run out of them.
+constexpr size_t DescriptorHeadroom = 8;
 
 void Reply(int fd, uint8_t byte)
 {
@@ -93,13 +95,11 @@ bool TCopyDataServer::Listen(const QString& path, bool replaceStale, int listeni
 
 bool TCopyDataServer::Bind(int fd)
 {
+    // Removed already, the file is made again by the next check.
     struct stat st {};
-    if (::stat(FPath.c_str(), &st) != 0) {
-        ::close(fd);
-        return false;
-    }
-    FSocketDevice = st.st_dev;
-    FSocketInode = st.st_ino;
+    const bool found = ::stat(FPath.c_str(), &st) == 0;
+    FSocketDevice = found ? st.st_dev : 0;
+    FSocketInode = found ? st.st_ino : 0;
     FListenFd = fd;
     FAcceptNotifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
     connect(FAcceptNotifier, &QSocketNotifier::activated, this, &TCopyDataServer::Accept);
@@ -187,7 +187,11 @@ void TCopyDataServer::Accept()
             if (errno == EAGAIN || errno == EWOULDBLOCK)
                 return;
             if ((errno == EMFILE || errno == ENFILE) && !FReading.empty()) {
-                FReading.pop_front(); // out of descriptors: the oldest unfinished one goes
+                // Out of descriptors: hold fewer unfinished connections from now on, leaving
+                // some free for opening the files handed over.
+                FReadingLimit = FReading.size() > DescriptorHeadroom + 1 ? FReading.size() - DescriptorHeadroom : 1;
+                while (FReading.size() >= FReadingLimit)
+                    FReading.pop_front();
                 continue;
             }
             // Out of descriptors or memory with nothing to give back: try again shortly, and
@@ -199,8 +203,8 @@ void TCopyDataServer::Accept()
             ::close(fd);
             continue;
         }
-        if (FReading.size() >= MaxReadingConnections)
-            FReading.pop_front();
+        while (FReading.size() >= FReadingLimit)
+            FReading.pop_front(); // the oldest unfinished one makes room
         auto connection = std::make_unique<TConnection>();
         TConnection* raw = connection.get();
         raw->Fd = fd;

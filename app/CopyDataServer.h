@@ -30,7 +30,8 @@ public:
     // A connection that has not delivered a whole record by then is dropped.
     static constexpr int IncompleteRecordTimeoutMs = 10000;
     // Connections still sending their record; when one more comes, the oldest is dropped
-    // (a real sender sends its record as it connects).
+    // (a real sender sends its record as it connects, and tries again if dropped). Fewer
+    // once the process has run out of descriptors.
     static constexpr int MaxReadingConnections = 64;
     // Whole records waiting for their turn; while this many wait, no connection is accepted
     // and senders wait in the backlog.
@@ -79,6 +80,7 @@ private:
     QTimer* FSocketCheck;
     std::list<std::unique_ptr<TConnection>> FReading; // oldest first
     std::deque<std::unique_ptr<TConnection>> FWaiting; // in arrival order
+    size_t FReadingLimit = MaxReadingConnections;
     bool FHeld = false;
     bool FHandling = false;
     bool FHandlingScheduled = false;
