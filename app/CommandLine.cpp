@@ -75,3 +75,8 @@ TCommandLine ParseCommandLine(const QStringList& arguments)
     }
     return result;
 }
+
+bool NamesExistingFile(const QString& path)
+{
+    return IsExistingFile(path.toStdU16String());
+}

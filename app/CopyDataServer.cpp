@@ -127,11 +127,6 @@ void TCopyDataServer::Close()
     FWaiting.clear();
 }
 
-bool TCopyDataServer::IsListening() const
-{
-    return FListenFd >= 0;
-}
-
 void TCopyDataServer::Hold(bool held)
 {
     FHeld = held;

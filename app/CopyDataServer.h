@@ -7,7 +7,7 @@
 // replies once the handler has returned, which is what the sender waits for. Everything it
 // holds is bounded, and no failure to accept ends the listening.
 
-#include "app/CopyData.h"
+#include "platform/CopyData.h"
 
 #include <QObject>
 #include <QString>
@@ -50,7 +50,6 @@ public:
     // Stops listening, removes the socket file if it is still this server's, and ends every
     // connection not yet handled; their senders find another way.
     void Close();
-    bool IsListening() const;
 
     // While held, whole records are acknowledged and queued but not handled.
     void Hold(bool held);

@@ -1,5 +1,6 @@
 #include "SingleInstance.h"
 
+#include "app/CommandLine.h"
 #include "platform/LocalSocket.h"
 #include "platform/NativePath.h"
 #include "platform/UserRuntimeFolder.h"
@@ -24,7 +25,6 @@ using Clock = std::chrono::steady_clock;
 // How often a second start looks again for the running viewer's socket.
 constexpr auto RetryInterval = std::chrono::milliseconds(25);
 
-bool OwnsMutex = false;
 bool ShowsItself = false;
 int EarlyListener = -1;
 std::optional<TInstancePlace> Place;
@@ -58,7 +58,6 @@ std::u16string AbsolutePath(const QString& argument)
 
 void BecomeFirstInstance()
 {
-    OwnsMutex = true;
     // Listen at once, so that starts from here on queue up instead of finding nothing.
     EarlyListener = ListenAt(Place->SocketPath, true);
 }
@@ -105,11 +104,6 @@ QString InstanceSocketPath()
     return place ? QString::fromStdString(place->SocketPath) : QString();
 }
 
-bool OwnsInstanceMutex()
-{
-    return OwnsMutex;
-}
-
 bool ListensForHandOffs()
 {
     return !ShowsItself;
@@ -136,7 +130,7 @@ void CheckSingleInstance(const QStringList& arguments)
     if (outcome != TInstanceMutex::TOutcome::AlreadyExists)
         return; // the first instance, with or without a mutex
 
-    if (!arguments.isEmpty() && IsExistingFile(arguments.first().toStdU16String())) {
+    if (!arguments.isEmpty() && NamesExistingFile(arguments.first())) {
         HandOffRecord = MakeCopyData(AbsolutePath(arguments.first()));
         std::string why;
         if (HandOffRecord.cbData > MaxCopyDataBytes) {
@@ -166,11 +160,10 @@ void CheckSingleInstance(const QStringList& arguments)
 void CloseInstanceMutex()
 {
     InstanceMutex.reset();
-    OwnsMutex = false;
 }
 
 QString HandOffPath(const TCopyDataStruct& record)
 {
-    const std::u16string text = ReceivedText(record);
-    return QString::fromStdU16String(IsExistingFile(text) ? text : TrimToPath(text));
+    const QString text = QString::fromStdU16String(ReceivedText(record));
+    return NamesExistingFile(text) ? text : QString::fromStdU16String(TrimToPath(text.toStdU16String()));
 }

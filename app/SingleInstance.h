@@ -6,7 +6,7 @@
 // file, says why and shows it in a window of its own.
 
 #include "app/AppIdentity.h"
-#include "app/CopyData.h"
+#include "platform/CopyData.h"
 #include "platform/TInstanceMutex.h"
 
 #include <QString>
@@ -14,7 +14,8 @@
 
 #include <memory>
 
-// Null when this process holds no mutex.
+// Null when this process holds no mutex; in a process that gets past CheckSingleInstance,
+// non-null only when it owns it.
 extern std::unique_ptr<TInstanceMutex> InstanceMutex;
 // Filled only in a second instance, and kept until the send has returned.
 extern TCopyDataStruct HandOffRecord;
@@ -30,9 +31,6 @@ inline constexpr int HandOffWaitMs = 10000;
 void CheckSingleInstance(const QStringList& arguments);
 
 void CloseInstanceMutex();
-
-// Whether this process owns the mutex, and so may replace a socket left by a crashed viewer.
-bool OwnsInstanceMutex();
 
 // Whether this process's window is to listen for hand-offs: not when it only shows a file a
 // running viewer could not take.

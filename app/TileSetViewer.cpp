@@ -71,7 +71,7 @@ int main(int argc, char* argv[])
     {
         TForm58 form(commandLine.Arguments);
         if (!screenshot && ListensForHandOffs())
-            form.ListenForHandOffs(InstanceSocketPath(), OwnsInstanceMutex(), TakeEarlyListener());
+            form.ListenForHandOffs(InstanceSocketPath(), InstanceMutex != nullptr, TakeEarlyListener());
         form.show();
         if (screenshot) {
             GrabWhenOpened(form, commandLine.ScreenshotPath, [&](const TScreenshotReport& report) {

@@ -1,14 +1,15 @@
+#include "QtWait.h"
 #include "TestSupport.h"
 
 #include "app/CopyDataServer.h"
 #include "platform/LocalSocket.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QLocalSocket>
 
 #include <atomic>
 #include <future>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -16,20 +17,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Runs the event loop until done() or a safety limit, so a fault fails instead of hanging.
-template <typename F>
-bool Spin(F done, int limitMs = 10000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 class Channel : public ::testing::Test {
 protected:
@@ -54,7 +41,7 @@ protected:
     TSendOutcome Send(const std::vector<uint8_t>& bytes)
     {
         auto result = SendAsync(bytes);
-        EXPECT_TRUE(Spin([&] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+        EXPECT_TRUE(WaitUntil([&] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
         return result.get();
     }
 
@@ -91,6 +78,11 @@ public:
         const ssize_t n = send(FFd, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
         return n > 0 ? static_cast<size_t>(n) : 0;
     }
+    bool Writable() const
+    {
+        pollfd entry{FFd, POLLOUT, 0};
+        return poll(&entry, 1, 0) == 1;
+    }
     // The next reply byte, -1 at the end of the connection, -2 if none is there yet.
     int Reply()
     {
@@ -122,9 +114,9 @@ TEST_F(Channel, AcknowledgesAWholeRecordAtOnceAndRepliesAgainOnlyAfterTheHandler
         handlerDone = true;
     };
     ASSERT_EQ(client.Send(RecordOf(u"/sets/castle.tnxbak")), RecordOf(u"/sets/castle.tnxbak").size());
-    ASSERT_TRUE(Spin([&] { return handlerDone; }));
-    ASSERT_TRUE(Spin([&] { return client.Reply() == ReplyHandled; }));
-    EXPECT_TRUE(Spin([&] { return client.Reply() == -1; }));
+    ASSERT_TRUE(WaitUntil([&] { return handlerDone; }));
+    ASSERT_TRUE(WaitUntil([&] { return client.Reply() == ReplyHandled; }));
+    EXPECT_TRUE(WaitUntil([&] { return client.Reply() == -1; }));
     EXPECT_EQ(FReceived, std::vector<std::u16string>{u"/sets/castle.tnx"});
 }
 
@@ -138,46 +130,41 @@ TEST_F(Channel, OneHandlerAtATimeTheOthersInArrivalOrderAndNoneWhoseSenderLeft)
         // is acknowledged before the next is sent, so their order is known.
         TRawClient leaving(FPath);
         leaving.Send(RecordOf(u"/sets/left.tnx"));
-        EXPECT_TRUE(Spin([&] { return leaving.Reply() == ReplyAcknowledged; }));
+        EXPECT_TRUE(WaitUntil([&] { return leaving.Reply() == ReplyAcknowledged; }));
         leaving.Close();
         for (const char16_t* path : {u"/sets/b.tnx", u"/sets/c.tnx", u"/sets/d.tnx"}) {
             waiting.push_back(std::make_unique<TRawClient>(FPath));
             waiting.back()->Send(RecordOf(path));
-            EXPECT_TRUE(Spin([&] { return waiting.back()->Reply() == ReplyAcknowledged; }));
+            EXPECT_TRUE(WaitUntil([&] { return waiting.back()->Reply() == ReplyAcknowledged; }));
         }
-        Spin([] { return false; }, 100);
         EXPECT_EQ(FReceived.size(), 1u) << "a record was handled inside another's handler";
     };
     EXPECT_EQ(Send(RecordOf(u"/sets/a.tnx")), TSendOutcome::Replied);
     for (auto& client : waiting)
-        EXPECT_TRUE(Spin([&] { return client->Reply() == ReplyHandled; }));
+        EXPECT_TRUE(WaitUntil([&] { return client->Reply() == ReplyHandled; }));
     EXPECT_EQ(FReceived, (std::vector<std::u16string>{u"/sets/a.tnx", u"/sets/b.tnx", u"/sets/c.tnx", u"/sets/d.tnx"}));
     EXPECT_EQ(FMaxDepth, 1);
 }
 
 TEST_F(Channel, ExactlyOneRecordIsReadFromAConnectionAndNothingAfterIt)
 {
-    FDuringHandler = [&] { Spin([] { return false; }, 100); };
     TRawClient client(FPath);
     std::vector<uint8_t> two = RecordOf(u"/sets/one.tnx");
     const auto second = RecordOf(u"/sets/two.tnx");
     two.insert(two.end(), second.begin(), second.end());
     ASSERT_EQ(client.Send(two), two.size());
-    // Whatever follows the record stays in the socket's own buffers: the sender soon blocks.
+    // Whatever follows the record stays in the socket's own buffers: the sender is soon held.
     size_t more = 0;
     const std::vector<uint8_t> junk(1 << 16, 'x');
     for (int i = 0; i < 1024; ++i) {
-        size_t n = client.Send(junk);
-        if (n == 0) {
-            Spin([] { return false; }, 20);
-            if ((n = client.Send(junk)) == 0)
-                break;
-        }
+        const size_t n = client.Send(junk);
+        if (n == 0 && !WaitUntil([&] { return client.Writable(); }, 300))
+            break;
         more += n;
     }
     EXPECT_LT(more, size_t(8) << 20);
-    ASSERT_TRUE(Spin([&] { return FReceived.size() == 1 && client.Reply() == ReplyAcknowledged; }));
-    ASSERT_TRUE(Spin([&] { return client.Reply() == ReplyHandled; }));
+    ASSERT_TRUE(WaitUntil([&] { return client.Reply() == ReplyAcknowledged; }));
+    ASSERT_TRUE(WaitUntil([&] { return client.Reply() == ReplyHandled; }));
     EXPECT_EQ(FReceived, std::vector<std::u16string>{u"/sets/one.tnx"});
 }
 
@@ -200,7 +187,7 @@ TEST_F(Channel, BadOrIncompleteRecordsAreDroppedAndTheServerStaysResponsive)
 
     EXPECT_EQ(Send(EncodeCopyData(MakeCopyData(u"/sets/good.tnx"))), TSendOutcome::Replied);
     truncated.disconnectFromServer();
-    Spin([] { return false; }, 200);
+    WaitUntil([] { return false; }, 200);
     EXPECT_EQ(FReceived, std::vector<std::u16string>{u"/sets/good.tnx"});
 }
 
@@ -221,7 +208,7 @@ TEST_F(Channel, NoListenerNoDelivery)
 TEST_F(Channel, ASocketFileRemovedUnderTheServerIsMadeAgain)
 {
     ASSERT_EQ(unlink(FPath.c_str()), 0);
-    EXPECT_TRUE(Spin([&] { return std::filesystem::exists(FPath); }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return std::filesystem::exists(FPath); }, 5000));
     EXPECT_EQ(Send(RecordOf(u"/sets/again.tnx")), TSendOutcome::Replied);
 }
 

@@ -3,18 +3,20 @@
 // viewer tells what it opens through its diagnostic log.
 
 #include "GuiSupport.h"
+#include "QtWait.h"
 #include "TestSupport.h"
 
 #include "app/AppIdentity.h"
-#include "app/CopyData.h"
 #include "app/CopyDataServer.h"
 #include "app/SingleInstance.h"
 #include "app/TileSetVieverU.h"
+#include "platform/CopyData.h"
 #include "platform/LocalSocket.h"
 #include "platform/TInstanceMutex.h"
 #include "platform/UserRuntimeFolder.h"
 
 #include <QElapsedTimer>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QThread>
 #include <QTimer>
@@ -57,10 +59,10 @@ public:
         }
         FRuntime = FDir.File("run");
         FHome = FDir.File("home");
-        Fixture::TTilesetContent content;
-        content.Tiles = Fixture::PatternTiles(20);
+        TilesetWriter::TTilesetContent content;
+        content.Tiles = TilesetWriter::PatternTiles(20);
         content.Title = "Castle";
-        FTileset = Fixture::MakeTileset(content).Serialize();
+        FTileset = TilesetWriter::MakeTileset(content).Serialize();
     }
 
     void SetRuntime(const std::string& folder) { FRuntime = folder; }
@@ -95,7 +97,7 @@ private:
     TTempDir FDir;
     std::string FRuntime;
     std::string FHome;
-    Fixture::Bytes FTileset;
+    TilesetWriter::Bytes FTileset;
 };
 
 // One process of the viewer and the lines of its log and standard error.
@@ -197,25 +199,12 @@ private:
     qsizetype FCursor = 0;
 };
 
-bool WaitFor(const std::function<bool()>& done, int waitMs = WaitMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > waitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(10);
-    }
-    return true;
-}
-
 // A first instance with its window listening.
 std::unique_ptr<TViewer> StartFirst(const TPlace& place, const QStringList& arguments = {},
                                     const char* display = Display)
 {
     auto viewer = std::make_unique<TViewer>(place, arguments, QString(), display);
-    EXPECT_TRUE(WaitFor([&] { return std::filesystem::exists(place.Socket(display)); }));
+    EXPECT_TRUE(WaitUntil([&] { return std::filesystem::exists(place.Socket(display)); }));
     return viewer;
 }
 
@@ -234,7 +223,7 @@ void ExpectOneWindowOpensAll(const TPlace& place, const QStringList& files, TVie
     for (const QString& file : files)
         starts.push_back(std::make_unique<TViewer>(place, QStringList{file}));
     const size_t ending = running ? starts.size() : starts.size() - 1;
-    ASSERT_TRUE(WaitFor([&] {
+    ASSERT_TRUE(WaitUntil([&] {
         return size_t(std::count_if(starts.begin(), starts.end(), [](auto& s) { return s->Ended(); })) >= ending;
     })) << "the starts did not end";
     TViewer* window = running;
@@ -386,12 +375,12 @@ TEST(SingleInstance, TheReceiverOpensAnExistingNameAsItStandsAndTrimsOnlyOtherTe
 TEST(SingleInstance, AHandOffWhileAMessageBoxIsUpRunsTheNestedOpen)
 {
     TPlace place;
-    const QString junk = QString::fromStdString(place.Dir().Write("junk.tnx", Fixture::Bytes(400, 7)));
+    const QString junk = QString::fromStdString(place.Dir().Write("junk.tnx", TilesetWriter::Bytes(400, 7)));
     const QString castle = place.Tileset("castle.tnx");
     TViewer first(place, {junk});
     EXPECT_EQ(first.NextOpen(), junk);
     EXPECT_EQ(first.Next("message "), "Not detected a TileSet"); // its box stays up
-    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(place.Socket()); }));
+    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(place.Socket()); }));
     EXPECT_EQ(SecondStart(place, {castle}), 0); // returns once the nested open is done
     EXPECT_EQ(first.NextOpen(), castle);
     EXPECT_TRUE(first.Next("shown ").startsWith("File: castle.tnx"));
@@ -410,7 +399,7 @@ TEST(SingleInstance, AStartWhileTheFirstIsStillStartingWaitsForItsWindow)
     std::vector<QString> received;
     TCopyDataServer window([&](const TCopyDataStruct& record) { received.push_back(HandOffPath(record)); });
     ASSERT_TRUE(window.Listen(QString::fromStdString(place.Socket()), true));
-    EXPECT_TRUE(WaitFor([&] { return second.Ended(); }));
+    EXPECT_TRUE(WaitUntil([&] { return second.Ended(); }));
     EXPECT_EQ(second.Finish(), 0);
     EXPECT_EQ(received, std::vector<QString>{castle});
 }
@@ -513,15 +502,12 @@ TEST(SingleInstance, BadRecordsAndOtherUsersOpenNothing)
         // Half a record, then the sender goes away.
         auto half = EncodeCopyData(MakeCopyData(u"/x/half.tnx"));
         half.resize(half.size() / 2);
-        const pid_t child = fork();
-        if (child == 0) {
-            alarm(5); // never blocks past this: the window does not acknowledge half a record
-            SendAndWaitForReply(place.Socket(), half);
-            _exit(0);
-        }
-        QThread::msleep(200);
-        ::kill(child, SIGKILL);
-        waitpid(child, nullptr, 0);
+        QLocalSocket sender;
+        sender.connectToServer(QString::fromStdString(place.Socket()));
+        ASSERT_TRUE(sender.waitForConnected(WaitMs));
+        sender.write(reinterpret_cast<const char*>(half.data()), static_cast<qint64>(half.size()));
+        ASSERT_TRUE(sender.waitForBytesWritten(WaitMs));
+        sender.abort();
     }
     if (getuid() == 0) {
         const pid_t child = fork();
@@ -788,9 +774,9 @@ TEST_F(HandOffWindow, SixThousandFailingHandOffsInARowNeverNestAndARealOneGetsTh
         box->button(QMessageBox::Ok)->click();
     });
     watcher.start(2);
-    EXPECT_TRUE(WaitFor([&] { return flood.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 90000));
+    EXPECT_TRUE(WaitUntil([&] { return flood.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 90000));
     TViewer second(FPlace, QStringList{castle});
-    EXPECT_TRUE(WaitFor([&] { return second.Ended(); }));
+    EXPECT_TRUE(WaitUntil([&] { return second.Ended(); }));
     EXPECT_EQ(acknowledged, 6000);
     EXPECT_EQ(mostBoxes, 1u);
     EXPECT_GE(boxes, 1u);
