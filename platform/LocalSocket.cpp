@@ -88,19 +88,34 @@ std::string WindowSocketStem(const std::string& windowClass, const std::string& 
 
 int ListenAt(const std::string& path, bool replaceStale)
 {
+    // Bound and listening under a short name of its own first, then put in place whole, so
+    // that a socket found at path is always one that listens.
+    const size_t slash = path.rfind('/');
+    static int serial = 0;
+    const std::string staging = path.substr(0, slash == std::string::npos ? 0 : slash + 1) + ".tnx-" +
+                                std::to_string(::getpid()) + "-" + std::to_string(++serial);
     sockaddr_un address{};
-    if (!Address(path, address)) {
+    sockaddr_un target{};
+    if (!Address(staging, address) || !Address(path, target)) {
         errno = ENAMETOOLONG;
         return -1;
     }
     TFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (fd.Get() < 0)
         return -1;
-    if (replaceStale)
-        ::unlink(path.c_str());
-    if (::bind(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
-        ::listen(fd.Get(), SOMAXCONN) != 0)
+    ::unlink(staging.c_str());
+    if (::bind(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0)
         return -1;
+    // rename replaces whatever is at path; link leaves it and fails.
+    const bool placed = ::listen(fd.Get(), SOMAXCONN) == 0 &&
+                        (replaceStale ? ::rename(staging.c_str(), path.c_str()) == 0
+                                      : ::link(staging.c_str(), path.c_str()) == 0);
+    const int error = errno;
+    ::unlink(staging.c_str());
+    if (!placed) {
+        errno = error;
+        return -1;
+    }
     return fd.Release();
 }
 
