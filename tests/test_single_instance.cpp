@@ -561,7 +561,8 @@ TEST(SingleInstance, IdleConnectionsAndRunningOutOfDescriptorsNeverStopTheListen
         SCOPED_TRACE(row.name);
         TPlace place;
         const QString castle = place.Tileset("castle.tnx");
-        auto first = StartFirst(place);
+        auto first = StartFirst(place, {place.Tileset("keep.tnx")});
+        EXPECT_TRUE(first->Next("shown ").startsWith("File: keep.tnx")); // up and running
         if (row.spareDescriptors) {
             const rlimit limit{OpenDescriptors(first->Pid()) + row.spareDescriptors, 4096};
             ASSERT_EQ(prlimit(first->Pid(), RLIMIT_NOFILE, &limit, nullptr), 0);
@@ -569,10 +570,7 @@ TEST(SingleInstance, IdleConnectionsAndRunningOutOfDescriptorsNeverStopTheListen
         std::vector<int> idle;
         for (int i = 0; i < 1100; ++i)
             idle.push_back(IdleConnection(place.Socket()));
-        // A listener busy dropping connections may see its backlog fill now and then.
-        const auto refused = std::count(idle.begin(), idle.end(), -1);
-        EXPECT_LT(refused, 400);
-        std::cout << 1100 - refused << " idle connections held open\n";
+        EXPECT_EQ(std::count(idle.begin(), idle.end(), -1), 0);
         EXPECT_EQ(SecondStart(place, {castle}), 0);
         EXPECT_EQ(first->NextOpen(), castle);
         EXPECT_TRUE(first->Next("shown ").startsWith("File: castle.tnx"));
