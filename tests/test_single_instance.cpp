@@ -75,6 +75,14 @@ public:
         return *InstancePlace(Inputs(display), InstanceMutexName, WindowSocketStem(WindowClassName, ApplicationTitle));
     }
     std::string Socket(const char* display = Display) const { return Place(display).SocketPath; }
+    // The session's mutex, owned by this process.
+    std::unique_ptr<TInstanceMutex> HoldMutex() const
+    {
+        TInstanceMutex::TOutcome outcome;
+        auto mutex = TInstanceMutex::Create(Place().Folder, Place().LockName, outcome);
+        EXPECT_EQ(outcome, TInstanceMutex::TOutcome::Created);
+        return mutex;
+    }
     QString Tileset(const std::string& name) const { return QString::fromStdString(FDir.Write(name, FTileset)); }
     QString Path(const std::string& name) const { return QString::fromStdString(FDir.File(name)); }
     const TTempDir& Dir() const { return FDir; }
@@ -211,6 +219,12 @@ std::unique_ptr<TViewer> StartFirst(const TPlace& place, const QStringList& argu
 int SecondStart(const TPlace& place, const QStringList& arguments, const QString& folder = {})
 {
     return TViewer(place, arguments, folder).Finish();
+}
+
+size_t OpenDescriptors(pid_t pid)
+{
+    const auto folder = std::filesystem::path("/proc") / std::to_string(pid) / "fd";
+    return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(folder), {}));
 }
 
 const QString ShowsItself = QStringLiteral("in a window of its own");
@@ -387,35 +401,55 @@ TEST(SingleInstance, AHandOffWhileAMessageBoxIsUpRunsTheNestedOpen)
     EXPECT_EQ(first.Terminate(), 0);
 }
 
-TEST(SingleInstance, AStartWhileTheFirstIsStillStartingWaitsForItsWindow)
+TEST(SingleInstance, AStartThatFindsTheMutexHeldWaitsForTheWindowElseShowsTheFileItself)
 {
-    TPlace place;
-    const QString castle = place.Tileset("castle.tnx");
-    // The mutex is owned, as by a first instance still starting, but nothing listens yet.
-    TInstanceMutex::TOutcome outcome;
-    auto mutex = TInstanceMutex::Create(place.Place().Folder, place.Place().LockName, outcome);
-    ASSERT_EQ(outcome, TInstanceMutex::TOutcome::Created);
-    TViewer second(place, {castle});
-    std::vector<QString> received;
-    TCopyDataServer window([&](const TCopyDataStruct& record) { received.push_back(HandOffPath(record)); });
-    ASSERT_TRUE(window.Listen(QString::fromStdString(place.Socket()), true));
-    EXPECT_TRUE(WaitUntil([&] { return second.Ended(); }));
-    EXPECT_EQ(second.Finish(), 0);
-    EXPECT_EQ(received, std::vector<QString>{castle});
+    struct Row {
+        const char* name;
+        bool windowComes; // a window starts listening after the start has begun
+    };
+    for (const Row& row : {Row{"the first instance is still starting", true}, Row{"no window ever listens", false}}) {
+        SCOPED_TRACE(row.name);
+        TPlace place;
+        const QString castle = place.Tileset("castle.tnx");
+        const auto mutex = place.HoldMutex(); // as by a first instance, with nothing listening yet
+        TViewer second(place, {castle});
+        if (row.windowComes) {
+            std::vector<QString> received;
+            TCopyDataServer window([&](const TCopyDataStruct& record) { received.push_back(HandOffPath(record)); });
+            ASSERT_TRUE(window.Listen(QString::fromStdString(place.Socket()), true));
+            EXPECT_TRUE(WaitUntil([&] { return second.Ended(); }, WaitMs));
+            EXPECT_EQ(second.Finish(), 0);
+            EXPECT_EQ(received, std::vector<QString>{castle});
+        } else {
+            EXPECT_TRUE(second.Next("shown ", 25000).startsWith("File: castle.tnx"));
+            EXPECT_TRUE(second.Output().contains("found no running viewer")) << second.Output().toStdString();
+            EXPECT_TRUE(second.Output().contains(ShowsItself));
+            EXPECT_EQ(second.Terminate(), 0);
+        }
+    }
 }
 
-TEST(SingleInstance, AStartThatFindsNoWindowShowsTheFileItselfAndSaysWhy)
+TEST(SingleInstance, AFileStillWaitingWhenTheViewerEndsOpensInTheNextOne)
 {
     TPlace place;
     const QString castle = place.Tileset("castle.tnx");
-    TInstanceMutex::TOutcome outcome;
-    auto mutex = TInstanceMutex::Create(place.Place().Folder, place.Place().LockName, outcome);
-    ASSERT_EQ(outcome, TInstanceMutex::TOutcome::Created);
+    auto first = StartFirst(place);
+    // A hand-off whose box stays up, so that the next one waits its turn.
+    auto boxed = std::async(std::launch::async, [&] {
+        return SendAndWaitForReply(place.Socket(), EncodeCopyData(MakeCopyData(u"/nowhere/missing.tnx")));
+    });
+    EXPECT_EQ(first->Next("message "), "Error with reading the File");
+    const size_t held = OpenDescriptors(first->Pid());
     TViewer second(place, {castle});
-    EXPECT_TRUE(second.Next("shown ", 25000).startsWith("File: castle.tnx"));
-    EXPECT_TRUE(second.Output().contains("found no running viewer")) << second.Output().toStdString();
-    EXPECT_TRUE(second.Output().contains(ShowsItself));
+    // Taken by the viewer, waiting behind the box; then the viewer ends, and the start takes over.
+    EXPECT_TRUE(WaitUntil([&] { return OpenDescriptors(first->Pid()) > held; }, WaitMs));
+    EXPECT_EQ(first->Terminate(), 0);
+    EXPECT_TRUE(second.Next("shown ").startsWith("File: castle.tnx"));
+    EXPECT_FALSE(second.Output().contains(ShowsItself));
+    EXPECT_EQ(SecondStart(place, {place.Tileset("keep.tnx")}), 0);
+    EXPECT_TRUE(second.NextOpen().endsWith("keep.tnx")); // it is the viewer now
     EXPECT_EQ(second.Terminate(), 0);
+    boxed.get();
 }
 
 TEST(SingleInstance, ASocketFileDeletedUnderTheViewerIsMadeAgain)
@@ -543,12 +577,6 @@ int IdleConnection(const std::string& path)
         return -1;
     }
     return fd;
-}
-
-size_t OpenDescriptors(pid_t pid)
-{
-    const auto folder = std::filesystem::path("/proc") / std::to_string(pid) / "fd";
-    return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(folder), {}));
 }
 
 TEST(SingleInstance, IdleConnectionsAndRunningOutOfDescriptorsNeverStopTheListening)
@@ -707,9 +735,7 @@ class HandOffWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        TInstanceMutex::TOutcome outcome;
-        FMutex = TInstanceMutex::Create(FPlace.Place().Folder, FPlace.Place().LockName, outcome);
-        ASSERT_EQ(outcome, TInstanceMutex::TOutcome::Created);
+        FMutex = FPlace.HoldMutex();
         FForm = std::make_unique<TForm58>(QStringList{});
         ASSERT_TRUE(FForm->ListenForHandOffs(QString::fromStdString(FPlace.Socket()), true));
         FForm->show();
