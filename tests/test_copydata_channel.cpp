@@ -146,6 +146,33 @@ TEST_F(Channel, OneHandlerAtATimeTheOthersInArrivalOrderAndNoneWhoseSenderLeft)
     EXPECT_EQ(FMaxDepth, 1);
 }
 
+TEST_F(Channel, AFullQueueStopsTheAcceptingUntilThereIsRoomAgain)
+{
+    const int senders = TCopyDataServer::MaxWaitingRecords + 8;
+    std::vector<std::unique_ptr<TRawClient>> clients;
+    int acknowledged = 0;
+    const auto countAcknowledged = [&] {
+        for (auto& client : clients)
+            acknowledged += client->Reply() == ReplyAcknowledged;
+        return acknowledged;
+    };
+    FDuringHandler = [&] {
+        if (FReceived.size() != 1)
+            return;
+        for (int i = 0; i < senders; ++i) {
+            clients.push_back(std::make_unique<TRawClient>(FPath));
+            clients.back()->Send(RecordOf(u"/sets/" + std::u16string(1, u'a' + i % 26) + u".tnx"));
+        }
+        // As many as the queue holds are taken; the others wait in the backlog, unread.
+        EXPECT_TRUE(WaitUntil([&] { return countAcknowledged() == TCopyDataServer::MaxWaitingRecords; }));
+        EXPECT_EQ(countAcknowledged(), TCopyDataServer::MaxWaitingRecords);
+    };
+    EXPECT_EQ(Send(RecordOf(u"/sets/first.tnx")), TSendOutcome::Replied);
+    // Once the first is done the queue drains, and every sender is served in turn.
+    EXPECT_TRUE(WaitUntil([&] { return FReceived.size() == size_t(senders) + 1; }));
+    EXPECT_EQ(FMaxDepth, 1);
+}
+
 TEST_F(Channel, ExactlyOneRecordIsReadFromAConnectionAndNothingAfterIt)
 {
     TRawClient client(FPath);
