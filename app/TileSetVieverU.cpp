@@ -2,6 +2,7 @@
 
 #include "app/CopyDataServer.h"
 #include "app/SingleInstance.h"
+#include "app/ViewerActions.h"
 #include "app/WindowFrame.h"
 #include "platform/TRegistry.h"
 #include "tileset/HackTileset.h"
@@ -121,6 +122,8 @@ TForm58::TForm58(QStringList arguments, QWidget* parent)
     connect(Open1, &QAction::triggered, this, [this] { Open1Click(Open1); });
     connect(Close1, &QAction::triggered, this, [this] { Close1Click(Close1); });
 
+    Actions = new TViewerActions(*this);
+
     SetClientSize(FormLayout::ClientWidth, FormLayout::ClientHeight);
     FormCreate(this);
 }
@@ -152,12 +155,16 @@ void TForm58::OpenLevel(const QString& path)
     const HackTileset::LoadResult result = HackTileset::LoadTileset(file);
     if (result != HackTileset::Loaded) {
         qCInfo(lcOpenLevel).noquote() << "message" << LoadFailureText(result);
-        ShowMessage(LoadFailureText(result)); // the loader has already closed the file
+        if (OpenFailureSink)
+            OpenFailureSink(LoadFailureText(result));
+        else
+            ShowMessage(LoadFailureText(result)); // the loader has already closed the file
         return;
     }
     std::optional<QString> error;
     try {
         DrawSheet();
+        emit SheetDrawn();
         // The count is taken from the sheet just drawn, not from Image1, which keeps an
         // earlier height when a set of 0 tiles gives an empty sheet: such a set shows 0.
         StatusPanel->setText(QString::fromStdString(BuildStatusText(
@@ -173,8 +180,12 @@ void TForm58::OpenLevel(const QString& path)
     HackTileset::ReleaseTileset();
     qCInfo(lcOpenLevel).noquote() << (error ? "error" : "shown") << (error ? *error : StatusPanel->text());
     // Reported only now, with the loader idle, since a modal loop may run another open.
-    if (error)
+    if (error && OpenFailureSink)
+        OpenFailureSink(*error);
+    else if (error)
         ShowErrorReport(*error, this);
+    else
+        emit Opened(path);
 }
 
 void TForm58::DrawSheet()

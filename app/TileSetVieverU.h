@@ -17,8 +17,10 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 
 class TRegistry;
+class TViewerActions;
 
 // The desktop entry's name without ".desktop" (the Wayland app id), and the icon's name.
 inline constexpr char DesktopFileName[] = "com.orlundsoft.TarnixTileSetViewer";
@@ -69,6 +71,11 @@ public:
     QFileDialog* OpenDialog1;
     TImage32* Image1;      // the image control of Frame321
     QLabel* StatusPanel;   // panel 0 of StatusBar1; its text is the status text
+    TViewerActions* Actions; // reload, recent files, next and previous, export and copy
+
+    // While set, OpenLevel hands the text of a failure here instead of showing it in a box
+    // (a reload in the background has no one to close a box).
+    std::function<void(const QString&)> OpenFailureSink;
 
     // Loads, draws and shows the tileset at path, or tells in a message box why it cannot.
     // A failed load changes nothing on show. Safe to run from inside a modal loop of an
@@ -103,6 +110,12 @@ public:
     void Close1Click(QObject* Sender);
     void Frame321MouseWheel(QObject* Sender, Qt::KeyboardModifiers Shift, int WheelDelta,
                             const QPoint& MousePos, bool& Handled);
+
+signals:
+    // The sheet has just been drawn, and the loader still holds its tileset.
+    void SheetDrawn();
+    // path has been opened and is on show.
+    void Opened(const QString& path);
 
 protected:
     void showEvent(QShowEvent* event) override;
