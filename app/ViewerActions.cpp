@@ -21,6 +21,7 @@
 #include <QStatusBar>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -109,12 +110,15 @@ TViewerActions::TViewerActions(TForm58& form) : QObject(&form), FForm(form)
     connect(&FForm, &TForm58::Opened, this, &TViewerActions::Opened);
     connect(&FFollower, &TFileFollower::Changed, this, [this] { Reload(true); });
 
+    // Placed by hand at the bar's right end, as the status panel is placed, so that a long
+    // notice never widens the window; it covers the end of the status text while it shows.
     NoticePanel = new QLabel(FForm.StatusBar1);
     NoticePanel->setObjectName(QStringLiteral("NoticePanel"));
-    NoticePanel->setAutoFillBackground(true); // covers the status text beneath it
+    NoticePanel->setAutoFillBackground(true);
+    NoticePanel->setFrameStyle(QFrame::StyledPanel);
     NoticePanel->setIndent(3);
-    FForm.StatusBar1->addPermanentWidget(NoticePanel);
     NoticePanel->hide();
+    FForm.StatusBar1->installEventFilter(this);
 
     FRecent = RecentFiles::Load();
     UpdateRecentMenu();
@@ -226,9 +230,30 @@ void TViewerActions::UpdateRecentMenu()
 
 void TViewerActions::Notice(const QString& text)
 {
-    NoticePanel->setText(text);
+    FNotice = text;
     NoticePanel->setToolTip(text);
+    PlaceNotice();
     NoticePanel->setVisible(!text.isEmpty());
+    NoticePanel->raise();
+}
+
+void TViewerActions::PlaceNotice()
+{
+    const QStatusBar& bar = *FForm.StatusBar1;
+    // At most two thirds of the bar, the text cut short with an ellipsis past that.
+    const int room = bar.width() * 2 / 3;
+    const int margin = 2 * NoticePanel->indent() + 4;
+    const QString shown = NoticePanel->fontMetrics().elidedText(FNotice, Qt::ElideMiddle, std::max(0, room - margin));
+    NoticePanel->setText(shown);
+    const int width = std::min(room, NoticePanel->fontMetrics().horizontalAdvance(shown) + margin);
+    NoticePanel->setGeometry(bar.width() - width, 0, width, bar.height());
+}
+
+bool TViewerActions::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == FForm.StatusBar1 && event->type() == QEvent::Resize)
+        PlaceNotice();
+    return QObject::eventFilter(watched, event);
 }
 
 std::string TViewerActions::ExportSheet(const QString& path) const
@@ -257,8 +282,8 @@ void TViewerActions::ExportClick()
         return;
     }
     Notice(tr("Sheet exported to %1").arg(path));
-    QTimer::singleShot(5000, this, [this, text = NoticePanel->text()] {
-        if (NoticePanel->text() == text)
+    QTimer::singleShot(5000, this, [this, text = FNotice] {
+        if (FNotice == text)
             Notice({});
     });
 }

@@ -41,6 +41,8 @@ public:
     const QString& CurrentFile() const { return FCurrent; }
     const QStringList& RecentList() const { return FRecent; }
     const TFileFollower& Follower() const { return FFollower; }
+    // What the notice panel tells, whole (the panel may show it cut short); empty when hidden.
+    const QString& NoticeText() const { return FNotice; }
 
     // Opens the file on show again through OpenLevel, keeping the scroll position. A reload
     // that fails puts up no box: the sheet on show stays, and the notice panel says why.
@@ -56,7 +58,11 @@ public:
     // The picture Copy puts on the clipboard: the selected tile, or the whole sheet.
     QImage CopyImage() const;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void PlaceNotice();
     void Opened(const QString& path);
     void SheetDrawn();
     void UpdateRecentMenu();
@@ -69,6 +75,7 @@ private:
 
     TForm58& FForm;
     QString FCurrent;
+    QString FNotice;
     // Where Next and Previous step from: the file on show, or the one last stepped to when
     // that could not be opened, so that stepping goes past a damaged file.
     QString FStepBase;

@@ -174,7 +174,11 @@ TEST_F(ViewerActions, ReloadKeepsThePosition)
         EXPECT_EQ(PixelsOf(form->Image1->Bitmap()), shown);
         EXPECT_EQ(form->StatusPanel->text(), status);
         EXPECT_TRUE(form->Actions->NoticePanel->isVisibleTo(form.get()));
-        EXPECT_TRUE(form->Actions->NoticePanel->text().contains(reason)) << form->Actions->NoticePanel->text().toStdString();
+        EXPECT_TRUE(form->Actions->NoticeText().contains(reason)) << form->Actions->NoticeText().toStdString();
+        // However long the notice, the window keeps its width and the notice stays in the bar.
+        QCoreApplication::processEvents();
+        EXPECT_EQ(form->ClientWidth(), 250);
+        EXPECT_TRUE(form->StatusBar1->rect().contains(form->Actions->NoticePanel->geometry()));
     }
 }
 
@@ -197,7 +201,7 @@ TEST_F(ViewerActions, FollowsTheFileOnDisk)
             if (way == TWay::HalfWritten) {
                 WriteInPlace(file, next, next.size() / 2);
                 EXPECT_TRUE(WaitFor([&] { return form->Actions->NoticePanel->isVisibleTo(form.get()); }));
-                EXPECT_TRUE(form->Actions->NoticePanel->text().contains("incomplete"));
+                EXPECT_TRUE(form->Actions->NoticeText().contains("incomplete"));
                 EXPECT_EQ(PixelsOf(form->Image1->Bitmap()), before);
                 EXPECT_EQ(form->StatusPanel->text(), Status("watched.tnx", 100));
                 WriteInPlace(file, next); // the writer finishes
