@@ -3,6 +3,7 @@
 #include "app/FolderSteps.h"
 #include "app/RecentFiles.h"
 #include "app/TileSetVieverU.h"
+#include "platform/LittleEndian.h"
 #include "platform/TRegistry.h"
 #include "tileset/TilesetFormat.h"
 #include "tools/PngSheet.h"
@@ -28,14 +29,6 @@ namespace {
 
 using namespace TilesetFormat;
 
-int32_t ReadInt32(const QByteArray& bytes, int offset)
-{
-    uint32_t value = 0;
-    for (int i = 3; i >= 0; --i)
-        value = value << 8 | static_cast<uint8_t>(bytes[offset + i]);
-    return static_cast<int32_t>(value);
-}
-
 // Whether the file holds its header and the two sections the viewer reads, as far as the
 // header says they reach. A file caught while it is being written does not; one that cannot
 // be read, or whose sizes are damaged, is left to the open to tell about.
@@ -47,8 +40,9 @@ bool LooksComplete(const QString& path)
     const QByteArray header = file.read(HeaderSize);
     if (header.size() < HeaderSize)
         return false;
-    const int32_t info = ReadInt32(header, SizesOffset);
-    const int32_t image = ReadInt32(header, SizesOffset + 8);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(header.constData());
+    const int32_t info = LittleEndian::GetInt32(bytes + SizesOffset);
+    const int32_t image = LittleEndian::GetInt32(bytes + SizesOffset + 8);
     if (info < 0 || image < 0)
         return true;
     return file.size() >= int64_t(HeaderSize) + info + image;

@@ -28,14 +28,14 @@ namespace {
 
 using namespace TilesetFormat;
 
-Fixture::Bytes Tileset(int tiles, uint32_t seed = 1, const std::string& title = "Castle")
+TilesetWriter::Bytes Tileset(int tiles, uint32_t seed = 1, const std::string& title = "Castle")
 {
-    Fixture::TTilesetContent c;
+    TilesetWriter::TTilesetContent c;
     c.VersionWord = Version124;
     c.Title = title;
-    c.Palette = Fixture::DistinctPalette();
-    c.Tiles = Fixture::PatternTiles(tiles, seed);
-    return Fixture::MakeTileset(c).Serialize();
+    c.Palette = TilesetWriter::DistinctPalette();
+    c.Tiles = TilesetWriter::PatternTiles(tiles, seed);
+    return TilesetWriter::MakeTileset(c).Serialize();
 }
 
 std::vector<uint32_t> PixelsOf(const TBitmap32& sheet)
@@ -71,13 +71,13 @@ bool WaitFor(const std::function<bool()>& done, int timeoutMs = 5000)
 
 // Another program writing a file: in place (truncated and rewritten), or as a new file
 // renamed over it, or only its first bytes.
-void WriteInPlace(const std::string& path, const Fixture::Bytes& bytes, size_t count = SIZE_MAX)
+void WriteInPlace(const std::string& path, const TilesetWriter::Bytes& bytes, size_t count = SIZE_MAX)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(std::min(count, bytes.size())));
 }
 
-void ReplaceByRename(const std::string& path, const Fixture::Bytes& bytes)
+void ReplaceByRename(const std::string& path, const TilesetWriter::Bytes& bytes)
 {
     const std::string temporary = path + ".new";
     WriteInPlace(temporary, bytes);
@@ -101,7 +101,7 @@ protected:
         QCoreApplication::processEvents();
         return form;
     }
-    QString Write(const std::string& name, const Fixture::Bytes& bytes)
+    QString Write(const std::string& name, const TilesetWriter::Bytes& bytes)
     {
         return QString::fromStdString(FDir.Write(name, bytes));
     }
@@ -164,8 +164,8 @@ TEST_F(ViewerActions, ReloadKeepsThePosition)
     // A reload that fails keeps the sheet and says why beside the status text, in no box.
     const std::vector<uint32_t> shown = PixelsOf(form->Image1->Bitmap());
     const QString status = form->StatusPanel->text();
-    const std::pair<Fixture::Bytes, QString> failures[] = {
-        {Fixture::Bytes(300, 'x'), "Not detected a TileSet"},
+    const std::pair<TilesetWriter::Bytes, QString> failures[] = {
+        {TilesetWriter::Bytes(300, 'x'), "Not detected a TileSet"},
         {Tileset(5), "The drawing surface does not allow drawing"},
     };
     for (const auto& [bytes, reason] : failures) {
@@ -196,7 +196,7 @@ TEST_F(ViewerActions, FollowsTheFileOnDisk)
         QSignalSpy opened(form.get(), &TForm58::Opened);
         std::vector<TSeenBox> boxes;
 
-        const Fixture::Bytes next = Tileset(120, 7);
+        const TilesetWriter::Bytes next = Tileset(120, 7);
         boxes = RunWatchingDialogs([&] {
             if (way == TWay::HalfWritten) {
                 WriteInPlace(file, next, next.size() / 2);
@@ -286,8 +286,8 @@ TEST(NaturalOrder, Table)
 TEST_F(ViewerActions, NextAndPreviousInTheFolder)
 {
     for (const char* name : {"set10.tnx", "set2.tnx", "set1.tnx", "Set3.TNX", "broken.tnx"})
-        Write(name, std::string(name) == "broken.tnx" ? Fixture::Bytes(300, 'x') : Tileset(10));
-    Write("notes.txt", Fixture::Bytes(10, 'n'));
+        Write(name, std::string(name) == "broken.tnx" ? TilesetWriter::Bytes(300, 'x') : Tileset(10));
+    Write("notes.txt", TilesetWriter::Bytes(10, 'n'));
     Write(".hidden.tnx", Tileset(10));
     const auto form = Show();
     form->OpenLevel(Write("set1.tnx", Tileset(10)));
@@ -317,12 +317,12 @@ TEST_F(ViewerActions, NextAndPreviousInTheFolder)
 TEST_F(ViewerActions, ExportAndCopyGiveTheSheet)
 {
     const auto form = Show();
-    Fixture::TTilesetContent c;
+    TilesetWriter::TTilesetContent c;
     c.VersionWord = Version124;
     c.Title = "Castle";
-    c.Palette = Fixture::DistinctPalette();
-    c.Tiles = Fixture::PatternTiles(57, 3);
-    form->OpenLevel(Write("sheet.tnx", Fixture::MakeTileset(c).Serialize()));
+    c.Palette = TilesetWriter::DistinctPalette();
+    c.Tiles = TilesetWriter::PatternTiles(57, 3);
+    form->OpenLevel(Write("sheet.tnx", TilesetWriter::MakeTileset(c).Serialize()));
     const std::vector<uint32_t> shown = PixelsOf(form->Image1->Bitmap());
     ASSERT_EQ(shown.size(), 320u * 160);
 
