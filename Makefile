@@ -69,7 +69,7 @@ test: build
 # The speed benchmark on the optimised build: prints (b)/(a) and (c)/(b) at the end.
 bench: configure
 	cmake --build $(BUILD) -j $(JOBS) --target tnx_bench
-	$(BUILD)/bench/tnx_bench
+	$(BUILD)/bench/tnx_bench $(ARGS)
 
 # make run [FILE=path]: the viewer on FILE, or on the generated sample. Without a display
 # the same window is rendered offscreen to $(SCREENSHOT) instead. FILE reaches the shell

@@ -169,6 +169,8 @@ void TViewerActions::Reload(bool automatic)
         Notice(tr("Reloading %1 failed: %2; the sheet shown is the one read before").arg(name, failure));
         return;
     }
+    // The open scrolled to the top; the view goes back where it was (clamped to the new
+    // sheet). A zoom or a tile selection of the window, where it has them, is kept the same way.
     FForm.Frame321->SetVertScrollPosition(vertical);
     FForm.Frame321->horizontalScrollBar()->setValue(horizontal);
 }
