@@ -2,6 +2,7 @@
 // recent list, next and previous in the folder, export and copy.
 
 #include "GuiSupport.h"
+#include "QtWait.h"
 #include "TestSupport.h"
 
 #include "app/FolderSteps.h"
@@ -55,20 +56,6 @@ std::vector<uint32_t> PixelsOf(const QImage& picture)
     return pixels;
 }
 
-// Runs the event loop until done() holds or timeoutMs pass; whether it held.
-bool WaitFor(const std::function<bool()>& done, int timeoutMs = 5000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
-
 // Another program writing a file: in place (truncated and rewritten), or as a new file
 // renamed over it, or only its first bytes.
 void WriteInPlace(const std::string& path, const TilesetWriter::Bytes& bytes, size_t count = SIZE_MAX)
@@ -95,10 +82,8 @@ protected:
 
     std::unique_ptr<TForm58> Show()
     {
-        auto form = std::make_unique<TForm58>(QStringList{});
-        form->show();
-        form->activateWindow(); // the window keys reach it
-        QCoreApplication::processEvents();
+        auto form = ShowViewer();
+        QApplication::setActiveWindow(form.get()); // the window's keys reach it
         return form;
     }
     QString Write(const std::string& name, const TilesetWriter::Bytes& bytes)
@@ -200,7 +185,7 @@ TEST_F(ViewerActions, FollowsTheFileOnDisk)
         boxes = RunWatchingDialogs([&] {
             if (way == TWay::HalfWritten) {
                 WriteInPlace(file, next, next.size() / 2);
-                EXPECT_TRUE(WaitFor([&] { return form->Actions->NoticePanel->isVisibleTo(form.get()); }));
+                EXPECT_TRUE(WaitUntil([&] { return form->Actions->NoticePanel->isVisibleTo(form.get()); }));
                 EXPECT_TRUE(form->Actions->NoticeText().contains("incomplete"));
                 EXPECT_EQ(PixelsOf(form->Image1->Bitmap()), before);
                 EXPECT_EQ(form->StatusPanel->text(), Status("watched.tnx", 100));
@@ -212,17 +197,17 @@ TEST_F(ViewerActions, FollowsTheFileOnDisk)
             } else {
                 ReplaceByRename(file, next);
             }
-            EXPECT_TRUE(WaitFor([&] { return form->StatusPanel->text() == Status("watched.tnx", 120); }));
+            EXPECT_TRUE(WaitUntil([&] { return form->StatusPanel->text() == Status("watched.tnx", 120); }));
         });
         EXPECT_TRUE(boxes.empty());
         EXPECT_FALSE(form->Actions->NoticePanel->isVisibleTo(form.get()));
         EXPECT_EQ(form->Image1->Bitmap().Height(), 12 * 32);
-        WaitFor([] { return false; }, 2 * TFileFollower::Settle); // any further reload would come now
+        WaitUntil([] { return false; }, 2 * TFileFollower::Settle); // any further reload would come by now
         EXPECT_EQ(opened.count(), 1) << int(way);
 
         // Still followed after the change: a second one is seen as well.
         ReplaceByRename(file, Tileset(130, 9));
-        EXPECT_TRUE(WaitFor([&] { return form->StatusPanel->text() == Status("watched.tnx", 130); })) << int(way);
+        EXPECT_TRUE(WaitUntil([&] { return form->StatusPanel->text() == Status("watched.tnx", 130); })) << int(way);
     }
 }
 
