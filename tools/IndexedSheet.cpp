@@ -32,7 +32,7 @@ TIndexedImage Blank(int width, int height)
     TIndexedImage image;
     image.Width = width;
     image.Height = height;
-    image.Indices.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+    image.Indices = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(width) * static_cast<size_t>(height));
     image.Palette = HackTileset::Palette;
     return image;
 }
@@ -51,7 +51,7 @@ TIndexedImage CaptureSheetIndices()
     TIndexedImage sheet = Blank(SheetWidth, SheetHeight(static_cast<int32_t>(n)));
     const size_t shown = n / TilesPerRow * TilesPerRow;
     for (size_t i = 0; i < shown; ++i)
-        CopyTile(i, sheet.Indices.data() + (i / TilesPerRow) * TileSide * SheetWidth + (i % TilesPerRow) * TileSide,
+        CopyTile(i, sheet.Indices.get() + (i / TilesPerRow) * TileSide * SheetWidth + (i % TilesPerRow) * TileSide,
                  SheetWidth);
     return sheet;
 }
@@ -59,7 +59,7 @@ TIndexedImage CaptureSheetIndices()
 TIndexedImage CaptureTileIndices(size_t i)
 {
     TIndexedImage tile = Blank(TileSide, TileSide);
-    CopyTile(i, tile.Indices.data(), TileSide);
+    CopyTile(i, tile.Indices.get(), TileSide);
     return tile;
 }
 

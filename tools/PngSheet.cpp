@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <new>
 #include <ostream>
 #include <vector>
@@ -107,9 +108,13 @@ bool EncodeIndexedPng(const TPngSink& sink, const TIndexedImage& image, TPngFail
 {
     const auto width = static_cast<size_t>(image.Width);
     const auto height = static_cast<size_t>(image.Height);
-    std::vector<uint8_t> filtered(height * (width + 1));
+    // Neither buffer is cleared first: every byte of the one is written, and of the other
+    // only what deflate wrote is used. Large and fresh, they would cost as much to clear as
+    // to fill.
+    const size_t size = height * (width + 1);
+    const auto filtered = std::make_unique_for_overwrite<uint8_t[]>(size);
     for (size_t y = 0; y < height; ++y) {
-        uint8_t* out = filtered.data() + y * (width + 1);
+        uint8_t* out = filtered.get() + y * (width + 1);
         const uint8_t* row = image.Row(static_cast<int>(y));
         out[0] = 2; // Up
         if (y == 0) {
@@ -120,15 +125,16 @@ bool EncodeIndexedPng(const TPngSink& sink, const TIndexedImage& image, TPngFail
         for (size_t x = 0; x < width; ++x)
             out[1 + x] = static_cast<uint8_t>(row[x] - above[x]);
     }
-    libdeflate_compressor* compressor = libdeflate_alloc_compressor(1);
+    const std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)> compressor(
+        libdeflate_alloc_compressor(1), libdeflate_free_compressor);
     if (!compressor) {
         std::snprintf(failure.Text, sizeof failure.Text, "out of memory");
         return false;
     }
-    std::vector<uint8_t> packed(libdeflate_zlib_compress_bound(compressor, filtered.size()));
-    packed.resize(libdeflate_zlib_compress(compressor, filtered.data(), filtered.size(), packed.data(), packed.size()));
-    libdeflate_free_compressor(compressor);
-    if (packed.empty()) {
+    const size_t bound = libdeflate_zlib_compress_bound(compressor.get(), size);
+    const auto packed = std::make_unique_for_overwrite<uint8_t[]>(bound);
+    const size_t packedSize = libdeflate_zlib_compress(compressor.get(), filtered.get(), size, packed.get(), bound);
+    if (packedSize == 0) {
         std::snprintf(failure.Text, sizeof failure.Text, "compression failed");
         return false;
     }
@@ -144,8 +150,8 @@ bool EncodeIndexedPng(const TPngSink& sink, const TIndexedImage& image, TPngFail
     bool written = Put(sink, Signature, sizeof Signature) && PutChunk(sink, "IHDR", header.data(), header.size()) &&
                    PutChunk(sink, "PLTE", palette.data(), palette.size());
     constexpr size_t ChunkSize = size_t(1) << 20; // IDAT chunks of 1 MiB, as encoders commonly write them
-    for (size_t at = 0; written && at < packed.size(); at += ChunkSize)
-        written = PutChunk(sink, "IDAT", packed.data() + at, std::min(ChunkSize, packed.size() - at));
+    for (size_t at = 0; written && at < packedSize; at += ChunkSize)
+        written = PutChunk(sink, "IDAT", packed.get() + at, std::min(ChunkSize, packedSize - at));
     written = written && PutChunk(sink, "IEND", nullptr, 0);
     if (!written)
         failure.Errno = errno;
