@@ -1,7 +1,9 @@
 #include "TileSetVieverU.h"
 
 #include "app/CopyDataServer.h"
+#include "app/RecentFiles.h"
 #include "app/SingleInstance.h"
+#include "app/ViewerActions.h"
 #include "app/WindowFrame.h"
 #include "platform/NativePath.h"
 #include "platform/TRegistry.h"
@@ -163,6 +165,8 @@ TForm58::TForm58(QStringList arguments, TPlacement placement, QWidget* parent)
     connect(Open1, &QAction::triggered, this, [this] { Open1Click(Open1); });
     connect(Close1, &QAction::triggered, this, [this] { Close1Click(Close1); });
 
+    Actions = new TViewerActions(*this);
+
     SetClientSize(FormLayout::ClientWidth, FormLayout::ClientHeight);
     FormCreate(this);
 }
@@ -198,7 +202,10 @@ void TForm58::OpenLevel(const QString& path)
     if (result != HackTileset::Loaded) {
         const QString message = QString::fromUtf8(HackTileset::LoadFailureText(result));
         qCInfo(lcOpenLevel).noquote() << "message" << message;
-        ShowMessage(message); // the loader has already closed the file
+        if (OpenFailureSink)
+            OpenFailureSink(message);
+        else
+            ShowMessage(message); // the loader has already closed the file
         return;
     }
     // The next Open starts where this file lies.
@@ -212,6 +219,7 @@ void TForm58::OpenLevel(const QString& path)
         HackTileset::DrawTileset(sheet);
         Image1->Bitmap() = std::move(sheet);
         Image1->Changed();
+        emit SheetDrawn();
         // The count is taken from the sheet just drawn, not from Image1, which keeps an
         // earlier height when a set of 0 tiles gives an empty sheet: such a set shows 0.
         StatusPanel->setText(QString::fromStdString(BuildStatusText(
@@ -230,9 +238,16 @@ void TForm58::OpenLevel(const QString& path)
     HackTileset::ReleaseTileset();
     qCInfo(lcOpenLevel).noquote() << (error ? "error" : "shown") << (error ? *error : StatusPanel->text());
     // Reported only now, with the loader idle, since a modal loop may run another open.
-    if (error)
+    if (error && OpenFailureSink)
+        OpenFailureSink(*error);
+    else if (error)
         ShowErrorReport(*error, this);
-    else if (damaged)
+    else if (damaged && OpenFailureSink)
+        OpenFailureSink(QString::fromUtf8(HackTileset::MessageDamaged));
+    else
+        emit Opened(path);
+    // Said after the drawing, which shows as much as the file gives.
+    if (damaged && !OpenFailureSink)
         ShowMessage(QString::fromUtf8(HackTileset::MessageDamaged));
 }
 
@@ -281,6 +296,15 @@ void TForm58::FormCreate(QObject* /*Sender*/)
     }
     bool placed = false; // whether a stored value has been applied
     try {
+        // A file far too large for five values is never parsed (that could take seconds and a
+        // gigabyte): it is told once, and treated as missing until the end replaces it.
+        if (TRegistry::FileTooLarge(Placement::Key))
+            throw ERegistryException(
+                QStringLiteral("The settings file %1 is %2 bytes long, far more than the window's placement takes: "
+                               "it was not read, and it is replaced when the viewer ends")
+                    .arg(TRegistry::KeyLocation(Placement::Key))
+                    .arg(QFileInfo(TRegistry::KeyLocation(Placement::Key)).size())
+                    .toStdString());
         TRegistry registry; // its key is closed on every way out
         if (!registry.OpenKey(Placement::Key, false)) {
             // First start: designed size, the system's position, fitted to a small screen.
@@ -335,6 +359,8 @@ void TForm58::FormDestroy(QObject* /*Sender*/)
     const QRect normal = NormalOuterRect(*this);
     const int32_t state = Placement::StateOf(windowState());
     try {
+        // The list of recent files, as far as it reads, is all of the old file that is kept.
+        const QStringList recent = RecentFiles::Load();
         TRegistry registry;
         // The five values make a whole new file, whatever the old one held. When the key can
         // be neither opened nor created, the first write names the failure.
@@ -344,6 +370,9 @@ void TForm58::FormDestroy(QObject* /*Sender*/)
         registry.WriteInteger(Placement::Left, normal.left());
         registry.WriteInteger(Placement::Top, normal.top());
         registry.WriteInteger(Placement::State, state);
+        registry.CloseKey();
+        if (!recent.isEmpty())
+            RecentFiles::Store(recent);
     } catch (const std::exception& e) {
         // The event loop has ended; the box runs its own. The window is hidden by now, so
         // the box stands alone.

@@ -128,10 +128,7 @@ bool TRegistry::Open(const QString& key, bool canCreate, bool anew)
     } else if (!file.isFile()) {
         return false;
     } else if (!anew && file.size() > MaxFileSize) {
-        throw ERegistryException("The settings file " + location.toStdString() + " is " +
-                                 std::to_string(file.size()) +
-                                 " bytes long, far more than its values take: it was not read, and it is "
-                                 "replaced when the viewer ends");
+        return false; // never parsed: treated as missing
     }
     // A key opened anew never reads the old file, whatever it holds.
     if (!anew)
@@ -139,6 +136,17 @@ bool TRegistry::Open(const QString& key, bool canCreate, bool anew)
 #endif
     FLocation = location;
     return true;
+}
+
+bool TRegistry::FileTooLarge(const QString& key)
+{
+#ifdef Q_OS_WIN
+    (void)key;
+    return false;
+#else
+    const QFileInfo file(KeyLocation(key));
+    return file.isFile() && file.size() > MaxFileSize;
+#endif
 }
 
 void TRegistry::CloseKey()
@@ -173,14 +181,46 @@ void TRegistry::WriteInteger(const QString& name, int32_t value)
     // Held as the text it reads back as, so that a copy read back compares equal.
     QVariantMap values = FValues;
     values.insert(name, QString::number(value));
-#ifdef Q_OS_WIN
-    FSettings->setValue(name, value);
-    FSettings->sync();
-    const bool stored = FSettings->status() == QSettings::NoError;
-#else
-    const bool stored = ReplaceSettingsFile(FLocation, values);
-#endif
-    if (!stored)
+    if (!Store(values))
         throw ERegistryException("Failed to set data for " + Quoted(name) + ": the settings cannot be stored");
     FValues = std::move(values);
+}
+
+QVariantMap TRegistry::ReadGroup(const QString& group) const
+{
+    const QString prefix = group + QLatin1Char('/');
+    QVariantMap values;
+    for (auto value = FValues.cbegin(); value != FValues.cend(); ++value)
+        if (value.key().startsWith(prefix))
+            values.insert(value.key().mid(prefix.size()), value.value());
+    return values;
+}
+
+void TRegistry::WriteGroup(const QString& group, const QVariantMap& groupValues)
+{
+    if (FLocation.isEmpty())
+        throw ERegistryException("Failed to set data for " + Quoted(group) + ": no key is open");
+    const QString prefix = group + QLatin1Char('/');
+    QVariantMap values;
+    for (auto value = FValues.cbegin(); value != FValues.cend(); ++value)
+        if (!value.key().startsWith(prefix))
+            values.insert(value.key(), value.value());
+    for (auto value = groupValues.cbegin(); value != groupValues.cend(); ++value)
+        values.insert(prefix + value.key(), value.value());
+    if (!Store(values))
+        throw ERegistryException("Failed to set data for " + Quoted(group) + ": the settings cannot be stored");
+    FValues = std::move(values);
+}
+
+bool TRegistry::Store(const QVariantMap& values)
+{
+#ifdef Q_OS_WIN
+    FSettings->clear();
+    for (auto value = values.cbegin(); value != values.cend(); ++value)
+        FSettings->setValue(value.key(), value.value());
+    FSettings->sync();
+    return FSettings->status() == QSettings::NoError;
+#else
+    return ReplaceSettingsFile(FLocation, values);
+#endif
 }

@@ -31,9 +31,11 @@ public:
     static constexpr qint64 MaxFileSize = 64 * 1024;
 
     // Opens key (relative to the user's root); with canCreate, creates it when missing.
-    // False when it cannot be opened (or created). Raises ERegistryException, naming the
-    // file, when its settings file is larger than MaxFileSize; nothing is read then.
+    // False when it cannot be opened (or created), and when its settings file is larger than
+    // MaxFileSize, which is then not read at all.
     bool OpenKey(const QString& key, bool canCreate);
+    // Whether the settings file of key is too large to be read (see MaxFileSize).
+    static bool FileTooLarge(const QString& key);
     // Opens key to be written anew, creating it when missing: whatever it held is neither
     // read nor kept, so the first write replaces it with a file of that one value, and each
     // later write adds its own. False when it can be neither opened nor created.
@@ -51,11 +53,20 @@ public:
     // naming the value when it cannot be stored.
     void WriteInteger(const QString& name, int32_t value);
 
+    // The values of the open key whose names lie in group ("group/name"), by name within it.
+    QVariantMap ReadGroup(const QString& group) const;
+    // Puts values (by name within group) in place of every value the group holds, stored at
+    // once as WriteInteger stores; the key's other values stay as they are. Raises
+    // ERegistryException naming the group when they cannot be stored.
+    void WriteGroup(const QString& group, const QVariantMap& values);
+
     // Where the settings of key live on this platform.
     static QString KeyLocation(const QString& key);
 
 private:
     bool Open(const QString& key, bool canCreate, bool anew);
+    // Stores values as the key's whole content; false when they cannot be stored.
+    bool Store(const QVariantMap& values);
 
     std::unique_ptr<QSettings> FSettings; // Windows: the open key
     QString FLocation;                    // the open key's place; empty while none is open

@@ -400,7 +400,7 @@ TEST_F(Placement, ARectangleOffTheScreenComesBackOnIt)
 }
 
 // Whatever the file held besides the five values, or instead of them, the end writes a whole
-// new file of the five.
+// new file of the five, and of the viewer's list of recent files as far as it reads.
 TEST_F(Placement, AnyOldFileIsReplacedByTheFiveValuesAtTheEnd)
 {
     std::string binary(300, '\0');
@@ -409,13 +409,16 @@ TEST_F(Placement, AnyOldFileIsReplacedByTheFiveValuesAtTheEnd)
     struct Case {
         const char* name;
         std::string lines;
-        bool applied; // whether the stored rectangle still opens the window
+        bool applied;       // whether the stored rectangle still opens the window
+        QString recent;     // the first recent file kept, if any
     };
+    const std::string values = "Width=600\nHeight=450\nLeft=30\nTop=40\nState=0\n";
     const Case cases[] = {
-        {"a stray line", "=1\nWidth=600\nHeight=450\nLeft=30\nTop=40\nState=0\n", true},
-        {"other groups and values", "Width=600\nHeight=450\nLeft=30\nTop=40\nState=0\nNote=x\n[Other]\nKept=yes\n", true},
-        {"binary junk", binary, false},
-        {"junk after the values", "Width=600\nHeight=450\nLeft=30\nTop=40\nState=0\n" + binary, true},
+        {"a stray line", "=1\n" + values, true, ""},
+        {"other groups and values", values + "Note=x\n[Other]\nKept=yes\n", true, ""},
+        {"binary junk", binary, false, ""},
+        {"junk after the values", values + binary, true, ""},
+        {"recent files and a stray line", "=1\n" + values + "[RecentFiles]\n1=/sets/a.tnx\n2=\n", true, "/sets/a.tnx"},
     };
     for (const Case& c : cases) {
         Store(c.lines);
@@ -428,7 +431,9 @@ TEST_F(Placement, AnyOldFileIsReplacedByTheFiveValuesAtTheEnd)
         const QRect moved = OuterRect(*form);
         EXPECT_TRUE(Close(form).empty()) << c.name;
         EXPECT_EQ(Stored(), Values(moved, 0)) << c.name;
-        EXPECT_EQ(QSettings(QString::fromStdString(SettingsFile()), QSettings::IniFormat).allKeys().size(), 5) << c.name;
+        const QSettings written(QString::fromStdString(SettingsFile()), QSettings::IniFormat);
+        EXPECT_EQ(written.allKeys().size(), c.recent.isEmpty() ? 5 : 6) << c.name;
+        EXPECT_EQ(written.value("RecentFiles/1").toString(), c.recent) << c.name;
     }
 }
 
