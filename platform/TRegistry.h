@@ -37,8 +37,9 @@ public:
     // Whether the settings file of key is too large to be read (see MaxFileSize).
     static bool FileTooLarge(const QString& key);
     // Opens key to be written anew, creating it when missing: whatever it held is neither
-    // read nor kept, so the first write replaces it with a file of that one value, and each
-    // later write adds its own. False when it can be neither opened nor created.
+    // read nor kept (however large or damaged), so the first write replaces it with a file of
+    // that one value, and each later write adds its own. False when it can be neither opened
+    // nor created.
     bool OpenKeyAnew(const QString& key);
     void CloseKey();
 
