@@ -176,3 +176,35 @@ TEST_F(Registry, AWriteReplacesTheFileWholeOrLeavesItAsItWas)
 }
 
 } // namespace
+
+namespace {
+
+// A file too large for settings is never parsed: OpenKey takes it for missing; a key opened
+// anew ignores whatever the file held, and its writes make a file of their own values only.
+TEST_F(Registry, ALargeOrDamagedFileIsNeitherReadNorKeptByAKeyOpenedAnew)
+{
+    const std::pair<const char*, std::string> cases[] = {
+        {"too large", "[General]\nWidth=640\nNote=" + std::string(TRegistry::MaxFileSize, 'n') + "\n"},
+        {"a stray line", "=1\n[General]\nWidth=640\n"},
+        {"binary", std::string("\0\x01\xff[=]\n\x80", 9) + "Width=640\n"},
+    };
+    for (const auto& [name, text] : cases) {
+        Write(text);
+        const bool large = text.size() > TRegistry::MaxFileSize;
+        EXPECT_EQ(TRegistry::FileTooLarge(Key), large) << name;
+        {
+            TRegistry registry;
+            EXPECT_EQ(registry.OpenKey(Key, false), !large) << name;
+        }
+        {
+            TRegistry registry;
+            ASSERT_TRUE(registry.OpenKeyAnew(Key)) << name;
+            EXPECT_FALSE(registry.ValueExists("Width")) << name;
+            registry.WriteInteger("Height", 480);
+        }
+        EXPECT_EQ(Read(), "[General]\nHeight=480\n") << name;
+        EXPECT_FALSE(TRegistry::FileTooLarge(Key)) << name;
+    }
+}
+
+} // namespace
