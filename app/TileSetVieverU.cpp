@@ -81,8 +81,10 @@ public:
         for (QCompleter* completer : dialog.findChildren<QCompleter*>()) {
             QAbstractItemView* popup = completer->popup();
             popup->hide();
-            if (!popup->findChild<TCompleterPopupGuard*>())
+            if (!popup->property(Guarded).toBool()) {
+                popup->setProperty(Guarded, true);
                 popup->installEventFilter(new TCompleterPopupGuard(dialog, *popup));
+            }
         }
     }
 
@@ -95,6 +97,8 @@ protected:
     }
 
 private:
+    static constexpr char Guarded[] = "TnxPopupGuarded";
+
     TCompleterPopupGuard(QWidget& dialog, QWidget& popup) : QObject(&popup), FDialog(dialog), FPopup(popup) {}
 
     QWidget& FDialog; // outlives the popup, which is its descendant

@@ -132,7 +132,10 @@ public:
 
     static TNormalFrame* Of(const QWidget& window)
     {
-        return window.findChild<TNormalFrame*>(QString::fromLatin1(Name), Qt::FindDirectChildrenOnly);
+        for (QObject* child : window.children())
+            if (child->objectName() == QLatin1String(Name))
+                return static_cast<TNormalFrame*>(child);
+        return nullptr;
     }
 
     std::optional<QMargins> Margins() const { return FMargins; }

@@ -57,6 +57,10 @@ mkdir -p "$tmp/home" "$tmp/config" "$tmp/runtime" "$tmp/files"
 chmod 700 "$tmp/runtime"
 export HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/config" XDG_RUNTIME_DIR="$tmp/runtime" XDG_CACHE_HOME="$tmp/home/cache"
 export XDG_DATA_HOME="$tmp/home/data" QT_QPA_PLATFORM=xcb
+# In the sanitizer build: the system's D-Bus library, which the toolkit's X11 platform loads,
+# keeps a buffer to the end when there is no session bus; that is not the viewer's leak.
+echo "leak:libdbus-1.so" >"$tmp/leaks.supp"
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$tmp/leaks.supp:print_suppressions=0"
 unset WAYLAND_DISPLAY QT_LOGGING_RULES QT_SCALE_FACTOR
 
 # Two keys of our own: a window manager's unmaximise and maximise, as a user's click does.
