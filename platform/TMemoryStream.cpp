@@ -25,6 +25,12 @@ void TMemoryStream::Assign(TByteBlock&& bytes)
     FPosition = 0;
 }
 
+TByteBlock TMemoryStream::TakeBytes()
+{
+    FPosition = 0;
+    return std::move(FData);
+}
+
 void TMemoryStream::Clear()
 {
     FData = TByteBlock();

@@ -34,7 +34,7 @@ protected:
     {
         struct TOutcome {
             TBitmap32 Sheet;
-            std::vector<TTileRgb> Pixels;
+            TTilePixels Pixels;
             bool Raised = false;
         };
         auto draw = [&](bool byPixel) {
