@@ -181,4 +181,45 @@ TEST_F(Renderer, TilesPartlyOutsideTheImageSectionDrawAsSinglePixelWritesDo)
     ExpectFastDrawingEqualsLiteral(file, "addresses anywhere");
 }
 
+TEST_F(Renderer, TilesDrawnWhileTheImageInflatesGiveWhatSinglePixelWritesGive)
+{
+    // A small set first, so that the room kept for the image section is small and the next
+    // one outgrows it while tiles are being drawn from it.
+    TBitmap32 small;
+    Draw(Content(10), small);
+
+    // Enough tiles for the second thread and an image that arrives in many pieces, with
+    // addresses in order, far ahead, shared, partly and wholly outside.
+    constexpr int Tiles = 2000;
+    Fixture::Bytes image;
+    for (const Fixture::Bytes& tile : Fixture::PatternTiles(Tiles, 77))
+        image.insert(image.end(), tile.begin(), tile.end());
+    Fixture::TInfoSection info;
+    info.Palette = Fixture::DistinctPalette();
+    for (int i = 0; i < Tiles; ++i)
+        info.Addresses.push_back(i * TilePixelCount);
+    info.Addresses[1500] = (Tiles - 1) * TilePixelCount; // waits for the end of the section
+    info.Addresses[40] = 0;
+    info.Addresses[150] = Tiles * TilePixelCount - 512;
+    info.Addresses[151] = -32;
+    info.Addresses[152] = Tiles * TilePixelCount;
+    info.Addresses[1990] = std::numeric_limits<int32_t>::min();
+    info.Addresses.push_back(5); // a hidden tile of a partial row
+    info.TileCount = static_cast<int32_t>(info.Addresses.size());
+    Fixture::TTilesetFile file = Fixture::MakeTileset(Content(0));
+    file.Sections[InfoSection] = Fixture::TSection::Packed(info.Build());
+    file.Sections[ImageSection] = Fixture::TSection::Packed(image);
+    ExpectFastDrawingEqualsLiteral(file, "a whole section");
+
+    // The checksum fails after every byte has arrived: the section reads as zeros, and the
+    // tiles drawn from its bytes meanwhile are drawn again.
+    file.Sections[ImageSection].Stored.back() ^= 0xFF;
+    ExpectFastDrawingEqualsLiteral(file, "a section that fails at its end");
+    TBitmap32 sheet;
+    Draw(file, sheet);
+    const Fixture::TStoredColour zero = Fixture::DistinctPalette()[0];
+    EXPECT_EQ(sheet.Pixel(0, 0), MakeColor(zero.Red, zero.Green, zero.Blue));
+    EXPECT_EQ(sheet.Pixel(319, sheet.Height() - 1), MakeColor(zero.Red, zero.Green, zero.Blue));
+}
+
 } // namespace
