@@ -181,16 +181,16 @@ TEST_F(Renderer, TilesPartlyOutsideTheImageSectionDrawAsSinglePixelWritesDo)
     ExpectFastDrawingEqualsLiteral(file, "addresses anywhere");
 }
 
-TEST_F(Renderer, TilesDrawnWhileTheImageInflatesGiveWhatSinglePixelWritesGive)
+TEST_F(Renderer, ASetThatOutgrowsTheRoomOfTheLastDrawsAsSinglePixelWritesDo)
 {
     // A small set first, so that the room kept for the image section is small and the next
-    // one outgrows it while tiles are being drawn from it.
+    // one outgrows it.
     TBitmap32 small;
     Draw(Content(10), small);
 
-    // Enough tiles for the second thread and an image that arrives in many pieces, with
-    // addresses in order, far ahead, shared, partly and wholly outside.
-    constexpr int Tiles = 2000;
+    // An image in many pieces of input, with addresses in order, far ahead, shared, partly
+    // and wholly outside.
+    constexpr int Tiles = 300;
     Fixture::Bytes image;
     for (const Fixture::Bytes& tile : Fixture::PatternTiles(Tiles, 77))
         image.insert(image.end(), tile.begin(), tile.end());
@@ -198,12 +198,12 @@ TEST_F(Renderer, TilesDrawnWhileTheImageInflatesGiveWhatSinglePixelWritesGive)
     info.Palette = Fixture::DistinctPalette();
     for (int i = 0; i < Tiles; ++i)
         info.Addresses.push_back(i * TilePixelCount);
-    info.Addresses[1500] = (Tiles - 1) * TilePixelCount; // waits for the end of the section
+    info.Addresses[3] = (Tiles - 1) * TilePixelCount;
     info.Addresses[40] = 0;
     info.Addresses[150] = Tiles * TilePixelCount - 512;
     info.Addresses[151] = -32;
     info.Addresses[152] = Tiles * TilePixelCount;
-    info.Addresses[1990] = std::numeric_limits<int32_t>::min();
+    info.Addresses[290] = std::numeric_limits<int32_t>::min();
     info.Addresses.push_back(5); // a hidden tile of a partial row
     info.TileCount = static_cast<int32_t>(info.Addresses.size());
     Fixture::TTilesetFile file = Fixture::MakeTileset(Content(0));
@@ -211,8 +211,8 @@ TEST_F(Renderer, TilesDrawnWhileTheImageInflatesGiveWhatSinglePixelWritesGive)
     file.Sections[ImageSection] = Fixture::TSection::Packed(image);
     ExpectFastDrawingEqualsLiteral(file, "a whole section");
 
-    // The checksum fails after every byte has arrived: the section reads as zeros, and the
-    // tiles drawn from its bytes meanwhile are drawn again.
+    // The checksum fails after every byte has been inflated into the kept room: the section
+    // reads as zeros.
     file.Sections[ImageSection].Stored.back() ^= 0xFF;
     ExpectFastDrawingEqualsLiteral(file, "a section that fails at its end");
     TBitmap32 sheet;

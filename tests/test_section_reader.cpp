@@ -4,7 +4,6 @@
 
 #include <zlib.h>
 
-#include <algorithm>
 #include <limits>
 
 namespace {
@@ -153,86 +152,34 @@ TEST_F(SectionReader, FailedInflationLeavesTheTargetUnchanged)
     }
 }
 
-// Records what UnpackSection tells its watcher, and whether every byte it was shown is the
-// section's.
-class TRecordingWatcher final : public Hack::TUnpackWatcher {
-public:
-    explicit TRecordingWatcher(const Bytes& plain) : FPlain(plain) {}
-
-    void Inflated(const uint8_t* data, size_t size) override
-    {
-        Sizes.push_back(size);
-        LastData = data;
-        EndedMoving = false;
-        BytesRight = BytesRight && size <= FPlain.size() && std::equal(data, data + size, FPlain.begin());
-    }
-    void Moving() noexcept override
-    {
-        ++Moves;
-        EndedMoving = true;
-    }
-
-    std::vector<size_t> Sizes;
-    const uint8_t* LastData = nullptr;
-    int Moves = 0;
-    bool EndedMoving = false;
-    bool BytesRight = true;
-
-private:
-    const Bytes& FPlain;
-};
-
-TEST_F(SectionReader, TellsAWatcherHowFarItHasComeAndInflatesIntoTheRoomAnEmptyTargetLends)
+TEST_F(SectionReader, InflatesIntoTheRoomAnEmptyTargetLends)
 {
-    // Incompressible, so that the stream is read in several pieces and the output grows.
-    Bytes plain(600000);
-    uint32_t state = 12345;
-    for (uint8_t& b : plain)
-        b = static_cast<uint8_t>((state = state * 1103515245 + 12345) >> 24);
+    const Bytes plain = Ramp(600000);
     TRawSection badAdler = Good(plain);
     badAdler.Stored.back() ^= 0xFF;
     Open({Good(plain), badAdler});
+    TMemoryStream first;
+    ASSERT_TRUE(Hack::UnpackSection(0, first));
 
-    TRecordingWatcher grown(plain);
-    TMemoryStream target;
-    EXPECT_TRUE(Hack::UnpackSection(0, target, &grown));
-    EXPECT_EQ(Content(target), plain);
-    EXPECT_GT(grown.Sizes.size(), 2u);
-    EXPECT_TRUE(std::is_sorted(grown.Sizes.begin(), grown.Sizes.end()));
-    EXPECT_EQ(grown.Sizes.back(), plain.size());
-    EXPECT_EQ(grown.LastData, target.Data()); // the last word is the target's own bytes
-    EXPECT_GT(grown.Moves, 0);                // the output grew and moved on the way
-    EXPECT_FALSE(grown.EndedMoving);
-    EXPECT_TRUE(grown.BytesRight);
-
-    // Room enough: the same block, never moved.
-    TByteBlock room = target.TakeBytes();
+    // Room enough: the same block, and no more of it than the section needs.
+    TByteBlock room = first.TakeBytes();
     const uint8_t* block = room.Data();
     room.Resize(0);
     TMemoryStream lent;
     lent.Assign(std::move(room));
-    TRecordingWatcher inRoom(plain);
-    EXPECT_TRUE(Hack::UnpackSection(0, lent, &inRoom));
+    EXPECT_TRUE(Hack::UnpackSection(0, lent));
     EXPECT_EQ(lent.Data(), block);
     EXPECT_EQ(Content(lent), plain);
-    EXPECT_EQ(inRoom.Moves, 0);
+    EXPECT_EQ(lent.Position(), lent.Size());
 
-    // Every byte but the checksum was shown; the failure takes them back.
-    TRecordingWatcher failed(plain);
-    TMemoryStream empty;
-    EXPECT_FALSE(Hack::UnpackSection(1, empty, &failed));
-    EXPECT_EQ(empty.Size(), 0);
-    EXPECT_FALSE(failed.Sizes.empty());
-    EXPECT_TRUE(failed.EndedMoving);
-    EXPECT_TRUE(failed.BytesRight);
-
-    // A target that holds bytes is appended to, and the watcher is not told.
-    TRecordingWatcher unused(plain);
-    TMemoryStream prefilled = Prefilled();
-    EXPECT_TRUE(Hack::UnpackSection(0, prefilled, &unused));
-    EXPECT_EQ(prefilled.Size(), 2 + static_cast<int64_t>(plain.size()));
-    EXPECT_TRUE(unused.Sizes.empty());
-    EXPECT_EQ(unused.Moves, 0);
+    // A failure leaves the target empty, as it was.
+    room = lent.TakeBytes();
+    room.Resize(0);
+    TMemoryStream failed;
+    failed.Assign(std::move(room));
+    EXPECT_FALSE(Hack::UnpackSection(1, failed));
+    EXPECT_EQ(failed.Size(), 0);
+    EXPECT_EQ(failed.Position(), 0);
 }
 
 TEST_F(SectionReader, SectionsRunningPastTheFileReadZerosForTheMissingBytes)

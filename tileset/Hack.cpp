@@ -115,7 +115,7 @@ int32_t PackedSize(int32_t index)
     return (*PackedSizes)[static_cast<size_t>(index)];
 }
 
-bool UnpackSection(int32_t index, TMemoryStream& target, TUnpackWatcher* watcher)
+bool UnpackSection(int32_t index, TMemoryStream& target)
 {
     if (!DataFile || !ValidIndex(PackedSizes, index) || !ValidIndex(UnpackedSizes, index) ||
         !ValidIndex(SectionStarts, index))
@@ -137,18 +137,7 @@ bool UnpackSection(int32_t index, TMemoryStream& target, TUnpackWatcher* watcher
         // An empty target lends its room, so that a caller can hand the same memory to
         // every open; its content is not read.
         const bool intoEmpty = target.Size() == 0 && target.Position() == 0;
-        if (!intoEmpty)
-            watcher = nullptr;
         TByteBlock out = intoEmpty ? target.TakeBytes() : TByteBlock();
-        // Whatever way this ends, a watcher stops reading the output before it moves or goes.
-        struct TUntilMoved {
-            TUnpackWatcher* Watcher;
-            ~TUntilMoved()
-            {
-                if (Watcher)
-                    Watcher->Moving();
-            }
-        } untilMoved{watcher};
         int64_t fed = 0;
         int status = Z_OK;
         while (status != Z_STREAM_END) {
@@ -169,8 +158,6 @@ bool UnpackSection(int32_t index, TMemoryStream& target, TUnpackWatcher* watcher
                 if (used == OutputLimit)
                     return false;
                 // Doubling from 256 KiB; the output is never zeroed first.
-                if (watcher)
-                    watcher->Moving();
                 out.Reserve(std::min(std::max(used * 2, FirstOutputSize), OutputLimit));
             }
             zs.next_out = out.Data() + used;
@@ -178,8 +165,6 @@ bool UnpackSection(int32_t index, TMemoryStream& target, TUnpackWatcher* watcher
             status = inflate(&zs, Z_NO_FLUSH);
             if (status != Z_OK && status != Z_STREAM_END)
                 return false; // damaged data, bad checksum, or a preset dictionary asked for
-            if (watcher)
-                watcher->Inflated(out.Data(), static_cast<size_t>(zs.total_out));
         }
         const int64_t produced = static_cast<int64_t>(zs.total_out);
         if (produced > MaxUnpackedSectionSize)
@@ -188,16 +173,10 @@ bool UnpackSection(int32_t index, TMemoryStream& target, TUnpackWatcher* watcher
         if (intoEmpty) {
             // Room the section does not need goes back: that left by doubling, or by a
             // larger section of an earlier open.
-            if (!LargeMemory::Keeps(out.Capacity(), out.Size())) {
-                if (watcher)
-                    watcher->Moving();
+            if (!LargeMemory::Keeps(out.Capacity(), out.Size()))
                 out.ShrinkToFit();
-            }
             target.Assign(std::move(out));
             target.SetPosition(produced);
-            if (watcher)
-                watcher->Inflated(target.Data(), static_cast<size_t>(produced));
-            untilMoved.Watcher = nullptr;
         } else {
             target.Write(out.Data(), produced);
         }

@@ -48,25 +48,12 @@ void AddUnpackedSize(int32_t headerOffset);
 // Entry index of PackedSizes; std::out_of_range for an index never added.
 int32_t PackedSize(int32_t index);
 
-// Told how an inflation advances, on the inflating thread, by a caller that uses the bytes
-// while they arrive.
-class TUnpackWatcher {
-public:
-    virtual ~TUnpackWatcher() = default;
-    // The first size bytes of the output are inflated and lie at data, unchanged, until the
-    // next Moving.
-    virtual void Inflated(const uint8_t* data, size_t size) = 0;
-    // The output is about to move or to be released; returns once nothing reads it any more.
-    virtual void Moving() noexcept = 0;
-};
-
 // Inflates section index as one complete zlib stream and appends the output to target at
 // its position. True when inflated and exactly of the recorded unpacked size. A failed
 // inflation leaves target unchanged; a size mismatch still delivers every inflated byte.
-// An empty target lends its room to the output. A watcher is told only when the target is
-// empty: on success the last Inflated gives the target's data, a failure after any bytes
-// ends with Moving.
-bool UnpackSection(int32_t index, TMemoryStream& target, TUnpackWatcher* watcher = nullptr);
+// An empty target lends its room: the output is inflated straight into it, and what it does
+// not need is given back.
+bool UnpackSection(int32_t index, TMemoryStream& target);
 
 // Positioned reads from DataFile (FromFile) or from stream. Unless SkipSeek, the source is
 // first set to position; unless KeepPosition, it is set to 0 afterwards. Bytes the source

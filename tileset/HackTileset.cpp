@@ -4,12 +4,7 @@
 
 #include <algorithm>
 #include <bit>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
-#include <optional>
-#include <system_error>
-#include <thread>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -170,165 +165,13 @@ void ExpandTile(size_t i, const uint8_t* indices, const TColourTable& colours,
     }
 }
 
-// The steps of ExpandTilePixels before the image section and the per-tile work.
-void PrepareTilesBeforeImage()
+// The steps of ExpandTilePixels before the per-tile work.
+void PrepareTiles()
 {
     LoadPalette();
     LoadTileAddresses();
     ResizeDiscarding(TilePixels, static_cast<size_t>(CheckedTileCount()));
-}
-
-void PrepareTiles()
-{
-    PrepareTilesBeforeImage();
     EnsureSection(ImageSection);
-}
-
-// Below this many tiles the image section inflates too fast for a second thread to pay.
-#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
-constexpr size_t OverlapTileMinimum = 16; // the fuzzed sets are small, and must reach it
-#else
-constexpr size_t OverlapTileMinimum = 64;
-#endif
-// Tiles converted between two looks at the inflater's progress: an inflater that must move
-// its output waits for at most this many.
-constexpr size_t ConvertBatch = 64;
-
-// Turns tiles into colours and draws them on a second thread while this one inflates the
-// image section, each tile as soon as its bytes are all there, in tile order. It reads only
-// the bytes the inflater has published and writes only TilePixels and the sheet's pixels of
-// the tiles it converts; the drawing thread touches neither until Join. Tiles whose bytes are
-// not all inside the section are left to the drawing thread, which goes on from Join's count.
-class TTileConverter final : public Hack::TUnpackWatcher {
-public:
-    TTileConverter(const TColourTable& colours, TBitmap32& sheet)
-        : FColours(colours), FSheet(sheet), FCount(TileAddresses.size()),
-          FShown(FCount / TilesPerRow * TilesPerRow), FThread([this] { Run(); })
-    {
-    }
-    ~TTileConverter() override { Join(); }
-
-    void Inflated(const uint8_t* data, size_t size) override
-    {
-        {
-            const std::lock_guard lock(FMutex);
-            FData = data;
-            FSize = size;
-        }
-        FChanged.notify_all();
-    }
-
-    void Moving() noexcept override
-    {
-        std::unique_lock lock(FMutex);
-        FData = nullptr;
-        FSize = 0;
-        FChanged.wait(lock, [this] { return !FBusy; });
-    }
-
-    // Ends the conversion once no bytes will come any more and returns how many tiles, from
-    // the first, it has converted; they stand only if the bytes they used are still the
-    // section's (FirstUsedBeyond).
-    size_t Join()
-    {
-        if (FThread.joinable()) {
-            {
-                const std::lock_guard lock(FMutex);
-                FDone = true;
-            }
-            FChanged.notify_all();
-            FThread.join();
-        }
-        return FConverted;
-    }
-
-    // One past the last byte of the image section the converted tiles used.
-    size_t UsedEnd() const { return FUsedEnd; }
-
-private:
-    // Whether tile i's bytes all lie inside those published; end is then one past its last.
-    bool Ready(size_t i, size_t size, size_t& end) const
-    {
-        const int64_t address = TileAddresses[i];
-        if (address < 0 || static_cast<uint64_t>(address) + TilePixelCount > size)
-            return false;
-        end = static_cast<size_t>(address) + TilePixelCount;
-        return true;
-    }
-
-    void Run()
-    {
-        size_t i = 0;
-        size_t end = 0;
-        std::unique_lock lock(FMutex);
-        while (i < FCount) {
-            FChanged.wait(lock, [&] { return FDone || (FData && Ready(i, FSize, end)); });
-            if (!FData || !Ready(i, FSize, end))
-                break; // the section has ended without tile i's bytes
-            const uint8_t* data = FData;
-            const size_t size = FSize;
-            FBusy = true;
-            lock.unlock();
-            const size_t last = std::min(FCount, i + ConvertBatch);
-            do {
-                const uint8_t* indices = data + (end - TilePixelCount);
-                if (i < FShown) {
-                    const int column = static_cast<int>(i % TilesPerRow);
-                    const int row = static_cast<int>(i / TilesPerRow);
-                    ExpandTile<true>(i, indices, FColours,
-                                     FSheet.ScanLine(row * TileSide) + column * TileSide, SheetWidth);
-                } else {
-                    ExpandTile<false>(i, indices, FColours);
-                }
-                FUsedEnd = std::max(FUsedEnd, end);
-                ++i;
-            } while (i < last && Ready(i, size, end));
-            FinishSheet(); // the streaming stores are seen by whoever reads the sheet next
-            lock.lock();
-            FBusy = false;
-            FChanged.notify_all();
-        }
-        FConverted = i;
-    }
-
-    const TColourTable& FColours;
-    TBitmap32& FSheet;
-    const size_t FCount;
-    const size_t FShown;
-    std::mutex FMutex;
-    std::condition_variable FChanged;
-    const uint8_t* FData = nullptr; // guarded by FMutex, as FSize, FBusy and FDone
-    size_t FSize = 0;
-    bool FBusy = false;
-    bool FDone = false;
-    size_t FConverted = 0; // written by the thread, read after it has ended
-    size_t FUsedEnd = 0;
-    std::thread FThread; // last: it starts once everything above is set
-};
-
-// The first tile DrawTileset's own loop must convert: those before it were converted on the
-// second thread while the image section inflated. Without the thread (a small set, a section
-// already inflated, a thread that cannot be started) the image is inflated here and that is 0.
-size_t InflateImageConverting(const TColourTable& colours, TBitmap32& sheet)
-{
-    if (SectionReady[ImageSection] || TileAddresses.size() < OverlapTileMinimum || getenv("TNX_NO_THREAD")) {
-        EnsureSection(ImageSection);
-        return 0;
-    }
-    std::optional<TTileConverter> converter;
-    try {
-        converter.emplace(colours, sheet);
-    } catch (const std::system_error&) {
-        EnsureSection(ImageSection);
-        return 0;
-    }
-    EnsureSection(ImageSection, &*converter);
-    const size_t converted = converter->Join();
-    // A section that failed after some bytes reads as zeros: the tiles made from those bytes
-    // are converted again.
-    if (static_cast<uint64_t>(Section(ImageSection)->Size()) < converter->UsedEnd())
-        return 0;
-    return converted;
 }
 
 } // namespace
@@ -369,11 +212,6 @@ LoadResult LoadTileset(const std::string& path)
 
 void EnsureSection(uint8_t section)
 {
-    EnsureSection(section, nullptr);
-}
-
-void EnsureSection(uint8_t section, Hack::TUnpackWatcher* watcher)
-{
     if (!SectionReady.at(section)) {
         SectionStreams[section] = std::make_unique<TMemoryStream>();
         if (section < SpareSectionRoom.size()) {
@@ -384,7 +222,7 @@ void EnsureSection(uint8_t section, Hack::TUnpackWatcher* watcher)
         }
         // A section that fails to inflate stays empty and reads as zeros: an all-black
         // palette and no tiles, or palette entry 0 for every pixel.
-        Hack::UnpackSection(section, *SectionStreams[section], watcher);
+        Hack::UnpackSection(section, *SectionStreams[section]);
     }
     SectionReady[section] = true;
 }
@@ -437,17 +275,15 @@ void ReleaseTileset()
 void DrawTileset(TBitmap32& sheet)
 {
     // ExpandTilePixels and the drawing in one pass over the tiles: each pixel's colour is
-    // looked up once, for TilePixels and the sheet alike. The sheet is sized before the image
-    // section is inflated, so that tiles can be drawn while it inflates.
-    PrepareTilesBeforeImage();
+    // looked up once, for TilePixels and the sheet alike.
+    PrepareTiles();
     const TColourTable colours = ColourTable();
     const size_t n = TileAddresses.size();
     // Every pixel is set below, so the sheet is not cleared first.
     sheet.SetSizeForOverwrite(SheetWidth, SheetHeight(static_cast<int32_t>(n)));
-    const size_t first = InflateImageConverting(colours, sheet);
     const size_t shown = n / TilesPerRow * TilesPerRow;
     std::array<uint8_t, TilePixelCount> spare;
-    for (size_t i = first; i < n; ++i) {
+    for (size_t i = 0; i < n; ++i) {
         const uint8_t* indices = TileIndices(i, spare);
         if (i < shown) {
             const int column = static_cast<int>(i % TilesPerRow);

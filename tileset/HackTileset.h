@@ -8,7 +8,6 @@
 #include "platform/LargeMemory.h"
 #include "platform/TBitmap32.h"
 #include "platform/TMemoryStream.h"
-#include "tileset/Hack.h"
 #include "tileset/TilesetFormat.h"
 
 #include <array>
@@ -63,8 +62,6 @@ extern TTilePixels TilePixels;
 LoadResult LoadTileset(const std::string& path);
 // Inflates section k on its first use since the last release; later calls do nothing.
 void EnsureSection(uint8_t section);
-// The same, telling watcher how the inflation advances (Hack::UnpackSection).
-void EnsureSection(uint8_t section, Hack::TUnpackWatcher* watcher);
 void LoadPalette();
 // The tile count stored in the info section, read afresh on every call.
 int32_t GetTileCount();
