@@ -157,8 +157,10 @@ bool UnpackSection(int32_t index, TMemoryStream& target)
                 // ceiling from one that goes beyond it.
                 if (used == OutputLimit)
                     return false;
-                // Doubling from 256 KiB; the output is never zeroed first.
-                out.Reserve(std::min(std::max(used * 2, FirstOutputSize), OutputLimit));
+                // 256 KiB, then a whole huge page, then doubling (a section that outgrows
+                // 256 KiB is spared the faults of small pages); never zeroed first.
+                const size_t next = used == 0 ? FirstOutputSize : std::max(used * 2, LargeMemory::HugePageSize);
+                out.Reserve(std::min(next, OutputLimit));
             }
             zs.next_out = out.Data() + used;
             zs.avail_out = static_cast<uInt>(std::min(out.Capacity(), OutputLimit) - used);
