@@ -31,12 +31,6 @@ TByteBlock TMemoryStream::TakeBytes()
     return std::move(FData);
 }
 
-void TMemoryStream::Clear()
-{
-    FData = TByteBlock();
-    FPosition = 0;
-}
-
 int64_t TMemoryStream::ReadAt(int64_t position, void* buffer, int64_t count)
 {
     std::memcpy(buffer, FData.Data() + position, static_cast<size_t>(count));

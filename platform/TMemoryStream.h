@@ -24,7 +24,6 @@ public:
     TByteBlock TakeBytes();
 
     const uint8_t* Data() const { return FData.Data(); }
-    void Clear();
 
 protected:
     int64_t ReadAt(int64_t position, void* buffer, int64_t count) override;
