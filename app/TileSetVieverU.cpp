@@ -3,12 +3,11 @@
 #include "app/CopyDataServer.h"
 #include "app/SingleInstance.h"
 #include "app/WindowFrame.h"
+#include "platform/NativePath.h"
 #include "platform/TRegistry.h"
 #include "tileset/HackTileset.h"
 #include "tileset/StatusText.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QResizeEvent>
@@ -119,11 +118,14 @@ TForm58::~TForm58()
     FormDestroy(this);
 }
 
-bool TForm58::ListenForHandOffs(const QString& path, bool replaceStale)
+bool TForm58::ListenForHandOffs(const QString& path, bool replaceStale, int listeningFd)
 {
-    if (!FHandOffServer)
+    if (!FHandOffServer) {
         FHandOffServer = new TCopyDataServer([this](const TCopyDataStruct& record) { WMCopyData(record); }, this);
-    return FHandOffServer->Listen(path, replaceStale);
+        // Files handed over while the window comes up open after its own.
+        FHandOffServer->Hold(!FOwnFileBegun);
+    }
+    return FHandOffServer->Listen(path, replaceStale, listeningFd);
 }
 
 void TForm58::WMCopyData(const TCopyDataStruct& Message)
@@ -133,7 +135,7 @@ void TForm58::WMCopyData(const TCopyDataStruct& Message)
 
 void TForm58::OpenLevel(const QString& path)
 {
-    const std::string file = QFile::encodeName(path).toStdString();
+    const std::string file = NativeFromPath(path.toStdU16String());
     qCInfo(lcOpenLevel).noquote() << "open" << path;
     const HackTileset::LoadResult result = HackTileset::LoadTileset(file);
     if (result != HackTileset::Loaded) {
@@ -317,7 +319,16 @@ void TForm58::showEvent(QShowEvent* event)
     FShown = true;
     // Run once the show has finished, so that a message box of the open never runs
     // inside the show itself.
-    QMetaObject::invokeMethod(this, [this] { FormShow(this); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            // The held hand-offs run once this open has begun, inside its message box if any.
+            FOwnFileBegun = true;
+            if (FHandOffServer)
+                FHandOffServer->Hold(false);
+            FormShow(this);
+        },
+        Qt::QueuedConnection);
 }
 
 void TForm58::resizeEvent(QResizeEvent* event)
