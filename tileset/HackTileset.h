@@ -5,6 +5,7 @@
 // tile, and draw all tiles into one sheet, ten to a row. Plain operations over module state,
 // used from one thread; every load that returns 0 is followed by ReleaseTileset.
 
+#include "platform/LargeMemory.h"
 #include "platform/TBitmap32.h"
 #include "platform/TMemoryStream.h"
 #include "tileset/TilesetFormat.h"
@@ -57,6 +58,8 @@ struct TPaletteEntry {
 
 // Tile i, pixel j (j = 32 × y + x): red, green and blue at bytes 3j, 3j + 1 and 3j + 2.
 using TTileRgb = std::array<uint8_t, TilesetFormat::TileRgbSize>;
+// Growing it leaves the new tiles unset: every tile is written whole by the decoding.
+using TTilePixels = TLargeVector<TTileRgb>;
 
 // Module state. MaxTiles, TilesetTitle, Palette, TileAddresses and TilePixels keep their
 // values until the next load overwrites them; the section streams live from EnsureSection
@@ -67,7 +70,7 @@ extern std::array<std::unique_ptr<TMemoryStream>, TilesetFormat::SectionCount> S
 extern std::array<bool, TilesetFormat::SectionCount> SectionReady;
 extern std::array<TPaletteEntry, TilesetFormat::PaletteEntries> Palette;
 extern std::vector<int32_t> TileAddresses;
-extern std::vector<TTileRgb> TilePixels;
+extern TTilePixels TilePixels;
 // Which sections of the last loaded file could not be inflated at all (a section that inflates
 // whole to a size other than the recorded one is not counted). Cleared by LoadTileset, set as
 // each section is first used, and kept after ReleaseTileset, so that a caller can tell
