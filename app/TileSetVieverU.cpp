@@ -1,6 +1,7 @@
 #include "TileSetVieverU.h"
 
 #include "app/CopyDataServer.h"
+#include "app/SheetViewer.h"
 #include "app/SingleInstance.h"
 #include "app/WindowFrame.h"
 #include "platform/TRegistry.h"
@@ -42,7 +43,7 @@ QString LoadFailureText(HackTileset::LoadResult result)
 
 // The stored window placement: five 32-bit integers under one key of the user's settings.
 namespace Placement {
-const QString Key = QStringLiteral("Software\\Orlundsoft\\TarnixTileSetViewer\\");
+const QString Key = QString::fromUtf8(SettingsKey);
 const QString Width = QStringLiteral("Width");
 const QString Height = QStringLiteral("Height");
 const QString Left = QStringLiteral("Left");
@@ -118,6 +119,8 @@ TForm58::TForm58(QStringList arguments, QWidget* parent)
     OpenDialog1->setFileMode(QFileDialog::ExistingFile);
     OpenDialog1->setNameFilter(QStringLiteral("Tarnix-TileSet (*.tnx)"));
 
+    FViewer = new TSheetViewer(*this);
+
     connect(Open1, &QAction::triggered, this, [this] { Open1Click(Open1); });
     connect(Close1, &QAction::triggered, this, [this] { Close1Click(Close1); });
 
@@ -163,6 +166,7 @@ void TForm58::OpenLevel(const QString& path)
         StatusPanel->setText(QString::fromStdString(BuildStatusText(
             file, HackTileset::TilesetTitle, HackTileset::MaxTiles, Image1->Bitmap().Height())));
         Frame321->SetVertScrollPosition(0);
+        FViewer->SheetShown();
     } catch (const std::bad_alloc&) {
         error = QStringLiteral("Not enough memory to show this tileset");
     } catch (const std::exception& e) {
@@ -180,7 +184,7 @@ void TForm58::OpenLevel(const QString& path)
 void TForm58::DrawSheet()
 {
     try {
-        HackTileset::DrawTileset(Image1->Bitmap());
+        HackTileset::DrawTileset(Image1->Bitmap(), Frame321->Image1->Indices());
     } catch (...) {
         Image1->Changed(); // the sheet may already have been resized
         throw;
@@ -195,7 +199,13 @@ void TForm58::ShowMessage(const QString& text)
 
 void TForm58::CentreImage()
 {
-    Image1->move(Frame321->width() / 2 - Image1->width() / 2, Image1->y());
+    Image1->move(Zoom::ImageLeft(Frame321->width(), Frame321->viewport()->width(), Image1->width(), Image1->Scale()),
+                 Image1->y());
+}
+
+int TForm58::SelectedTile() const
+{
+    return FViewer->SelectedTile();
 }
 
 int TForm58::MenuBarHeight() const
@@ -280,6 +290,7 @@ void TForm58::FormDestroy(QObject* /*Sender*/)
         registry.WriteInteger(Placement::Left, normal.left());
         registry.WriteInteger(Placement::Top, normal.top());
         registry.WriteInteger(Placement::State, state);
+        FViewer->StoreSettings(registry);
     } catch (const std::exception& e) {
         // The event loop has ended; the box runs its own. The window is hidden by now, so
         // the box stands alone.
@@ -300,6 +311,8 @@ void TForm58::FormResize(QObject* /*Sender*/)
         CentreImage();
     Frame321->resize(Frame321->width(), std::max(0, ClientHeight() - FormLayout::StatusBarHeight));
     StatusPanel->setGeometry(0, 0, StatusBar1->width(), StatusBar1->height());
+    if (FViewer) // not yet while the window is being built
+        FViewer->FitPane();
 }
 
 void TForm58::Open1Click(QObject* /*Sender*/)
@@ -316,9 +329,11 @@ void TForm58::Close1Click(QObject* /*Sender*/)
     close();
 }
 
-void TForm58::Frame321MouseWheel(QObject* /*Sender*/, Qt::KeyboardModifiers /*Shift*/, int WheelDelta,
-                                 const QPoint& /*MousePos*/, bool& /*Handled*/)
+void TForm58::Frame321MouseWheel(QObject* /*Sender*/, Qt::KeyboardModifiers Shift, int WheelDelta,
+                                 const QPoint& MousePos, bool& /*Handled*/)
 {
+    if (FViewer->MouseWheel(Shift, WheelDelta, MousePos))
+        return; // Ctrl zooms; Shift scrolls a sheet wider than the pane sideways
     Frame321->SetVertScrollPosition(Frame321->VertScrollPosition() - WheelDelta);
 }
 
@@ -343,6 +358,6 @@ void TForm58::wheelEvent(QWheelEvent* event)
 {
     // Reached only by wheel events outside the frame, which takes its own as handled.
     bool handled = false;
-    Frame321MouseWheel(this, event->modifiers(), event->angleDelta().y(), event->position().toPoint(), handled);
+    Frame321MouseWheel(this, event->modifiers(), event->angleDelta().y(), event->globalPosition().toPoint(), handled);
     event->accept();
 }

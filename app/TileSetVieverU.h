@@ -56,6 +56,7 @@ bool NamesExistingFile(const QString& path);
 void ShowErrorReport(const QString& text, QWidget* parent = nullptr);
 
 class TCopyDataServer;
+class TSheetViewer;
 
 class TForm58 : public QMainWindow, public Ui::TForm58 {
     Q_OBJECT
@@ -75,8 +76,14 @@ public:
     // earlier OpenLevel (its message box) or of Open1Click (the dialog).
     void OpenLevel(const QString& path);
 
-    // Image1's left = Frame321's width div 2 − Image1's width div 2; its top stays.
+    // Image1's left = Frame321's width div 2 − Image1's width div 2; its top stays. Zoomed
+    // in, a sheet wider than the pane starts at its left edge instead (Zoom::ImageLeft).
     void CentreImage();
+
+    // The zoom, the tile cursor, the View menu, the readout and the palette panel.
+    TSheetViewer* Viewer() const { return FViewer; }
+    // The tile under the tile cursor, or -1 when none is selected.
+    int SelectedTile() const;
 
     // The client area: the window below its menu bar, status bar included.
     int ClientWidth() const;
@@ -120,5 +127,6 @@ private:
 
     QStringList FArguments;
     TCopyDataServer* FHandOffServer = nullptr;
+    TSheetViewer* FViewer = nullptr;
     bool FShown = false;
 };
