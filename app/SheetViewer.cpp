@@ -139,7 +139,7 @@ void TSheetViewer::SetZoom(int zoom)
     QPoint anchor = viewport->rect().center();
     const QRect tile = FImage.TileRect(SelectedTile());
     if (!tile.isEmpty()) {
-        const QPoint centre = viewport->mapFrom(&FImage, tile.center());
+        const QPoint centre = FImage.mapTo(viewport, tile.center());
         if (viewport->rect().contains(centre))
             anchor = centre;
     }

@@ -67,12 +67,13 @@ void TImage32::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     if (FScale == 1 && !AltersColours()) {
-        // The exposed rows of the buffer as they lie in memory (bytes R, G, B, unused), wrapped
+        // The exposed part of the buffer as it lies in memory (bytes R, G, B, unused), wrapped
         // without a copy; never the whole sheet, whose height may pass what a pixmap can hold.
-        const QImage rows(reinterpret_cast<const uchar*>(FBitmap.ScanLine(exposed.top())), FBitmap.Width(),
-                          exposed.height(), static_cast<qsizetype>(FBitmap.Width()) * sizeof(uint32_t),
-                          QImage::Format_RGBX8888);
-        painter.drawImage(exposed.topLeft(), rows, QRect(exposed.left(), 0, exposed.width(), exposed.height()));
+        // Drawn whole: Qt paints nothing for a source rectangle of a single pixel.
+        const QImage part(reinterpret_cast<const uchar*>(FBitmap.ScanLine(exposed.top()) + exposed.left()),
+                          exposed.width(), exposed.height(),
+                          static_cast<qsizetype>(FBitmap.Width()) * sizeof(uint32_t), QImage::Format_RGBX8888);
+        painter.drawImage(exposed.topLeft(), part);
     } else {
         RenderArea(exposed, FBuffer);
         DecorateArea(FBuffer, exposed);

@@ -85,14 +85,14 @@ inline std::function<void(QDialog*)> ChooseFile(const QString& file)
 
 // One wheel event at pos (in window's coordinates), delivered like a real one: to the
 // widget under the pointer, then up through its parents until one takes it.
-inline void WheelAt(QWidget& window, QPoint pos, int delta)
+inline void WheelAt(QWidget& window, QPoint pos, int delta, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     QWidget* target = window.childAt(pos);
     if (!target)
         target = &window;
     const QPointF local = target->mapFrom(&window, QPointF(pos));
     QWheelEvent event(local, window.mapToGlobal(QPointF(pos)), QPoint(), QPoint(0, delta), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
+                      modifiers, Qt::NoScrollPhase, false);
     QSpontaneKeyEvent::setSpontaneous(&event);
     QApplication::instance()->notify(target, &event);
 }

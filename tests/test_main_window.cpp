@@ -105,7 +105,8 @@ TEST_F(MainWindow, IsBuiltAsDesigned)
     for (const char* name : {"MainMenu1", "Fike1", "Open1", "Close1", "OpenDialog1", "Frame321", "Image1", "StatusBar1"})
         EXPECT_NE(form->findChild<QObject*>(name), nullptr) << name;
     EXPECT_EQ(form->menuBar(), form->MainMenu1);
-    ASSERT_EQ(form->MainMenu1->actions().size(), 1);
+    // The File menu as designed, then the View menu of the zoom and the tile cursor.
+    ASSERT_EQ(form->MainMenu1->actions().size(), 2);
     EXPECT_EQ(form->MainMenu1->actions()[0], form->Fike1->menuAction());
     EXPECT_EQ(form->Fike1->title(), "File");
     ASSERT_EQ(form->Fike1->actions(), (QList<QAction*>{form->Open1, form->Close1}));
