@@ -4,9 +4,15 @@
 //   (a) Inflate:      sections 0 and 1 inflated into buffers already of the right size
 //   (b) LoadDraw:     LoadTileset, DrawTileset, ReleaseTileset from a file
 //   (c) ByPixel:      LoadTileset, DrawTilesetByPixel, ReleaseTileset
+//   (d) WithIndices:  (b), keeping the palette index of every drawn pixel as the viewer does
+//   Paint:            one paint of a full 1920 × 1080 pane of the 4096-tile set (bench_paint)
 //
-// After the runs it prints (b)/(a) and (c)/(b) for every set, from CPU time per iteration.
+// After the runs it prints (b)/(a), (c)/(b) and (d)/(b) for every set, from CPU time per
+// iteration, and the time of each paint.
 
+#ifdef TNX_BENCH_PAINT
+#include "bench_paint.h"
+#endif
 #include "fixture/TilesetWriter.h"
 #include "tileset/HackTileset.h"
 
@@ -73,6 +79,12 @@ void Inflate(benchmark::State& state, const TBenchSet& set)
         benchmark::DoNotOptimize(out[1].data());
         benchmark::ClobberMemory();
     }
+}
+
+void DrawWithIndices(TBitmap32& sheet)
+{
+    static HackTileset::TIndexSheet indices;
+    HackTileset::DrawTileset(sheet, indices);
 }
 
 template <void (*Draw)(TBitmap32&)>
@@ -154,7 +166,15 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark(("ByPixel/" + set.Name).c_str(),
                                      LoadAndDraw<HackTileset::DrawTilesetByPixel>, set)
             ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("WithIndices/" + set.Name).c_str(), LoadAndDraw<DrawWithIndices>, set)
+            ->Unit(benchmark::kMillisecond);
     }
+#ifdef TNX_BENCH_PAINT
+    const TPaintBenchmarks paint(sets.front().Path);
+    const std::vector<std::string> paints = paint.Names();
+#else
+    const std::vector<std::string> paints;
+#endif
 
     TRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -163,13 +183,20 @@ int main(int argc, char** argv)
     // CPU time per iteration; a benchmark left out by --benchmark_filter shows as nan.
     std::cout << "\nRatios of CPU time per run (target: (b)/(a) at most 1.5 on 4096/1.24)\n"
               << std::left << std::setw(12) << "set" << std::setw(30) << "(b)/(a) LoadDraw / Inflate"
-              << "(c)/(b) ByPixel / LoadDraw\n";
+              << std::setw(30) << "(c)/(b) ByPixel / LoadDraw" << "(d)/(b) WithIndices / LoadDraw\n";
     for (const TBenchSet& set : sets) {
         const double a = reporter.Seconds("Inflate/" + set.Name);
         const double b = reporter.Seconds("LoadDraw/" + set.Name);
         const double c = reporter.Seconds("ByPixel/" + set.Name);
+        const double d = reporter.Seconds("WithIndices/" + set.Name);
         std::cout << std::left << std::setw(12) << set.Name << std::setw(30) << std::fixed
-                  << std::setprecision(2) << b / a << c / b << '\n';
+                  << std::setprecision(2) << b / a << std::setw(30) << c / b << d / b << '\n';
+    }
+    if (!paints.empty()) {
+        std::cout << "\nOne paint of a 1920 x 1080 pane of 4096/1.24, CPU time (target: under 4 ms)\n";
+        for (const std::string& name : paints)
+            std::cout << std::left << std::setw(36) << name << std::fixed << std::setprecision(2)
+                      << reporter.Seconds(name) * 1000 << " ms\n";
     }
     return 0;
 }
