@@ -13,7 +13,7 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 PACKAGES := g++ cmake ninja-build pkg-config zlib1g-dev libpng-dev qt6-base-dev \
             libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core \
             desktop-file-utils libxml2-utils shared-mime-info libglib2.0-bin \
-            clang libclang-rt-14-dev
+            clang libclang-rt-14-dev xvfb openbox xdotool
 
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 

@@ -18,6 +18,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace TilesetFormat;
@@ -25,6 +26,7 @@ using namespace TilesetFormat;
 namespace {
 
 constexpr int WheelNotch = 120;
+constexpr int MinReadoutWidth = 160;
 
 } // namespace
 
@@ -274,12 +276,14 @@ void TSheetViewer::LayoutStatusBar()
         FForm.StatusPanel->setGeometry(0, 0, bar.width(), bar.height());
         return;
     }
-    // Right of the status panel, clear of the size grip.
+    // Right of the status panel, clear of the size grip. The status text keeps its width as
+    // far as it can; the readout takes what is left, at least MinReadoutWidth, and is cut.
     const QSizeGrip* grip = bar.findChild<QSizeGrip*>();
     const int room = bar.width() - (grip && grip->isVisible() ? grip->width() : 0);
-    const int width = std::min(ReadoutPanel->sizeHint().width(), room * 3 / 5);
-    ReadoutPanel->setGeometry(room - width, 0, width, bar.height());
-    FForm.StatusPanel->setGeometry(0, 0, room - width, bar.height());
+    const int left = std::max({0, room - ReadoutPanel->sizeHint().width(),
+                               std::min(FForm.StatusPanel->sizeHint().width(), room - MinReadoutWidth)});
+    ReadoutPanel->setGeometry(left, 0, std::max(0, room - left), bar.height());
+    FForm.StatusPanel->setGeometry(0, 0, left, bar.height());
 }
 
 void TSheetViewer::Hover(int tile)
@@ -296,6 +300,7 @@ void TSheetViewer::UpdateReadout()
     if (text == ReadoutPanel->text() && ReadoutPanel->isHidden() == text.isEmpty())
         return;
     ReadoutPanel->setText(text);
+    ReadoutPanel->setToolTip(text); // the whole text, where the panel cuts it
     ReadoutPanel->setVisible(!text.isEmpty());
     LayoutStatusBar();
 }
