@@ -46,7 +46,7 @@ test-asan: deps
 	  ctest --output-on-failure -j $(JOBS)
 
 # The libFuzzer targets (clang++, every library instrumented with ASan and UBSan) and the
-# seed corpora the fixture writer makes for them.
+# seed corpora the tileset writer makes for them.
 fuzz-build: deps
 	@cmake -S . -B $(BUILD_FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_CXX_COMPILER=clang++ -DTNX_FUZZ=ON -DTNX_BUILD_GUI=OFF -DTNX_BUILD_BENCH=OFF >/dev/null
@@ -103,7 +103,11 @@ $(SAMPLE): build
 PREFIX   ?= /usr/local
 INSTROOT := $(DESTDIR)$(abspath $(PREFIX))
 
-install: build
+# Builds only the programs it installs, not the tests.
+INSTALLED_TARGETS := TileSetViewer tileset-export tileset-sample
+
+install: configure
+	cmake --build $(BUILD) -j $(JOBS) --target $(INSTALLED_TARGETS)
 	cmake --install $(BUILD) --prefix "$(abspath $(PREFIX))"
 	@if [ -z "$(DESTDIR)" ]; then desktop/refresh-caches.sh "$(INSTROOT)/share"; fi
 

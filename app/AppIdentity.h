@@ -11,3 +11,7 @@ inline constexpr char WindowClassName[] = "TForm58";
 inline constexpr char SettingsKey[] = "Software\\Orlundsoft\\TarnixTileSetViewer\\";
 // The per-user mutex that only the first start owns.
 inline constexpr char InstanceMutexName[] = "TarnixTileSetViewver";
+
+// The desktop entry's name without ".desktop" (the Wayland app id), and the icon's name.
+inline constexpr char DesktopFileName[] = "com.orlundsoft.TarnixTileSetViewer";
+inline constexpr char IconResource[] = ":/icons/TileSetViewer.png";

@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+#include <QFileInfo>
 #include <QSet>
 
 namespace {
@@ -71,4 +72,9 @@ TCommandLine ParseCommandLine(const QStringList& arguments)
         }
     }
     return result;
+}
+
+bool NamesExistingFile(const QString& path)
+{
+    return !path.isEmpty() && QFileInfo(path).isFile();
 }

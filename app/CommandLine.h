@@ -22,3 +22,8 @@ TCommandLine ParseCommandLine(const QStringList& arguments);
 // (-platform NAME, -style NAME, -reverse …), which the application object takes out of
 // the list only once it exists. The single-instance check runs before that.
 QStringList ArgumentsWithoutToolkitOptions(int argc, char* argv[]);
+
+// True when path names an existing regular file (or a link to one): what a first argument
+// must name to be opened, by the window and by a second start alike. A folder, a pipe or a
+// device is not a tileset file, and opening a pipe could block.
+bool NamesExistingFile(const QString& path);

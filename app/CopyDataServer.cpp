@@ -38,11 +38,6 @@ void TCopyDataServer::Close()
         FServer->close(); // also removes the socket file
 }
 
-bool TCopyDataServer::IsListening() const
-{
-    return FServer->isListening();
-}
-
 void TCopyDataServer::Accept()
 {
     while (QLocalSocket* socket = FServer->nextPendingConnection()) {

@@ -4,7 +4,7 @@
 // reads each connection's record without blocking, hands a whole record to the handler, and
 // replies once the handler has returned, which is what the sender waits for.
 
-#include "app/CopyData.h"
+#include "platform/CopyData.h"
 
 #include <QObject>
 #include <QString>
@@ -29,7 +29,6 @@ public:
     // holder of the instance lock may do that, since no live listener can then own it.
     bool Listen(const QString& path, bool replaceStale);
     void Close();
-    bool IsListening() const;
 
 private:
     void Accept();

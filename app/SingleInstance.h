@@ -5,7 +5,7 @@
 // ends without showing anything.
 
 #include "app/AppIdentity.h"
-#include "app/CopyData.h"
+#include "platform/CopyData.h"
 #include "platform/TInstanceMutex.h"
 
 #include <QString>
@@ -25,9 +25,6 @@ extern TCopyDataStruct HandOffRecord;
 void CheckSingleInstance(const QStringList& arguments);
 
 void CloseInstanceMutex();
-
-// Whether this process owns the mutex, and so may replace a socket left by a crashed viewer.
-bool OwnsInstanceMutex();
 
 // Where the window of this user listens; empty when no private folder can be had.
 QString InstanceSocketPath();

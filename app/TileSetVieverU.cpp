@@ -29,18 +29,6 @@ Q_LOGGING_CATEGORY(lcOpenLevel, "tarnix.viewer.open", QtWarningMsg)
 
 namespace {
 
-QString LoadFailureText(HackTileset::LoadResult result)
-{
-    switch (result) {
-    case HackTileset::CannotOpen:
-        return QStringLiteral("Error with reading the File");
-    case HackTileset::NotATileset:
-        return QStringLiteral("Not detected a TileSet");
-    default:
-        return QStringLiteral("Unknown TileSetVersion");
-    }
-}
-
 // The stored window placement: five 32-bit integers under one key of the user's settings.
 namespace Placement {
 const QString Key = QString::fromUtf8(SettingsKey);
@@ -60,6 +48,14 @@ int32_t StateOf(Qt::WindowStates state)
 }
 } // namespace Placement
 
+// The value name of the open key of registry as a 32-bit integer, or defaultValue when the
+// key holds no value of that name; raises ERegistryException when the value is no 32-bit
+// integer.
+int32_t ReadIntegerDefault(const TRegistry& registry, const QString& name, int32_t defaultValue)
+{
+    return registry.ValueExists(name) ? registry.ReadInteger(name) : defaultValue;
+}
+
 void ShowBox(QMessageBox::Icon icon, const QString& text, QWidget* parent)
 {
     QMessageBox box(icon, QString::fromUtf8(ApplicationTitle), text, QMessageBox::Ok, parent);
@@ -67,16 +63,6 @@ void ShowBox(QMessageBox::Icon icon, const QString& text, QWidget* parent)
 }
 
 } // namespace
-
-int32_t ReadIntegerDefault(const TRegistry& registry, const QString& name, int32_t defaultValue)
-{
-    return registry.ValueExists(name) ? registry.ReadInteger(name) : defaultValue;
-}
-
-bool NamesExistingFile(const QString& path)
-{
-    return !path.isEmpty() && QFileInfo(path).isFile();
-}
 
 void ShowErrorReport(const QString& text, QWidget* parent)
 {
@@ -154,8 +140,9 @@ void TForm58::OpenLevel(const QString& path)
     qCInfo(lcOpenLevel).noquote() << "open" << path;
     const HackTileset::LoadResult result = HackTileset::LoadTileset(file);
     if (result != HackTileset::Loaded) {
-        qCInfo(lcOpenLevel).noquote() << "message" << LoadFailureText(result);
-        ShowMessage(LoadFailureText(result)); // the loader has already closed the file
+        const QString message = QString::fromUtf8(HackTileset::LoadFailureText(result));
+        qCInfo(lcOpenLevel).noquote() << "message" << message;
+        ShowMessage(message); // the loader has already closed the file
         return;
     }
     std::optional<QString> error;

@@ -5,7 +5,8 @@
 // on show. Every open of a tileset goes through OpenLevel, whatever its source.
 
 #include "app/AppIdentity.h"
-#include "app/CopyData.h"
+#include "app/CommandLine.h"
+#include "platform/CopyData.h"
 #include "app/Unit32.h"
 #include "ui_TForm58.h"
 
@@ -17,12 +18,6 @@
 #include <QStringList>
 
 #include <cstdint>
-
-class TRegistry;
-
-// The desktop entry's name without ".desktop" (the Wayland app id), and the icon's name.
-inline constexpr char DesktopFileName[] = "com.orlundsoft.TarnixTileSetViewer";
-inline constexpr char IconResource[] = ":/icons/TileSetViewer.png";
 
 // The window as designed, in pixels at 96 dpi.
 namespace FormLayout {
@@ -42,14 +37,6 @@ extern int32_t InitialFormWidth;
 // tests of the hand-off between processes; off unless QT_LOGGING_RULES turns it on
 // ("tarnix.viewer.open.info=true").
 Q_DECLARE_LOGGING_CATEGORY(lcOpenLevel)
-
-// The value name of the open key of registry as a 32-bit integer, or defaultValue when the
-// key holds no value of that name; raises ERegistryException when the value is no 32-bit
-// integer.
-int32_t ReadIntegerDefault(const TRegistry& registry, const QString& name, int32_t defaultValue);
-
-// True when path names an existing file that is not a directory.
-bool NamesExistingFile(const QString& path);
 
 // The report of an error that ended an action: a modal box with the error's text and one
 // OK button, captioned with the application's title.

@@ -71,7 +71,7 @@ int main(int argc, char* argv[])
     {
         TForm58 form(commandLine.Arguments);
         if (!screenshot)
-            form.ListenForHandOffs(InstanceSocketPath(), OwnsInstanceMutex());
+            form.ListenForHandOffs(InstanceSocketPath(), InstanceMutex != nullptr);
         form.show();
         if (screenshot) {
             GrabWhenOpened(form, commandLine.ScreenshotPath, [&](const TScreenshotReport& report) {

@@ -13,7 +13,8 @@
 #ifdef TNX_BENCH_PAINT
 #include "bench_paint.h"
 #endif
-#include "fixture/TilesetWriter.h"
+#include "platform/TTempDir.h"
+#include "tileset/TilesetWriter.h"
 #include "tileset/HackTileset.h"
 
 #include <benchmark/benchmark.h>
@@ -38,25 +39,25 @@ using namespace TilesetFormat;
 struct TBenchSet {
     std::string Name;
     std::string Path;
-    std::array<Fixture::Bytes, 2> Packed;
+    std::array<TilesetWriter::Bytes, 2> Packed;
     std::array<size_t, 2> Unpacked{};
 };
 
 TBenchSet MakeSet(const std::filesystem::path& folder, int tiles, uint16_t versionWord)
 {
-    Fixture::TTilesetContent content;
+    TilesetWriter::TTilesetContent content;
     content.VersionWord = versionWord;
     content.Title = "Bench";
-    content.Palette = Fixture::DistinctPalette();
-    content.Tiles = Fixture::PatternTiles(tiles, 7);
-    const Fixture::TTilesetFile file = Fixture::MakeTileset(content);
+    content.Palette = TilesetWriter::DistinctPalette();
+    content.Tiles = TilesetWriter::PatternTiles(tiles, 7);
+    const TilesetWriter::TTilesetFile file = TilesetWriter::MakeTileset(content);
 
     TBenchSet set;
-    set.Name = std::to_string(tiles) + "/" + VersionLabel(versionWord == Version123 ? MaxTiles123 : MaxTiles124);
+    set.Name = std::to_string(tiles) + "/" + VersionLabel(MaxTilesOf(versionWord));
     set.Path = (folder / ("bench-" + std::to_string(tiles) + ".tnx")).string();
-    Fixture::WriteFile(set.Path, file.Serialize());
+    TilesetWriter::WriteFile(set.Path, file.Serialize());
     for (const int32_t k : {InfoSection, ImageSection}) {
-        const Fixture::TSection& section = file.Sections[static_cast<size_t>(k)];
+        const TilesetWriter::TSection& section = file.Sections[static_cast<size_t>(k)];
         set.Packed[static_cast<size_t>(k)] = section.Stored;
         set.Unpacked[static_cast<size_t>(k)] = static_cast<size_t>(section.UnpackedTrue);
     }
@@ -65,7 +66,7 @@ TBenchSet MakeSet(const std::filesystem::path& folder, int tiles, uint16_t versi
 
 void Inflate(benchmark::State& state, const TBenchSet& set)
 {
-    std::array<Fixture::Bytes, 2> out{Fixture::Bytes(set.Unpacked[0]), Fixture::Bytes(set.Unpacked[1])};
+    std::array<TilesetWriter::Bytes, 2> out{TilesetWriter::Bytes(set.Unpacked[0]), TilesetWriter::Bytes(set.Unpacked[1])};
     for (auto _ : state) {
         for (size_t k = 0; k < 2; ++k) {
             uLongf size = static_cast<uLongf>(out[k].size());
@@ -125,27 +126,6 @@ private:
     std::map<std::string, double> FSeconds;
 };
 
-// A private folder for the generated files, removed at the end of the run.
-class TBenchFolder {
-public:
-    TBenchFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tnx-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            throw std::runtime_error("cannot create a temporary folder");
-        FPath = pattern;
-    }
-    ~TBenchFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(FPath, ignored);
-    }
-    const std::filesystem::path& Path() const { return FPath; }
-
-private:
-    std::filesystem::path FPath;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -154,7 +134,7 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
 
-    TBenchFolder folder;
+    const TTempDir folder("tnx-bench"); // the generated files, removed at the end of the run
     const std::vector<TBenchSet> sets = {MakeSet(folder.Path(), 4096, Version124),
                                          MakeSet(folder.Path(), 1024, Version123)};
     for (const TBenchSet& set : sets) {

@@ -1,5 +1,7 @@
 #include "FuzzSupport.h"
 
+#include "platform/LittleEndian.h"
+
 #include "tileset/TilesetFormat.h"
 
 #include <fcntl.h>
@@ -35,12 +37,6 @@ void RemovePrivateFolder()
 {
     std::perror(what);
     std::abort();
-}
-
-int32_t ReadLE32(const uint8_t* at)
-{
-    return static_cast<int32_t>(uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 |
-                                uint32_t(at[3]) << 24);
 }
 
 // The section that starts at start and is packed bytes long, as far as data holds it.
@@ -101,8 +97,8 @@ void RepairTilesetSections(uint8_t* data, size_t size)
     using namespace TilesetFormat;
     if (size < static_cast<size_t>(HeaderSize))
         return;
-    const int32_t packed0 = ReadLE32(data + SizesOffset);
-    const int32_t packed1 = ReadLE32(data + SizesOffset + 8);
+    const int32_t packed0 = LittleEndian::GetInt32(data + SizesOffset);
+    const int32_t packed1 = LittleEndian::GetInt32(data + SizesOffset + 8);
     // Section 1 starts where the loader puts it: a 32-bit sum that may wrap.
     const auto start1 = static_cast<int32_t>(static_cast<uint32_t>(HeaderSize) + static_cast<uint32_t>(packed0));
     RepairSpan(data, size, HeaderSize, packed0);

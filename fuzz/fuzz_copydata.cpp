@@ -5,7 +5,8 @@
 
 #include "FuzzSupport.h"
 
-#include "app/CopyData.h"
+#include "platform/CopyData.h"
+#include "platform/LittleEndian.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -77,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<size_t> pieces;
     for (size_t i = 0; i < pieceCount; ++i) {
         const uint8_t* at = data + PieceCountAt + 1 + i * PieceSizeBytes;
-        pieces.push_back(size_t(at[0]) | size_t(at[1]) << 8);
+        pieces.push_back(static_cast<size_t>(LittleEndian::Get(at, PieceSizeBytes)));
     }
     if (std::all_of(pieces.begin(), pieces.end(), [](size_t n) { return n == 0; }))
         pieces.push_back(size - streamAt); // no progress otherwise: the rest in one piece

@@ -1,12 +1,13 @@
-// Writes the seed corpora of the fuzz targets, made at build time with the fixture writer:
+// Writes the seed corpora of the fuzz targets, made at build time with the tileset writer:
 //   fuzz_seeds <folder>  →  <folder>/open, <folder>/section, <folder>/copydata
 // Tilesets are small (few tiles) so that each run is fast; some have stored (level 0)
 // sections, whose tile count and addresses the fuzzer can change byte for byte.
 
 #include "FuzzSupport.h"
 
-#include "app/CopyData.h"
-#include "fixture/TilesetWriter.h"
+#include "platform/CopyData.h"
+#include "platform/LittleEndian.h"
+#include "tileset/TilesetWriter.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -15,22 +16,14 @@
 namespace {
 
 using namespace TilesetFormat;
-using Fixture::Bytes;
+using TilesetWriter::Bytes;
 namespace fs = std::filesystem;
 
-void PutLE32(Bytes& out, size_t at, int32_t value)
+TilesetWriter::TTilesetContent Content(int tiles, uint16_t version, int level)
 {
-    for (int i = 0; i < 4; ++i)
-        out[at + i] = static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i));
-}
-
-Fixture::TTilesetContent Content(int tiles, uint16_t version, int level)
-{
-    Fixture::TTilesetContent c;
-    c.VersionWord = version;
-    c.Title = version == Version123 ? "Seed 1.23" : "Seed 1.24";
-    c.Palette = Fixture::DistinctPalette();
-    c.Tiles = Fixture::PatternTiles(tiles, static_cast<uint32_t>(tiles + version));
+    TilesetWriter::TTilesetContent c =
+        TilesetWriter::PatternContent(tiles, version, static_cast<uint32_t>(tiles + version));
+    c.Title = std::string("Seed ") + VersionLabel(MaxTilesOf(version));
     c.Level = level;
     return c;
 }
@@ -38,29 +31,29 @@ Fixture::TTilesetContent Content(int tiles, uint16_t version, int level)
 void WriteOpenSeeds(const fs::path& folder)
 {
     auto write = [&folder](const std::string& name, const Bytes& bytes) {
-        Fixture::WriteFile((folder / (name + ".tnx")).string(), bytes);
+        TilesetWriter::WriteFile((folder / (name + ".tnx")).string(), bytes);
     };
     for (uint16_t version : {Version123, Version124}) {
-        const std::string label = VersionLabel(version == Version123 ? MaxTiles123 : MaxTiles124);
+        const std::string label = VersionLabel(MaxTilesOf(version));
         for (int tiles : {0, 1, 10, 11, 20})
             write(label + "-" + std::to_string(tiles) + "-tiles",
-                  Fixture::MakeTileset(Content(tiles, version, 6)).Serialize());
+                  TilesetWriter::MakeTileset(Content(tiles, version, 6)).Serialize());
 
         // The info section stored: count and addresses lie in the file as they are read.
-        Fixture::TTilesetFile stored = Fixture::MakeTileset(Content(10, version, 9));
-        const Fixture::TTilesetContent content = Content(10, version, 0);
-        stored.Sections[InfoSection] = Fixture::MakeTileset(content).Sections[InfoSection];
+        TilesetWriter::TTilesetFile stored = TilesetWriter::MakeTileset(Content(10, version, 9));
+        const TilesetWriter::TTilesetContent content = Content(10, version, 0);
+        stored.Sections[InfoSection] = TilesetWriter::MakeTileset(content).Sections[InfoSection];
         write(label + "-stored-info", stored.Serialize());
     }
     // Every section stored, the image too.
-    write("1.23-stored-all", Fixture::MakeTileset(Content(10, Version123, 0)).Serialize());
+    write("1.23-stored-all", TilesetWriter::MakeTileset(Content(10, Version123, 0)).Serialize());
 
     // Header-level damage the fuzzer would take long to find by itself.
-    Fixture::TTilesetFile lying = Fixture::MakeTileset(Content(10, Version123, 6));
+    TilesetWriter::TTilesetFile lying = TilesetWriter::MakeTileset(Content(10, Version123, 6));
     lying.Sections[0].PackedSize = -static_cast<int32_t>(HeaderSize);
     lying.Sections[1].UnpackedSize = 1 << 30;
     write("1.23-negative-packed-size", lying.Serialize());
-    Bytes header = Fixture::MakeTileset(Content(0, Version124, 6)).Serialize();
+    Bytes header = TilesetWriter::MakeTileset(Content(0, Version124, 6)).Serialize();
     header.resize(HeaderSize);
     write("1.24-header-only", header);
 }
@@ -69,8 +62,8 @@ Bytes SectionInput(int32_t packed, int32_t unpacked, const Bytes& stream, uint8_
                    int8_t shift = 0)
 {
     Bytes input(FuzzInput::SectionStreamAt, 0);
-    PutLE32(input, FuzzInput::SectionPackedAt, packed);
-    PutLE32(input, FuzzInput::SectionUnpackedAt, unpacked);
+    LittleEndian::PutInt32(&input[FuzzInput::SectionPackedAt], packed);
+    LittleEndian::PutInt32(&input[FuzzInput::SectionUnpackedAt], unpacked);
     input[FuzzInput::SectionShiftAt] = static_cast<uint8_t>(shift);
     input[FuzzInput::SectionPrefillAt] = prefill;
     input.insert(input.end(), stream.begin(), stream.end());
@@ -85,10 +78,10 @@ void WriteSectionSeeds(const fs::path& folder)
     const Bytes zeros(4096, 0);
     int n = 0;
     auto write = [&folder, &n](const Bytes& bytes) {
-        Fixture::WriteFile((folder / ("section-" + std::to_string(n++) + ".bin")).string(), bytes);
+        TilesetWriter::WriteFile((folder / ("section-" + std::to_string(n++) + ".bin")).string(), bytes);
     };
     auto exact = [&write](const Bytes& plain, int level, uint8_t prefill = 0) {
-        const Bytes stream = Fixture::Deflate(plain, level);
+        const Bytes stream = TilesetWriter::Deflate(plain, level);
         write(SectionInput(static_cast<int32_t>(stream.size()), static_cast<int32_t>(plain.size()),
                            stream, prefill));
     };
@@ -99,7 +92,7 @@ void WriteSectionSeeds(const fs::path& folder)
     exact(Bytes(ramp.begin(), ramp.begin() + 40), 6, 0x32); // appended after what is there
     exact(Bytes(ramp.begin(), ramp.begin() + 40), 6, 0x52); // a gap before the append
 
-    const Bytes stream = Fixture::Deflate(ramp, 6);
+    const Bytes stream = TilesetWriter::Deflate(ramp, 6);
     const auto size = static_cast<int32_t>(stream.size());
     write(SectionInput(size, 1000, stream));            // the recorded size lies
     write(SectionInput(size + 300, 1500, stream));      // packed size past the file's end
@@ -112,10 +105,8 @@ void WriteSectionSeeds(const fs::path& folder)
 Bytes CopyDataInput(const std::vector<uint16_t>& pieces, const Bytes& stream)
 {
     Bytes input{static_cast<uint8_t>(pieces.size())};
-    for (uint16_t piece : pieces) {
-        input.push_back(static_cast<uint8_t>(piece & 0xFF));
-        input.push_back(static_cast<uint8_t>(piece >> 8));
-    }
+    for (uint16_t piece : pieces)
+        LittleEndian::Append(input, piece, FuzzInput::PieceSizeBytes);
     input.insert(input.end(), stream.begin(), stream.end());
     return input;
 }
@@ -124,7 +115,7 @@ void WriteCopyDataSeeds(const fs::path& folder)
 {
     int n = 0;
     auto write = [&folder, &n](const Bytes& bytes) {
-        Fixture::WriteFile((folder / ("copydata-" + std::to_string(n++) + ".bin")).string(), bytes);
+        TilesetWriter::WriteFile((folder / ("copydata-" + std::to_string(n++) + ".bin")).string(), bytes);
     };
     auto wire = [](const std::u16string& path) { return EncodeCopyData(MakeCopyData(path)); };
     auto join = [](Bytes a, const Bytes& b) {

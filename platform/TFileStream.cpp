@@ -5,12 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#ifdef _WIN32
-#include <io.h>
-#define pread(fd, buf, n, off) (_lseeki64((fd), (off), SEEK_SET) < 0 ? -1 : _read((fd), (buf), static_cast<unsigned>(n)))
-#define close _close
-#endif
-
 #ifndef O_CLOEXEC
 #define O_CLOEXEC 0
 #endif

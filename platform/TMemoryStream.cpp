@@ -25,12 +25,6 @@ void TMemoryStream::Assign(TByteBlock&& bytes)
     FPosition = 0;
 }
 
-void TMemoryStream::Clear()
-{
-    FData = TByteBlock();
-    FPosition = 0;
-}
-
 int64_t TMemoryStream::ReadAt(int64_t position, void* buffer, int64_t count)
 {
     std::memcpy(buffer, FData.Data() + position, static_cast<size_t>(count));

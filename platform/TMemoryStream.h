@@ -20,7 +20,6 @@ public:
     void Assign(TByteBlock&& bytes);
 
     const uint8_t* Data() const { return FData.Data(); }
-    void Clear();
 
 protected:
     int64_t ReadAt(int64_t position, void* buffer, int64_t count) override;

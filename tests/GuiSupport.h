@@ -1,7 +1,10 @@
 #pragma once
 
-// Helpers for the tests of the window: a watcher that finds the modal dialogs an action
-// puts up, reads and closes them, and wheel notches delivered the way real ones arrive.
+// Helpers for the tests of the window: a shown window, a watcher that finds the modal dialogs
+// an action puts up, reads and closes them, and wheel notches delivered the way real ones
+// arrive.
+
+#include "app/TileSetVieverU.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -15,7 +18,20 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <vector>
+
+// The window's title as the user sees it, pinned here rather than taken from the code.
+inline const QString ViewerTitle = QStringLiteral("Tarnix TileSet Viewer");
+
+// A shown main window whose first-show open (of arguments' first, if any) has run.
+inline std::unique_ptr<TForm58> ShowViewer(const QStringList& arguments = {})
+{
+    auto form = std::make_unique<TForm58>(arguments);
+    form->show();
+    QCoreApplication::processEvents();
+    return form;
+}
 
 struct TSeenBox {
     QString Text;

@@ -1,8 +1,12 @@
 #pragma once
 
-// Small helpers shared by the tests: a private temporary folder and files written into it.
+// Small helpers shared by the tests: a private temporary folder and files written into it,
+// data files of sections for the section reader, and a full disk.
 
-#include "fixture/TilesetWriter.h"
+#include "platform/LittleEndian.h"
+#include "platform/TTempDir.h"
+#include "tileset/Hack.h"
+#include "tileset/TilesetWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -13,40 +17,10 @@
 
 #include <sys/resource.h>
 
-class TTempDir {
-public:
-    TTempDir()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tnx-test-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            throw std::runtime_error("mkdtemp failed");
-        FPath = pattern;
-    }
-    ~TTempDir()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(FPath, ignored);
-    }
-    TTempDir(const TTempDir&) = delete;
-    TTempDir& operator=(const TTempDir&) = delete;
-
-    const std::filesystem::path& Path() const { return FPath; }
-    std::string File(const std::string& name) const { return (FPath / name).string(); }
-    std::string Write(const std::string& name, const Fixture::Bytes& bytes) const
-    {
-        const std::string path = File(name);
-        Fixture::WriteFile(path, bytes);
-        return path;
-    }
-
-private:
-    std::filesystem::path FPath;
-};
-
 // Bytes 0, 1, 2, … wrapping at 256: every position tells which byte it is.
-inline Fixture::Bytes Ramp(size_t size, uint8_t start = 0)
+inline TilesetWriter::Bytes Ramp(size_t size, uint8_t start = 0)
 {
-    Fixture::Bytes bytes(size);
+    TilesetWriter::Bytes bytes(size);
     for (size_t i = 0; i < size; ++i)
         bytes[i] = static_cast<uint8_t>(start + i);
     return bytes;
@@ -75,3 +49,45 @@ private:
     rlimit FPrevious{};
     void (*FSignal)(int) = nullptr;
 };
+
+// One section of a data file laid out by the tests themselves, to show that the section
+// reader takes every position from its caller: the bytes stored and the two sizes recorded.
+struct TRawSection {
+    TilesetWriter::Bytes Stored;
+    int32_t Packed;
+    int32_t Unpacked;
+};
+
+// plain as one zlib stream, with its true sizes.
+inline TRawSection PackedSection(const TilesetWriter::Bytes& plain)
+{
+    TilesetWriter::Bytes stored = TilesetWriter::Deflate(plain);
+    return {stored, static_cast<int32_t>(stored.size()), static_cast<int32_t>(plain.size())};
+}
+
+// Writes a data file to dir: a header of (packed, unpacked) pairs, one a section, then the
+// sections back to back, then trailer. Opens it as the data file and records its table as the
+// loader does, each section starting where the packed sizes before it say (32-bit sums).
+inline bool OpenSectionFile(const TTempDir& dir, const std::vector<TRawSection>& sections,
+                            const TilesetWriter::Bytes& trailer = {})
+{
+    TilesetWriter::Bytes file(8 * sections.size());
+    for (size_t k = 0; k < sections.size(); ++k) {
+        LittleEndian::PutInt32(&file[8 * k], sections[k].Packed);
+        LittleEndian::PutInt32(&file[8 * k + 4], sections[k].Unpacked);
+    }
+    for (const TRawSection& s : sections)
+        file.insert(file.end(), s.Stored.begin(), s.Stored.end());
+    file.insert(file.end(), trailer.begin(), trailer.end());
+
+    if (!Hack::OpenDataFile(dir.Write("data.bin", file)))
+        return false;
+    auto start = static_cast<uint32_t>(8 * sections.size());
+    for (size_t k = 0; k < sections.size(); ++k) {
+        Hack::AddPackedSize(static_cast<int32_t>(8 * k));
+        Hack::AddUnpackedSize(static_cast<int32_t>(8 * k + 4));
+        Hack::AddSectionStart(static_cast<int32_t>(start));
+        start += static_cast<uint32_t>(Hack::PackedSize(static_cast<int32_t>(k)));
+    }
+    return true;
+}

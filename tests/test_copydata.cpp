@@ -1,4 +1,4 @@
-#include "app/CopyData.h"
+#include "platform/CopyData.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
+#include "QtWait.h"
 #include "TestSupport.h"
 
 #include "app/CopyDataServer.h"
 #include "platform/LocalSocket.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QLocalSocket>
 
 #include <atomic>
@@ -16,20 +16,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Runs the event loop until done() or a safety limit, so a fault fails instead of hanging.
-template <typename F>
-bool Spin(F done, int limitMs = 10000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 class Channel : public ::testing::Test {
 protected:
@@ -52,7 +38,7 @@ protected:
     TSendOutcome Send(const std::vector<uint8_t>& bytes)
     {
         auto result = SendAsync(bytes);
-        EXPECT_TRUE(Spin([&] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+        EXPECT_TRUE(WaitUntil([&] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
         return result.get();
     }
 
@@ -81,7 +67,7 @@ TEST_F(Channel, DeliversTheRecordAndRepliesOnlyAfterTheHandlerReturned)
         handlerDone = true;
     };
     sending = SendAsync(EncodeCopyData(MakeCopyData(u"/sets/castle.tnxbak")));
-    ASSERT_TRUE(Spin([&] { return sending.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    ASSERT_TRUE(WaitUntil([&] { return sending.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
     EXPECT_TRUE(handlerDone);
     EXPECT_EQ(sending.get(), TSendOutcome::Replied);
     EXPECT_EQ(FReceived, std::vector<std::u16string>{u"/sets/castle.tnx"});
@@ -106,8 +92,11 @@ TEST_F(Channel, BadOrIncompleteRecordsAreDroppedAndTheServerStaysResponsive)
 
     EXPECT_EQ(Send(EncodeCopyData(MakeCopyData(u"/sets/good.tnx"))), TSendOutcome::Replied);
     truncated.disconnectFromServer();
-    Spin([] { return false; }, 200);
-    EXPECT_EQ(FReceived, std::vector<std::u16string>{u"/sets/good.tnx"});
+    ASSERT_TRUE(WaitUntil([&] { return truncated.state() == QLocalSocket::UnconnectedState; }));
+    // A record sent after the truncated one went away comes next: the half record never
+    // became one.
+    EXPECT_EQ(Send(EncodeCopyData(MakeCopyData(u"/sets/next.tnx"))), TSendOutcome::Replied);
+    EXPECT_EQ(FReceived, (std::vector<std::u16string>{u"/sets/good.tnx", u"/sets/next.tnx"}));
 }
 
 TEST_F(Channel, NoListenerNoDelivery)

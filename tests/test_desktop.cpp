@@ -2,6 +2,7 @@
 // names its desktop files share with the program.
 
 #include "GuiSupport.h"
+#include "QtWait.h"
 #include "TestSupport.h"
 
 #include "app/DropTarget.h"
@@ -9,7 +10,6 @@
 #include "tileset/HackTileset.h"
 #include "tileset/TilesetFormat.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QMimeData>
@@ -25,13 +25,10 @@ namespace {
 
 using namespace TilesetFormat;
 
-Fixture::TTilesetContent Content(int tiles)
+TilesetWriter::TTilesetContent Content(int tiles)
 {
-    Fixture::TTilesetContent c;
-    c.VersionWord = Version124;
+    TilesetWriter::TTilesetContent c = TilesetWriter::PatternContent(tiles);
     c.Title = "Castle";
-    c.Palette = Fixture::DistinctPalette();
-    c.Tiles = Fixture::PatternTiles(tiles);
     return c;
 }
 
@@ -45,16 +42,10 @@ protected:
     void SetUp() override { InitialFormWidth = 0; }
     void TearDown() override { HackTileset::ReleaseTileset(); }
 
-    std::unique_ptr<TForm58> Show()
-    {
-        auto form = std::make_unique<TForm58>(QStringList{});
-        form->show();
-        QCoreApplication::processEvents();
-        return form;
-    }
+    std::unique_ptr<TForm58> Show() { return ShowViewer(); }
     QString Write(const std::string& name, int tiles)
     {
-        return QString::fromStdString(FDir.Write(name, Fixture::MakeTileset(Content(tiles)).Serialize()));
+        return QString::fromStdString(FDir.Write(name, TilesetWriter::MakeTileset(Content(tiles)).Serialize()));
     }
 
     TTempDir FDir;
@@ -135,7 +126,7 @@ TEST_F(Desktop, ADroppedTilesetOpensWhereverItLands)
 TEST_F(Desktop, ADroppedBrokenTilesetIsToldLikeAnyOtherOpen)
 {
     const auto form = Show();
-    const std::string broken = FDir.Write("broken.tnx", Fixture::Bytes(400, 0x41));
+    const std::string broken = FDir.Write("broken.tnx", TilesetWriter::Bytes(400, 0x41));
     TDropOutcome outcome;
     const auto boxes = RunWatchingDialogs(
         [&] { outcome = DragAndDrop(*form, QPoint(200, 200), *Urls({Local(QString::fromStdString(broken))})); });
@@ -250,30 +241,13 @@ TEST_F(Desktop, WithTheFocusInThePaneANotchStillMovesOnce)
 
 // --- The tile tooltip --------------------------------------------------------------
 
-TEST(TileIndexAt, NamesTheTileOfAPixelOfTheFullRows)
-{
-    struct Case {
-        int x, y, sheetHeight, expected;
-    };
-    const Case cases[] = {
-        {0, 0, 64, 0},     {31, 31, 64, 0},    {32, 0, 64, 1},     {3 * 32 + 5, 32 + 5, 64, 13},
-        {319, 63, 64, 19}, {0, 64, 64, -1},    {320, 0, 64, -1},   {-1, 0, 64, -1},
-        {0, -1, 64, -1},   {0, 0, 0, -1},      {5, 204767, 204800, 63980},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(TileIndexAt(c.x, c.y, c.sheetHeight), c.expected) << c.x << "," << c.y << " of " << c.sheetHeight;
-}
-
 // The tooltip a pointer resting at pos (window coordinates) brings up, or "" for none. The
 // request is delivered like Qt's own: to the widget under the pointer, then its parents.
 QString ToolTipAt(QWidget& window, QPoint pos)
 {
     constexpr int HideWaitMs = 2000;
     QToolTip::hideText();
-    const QDeadlineTimer deadline(HideWaitMs);
-    while (QToolTip::isVisible() && !deadline.hasExpired())
-        QTest::qWait(10);
-    EXPECT_FALSE(QToolTip::isVisible());
+    EXPECT_TRUE(WaitUntil([] { return !QToolTip::isVisible(); }, HideWaitMs));
 
     QWidget* target = window.childAt(pos);
     if (!target)

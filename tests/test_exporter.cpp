@@ -17,26 +17,23 @@ namespace {
 
 using namespace TilesetExport;
 using namespace TilesetFormat;
-using Fixture::Bytes;
+using TilesetWriter::Bytes;
 
-Fixture::TTilesetContent Content(int tiles, uint16_t version = Version124, uint32_t seed = 1)
+TilesetWriter::TTilesetContent Content(int tiles, uint16_t version = Version124, uint32_t seed = 1)
 {
-    Fixture::TTilesetContent c;
-    c.VersionWord = version;
+    TilesetWriter::TTilesetContent c = TilesetWriter::PatternContent(tiles, version, seed);
     c.Title = "Caf\xE9 Castle"; // Windows-1252
-    c.Palette = Fixture::DistinctPalette();
-    c.Tiles = Fixture::PatternTiles(tiles, seed);
     return c;
 }
 
 // A file of 10 tiles whose stored tile count is count.
-Fixture::TTilesetFile WithTileCount(int32_t count)
+TilesetWriter::TTilesetFile WithTileCount(int32_t count)
 {
-    Fixture::TTilesetFile file = Fixture::MakeTileset(Content(10));
-    Fixture::TInfoSection info;
-    info.Palette = Fixture::DistinctPalette();
+    TilesetWriter::TTilesetFile file = TilesetWriter::MakeTileset(Content(10));
+    TilesetWriter::TInfoSection info;
+    info.Palette = TilesetWriter::DistinctPalette();
     info.TileCount = count;
-    file.Sections[InfoSection] = Fixture::TSection::Packed(info.Build());
+    file.Sections[InfoSection] = TilesetWriter::TSection::Packed(info.Build());
     return file;
 }
 
@@ -80,7 +77,7 @@ class Exporter : public ::testing::Test {
 protected:
     void TearDown() override { HackTileset::ReleaseTileset(); }
 
-    std::string Write(const std::string& name, const Fixture::TTilesetFile& file)
+    std::string Write(const std::string& name, const TilesetWriter::TTilesetFile& file)
     {
         return FDir.Write(name, file.Serialize());
     }
@@ -91,14 +88,14 @@ protected:
 TEST_F(Exporter, ThePngShowsEveryTileOfTheFullRowsPixelForPixel)
 {
     for (const uint16_t version : {Version124, Version123}) {
-        const Fixture::TTilesetContent content = Content(37, version, version);
-        const std::string input = Write("set.tnx", Fixture::MakeTileset(content));
+        const TilesetWriter::TTilesetContent content = Content(37, version, version);
+        const std::string input = Write("set.tnx", TilesetWriter::MakeTileset(content));
         const std::string output = FDir.File("set.png");
 
         const TResult result = ExportTileset(input, output);
         ASSERT_EQ(result.Status, TStatus::Ok) << result.Error;
         EXPECT_EQ(result.Output, std::string("File: set.tnx   //   Name: Caf\xC3\xA9 Castle   //   Version: ") +
-                                     VersionLabel(version == Version123 ? MaxTiles123 : MaxTiles124) +
+                                     VersionLabel(MaxTilesOf(version)) +
                                      "   //   Tilecount: 30");
 
         const TPng png = ReadPng(output);
@@ -118,13 +115,13 @@ TEST_F(Exporter, ThePngShowsEveryTileOfTheFullRowsPixelForPixel)
 
 TEST_F(Exporter, EachFailureHasItsStatusAndMessageAndLeavesNoFile)
 {
-    Fixture::TTilesetFile notATileset = Fixture::MakeTileset(Content(10));
+    TilesetWriter::TTilesetFile notATileset = TilesetWriter::MakeTileset(Content(10));
     notATileset.Magic = {'t', 'i', 'l', 'e'};
-    Fixture::TTilesetFile unknownVersion = Fixture::MakeTileset(Content(10));
+    TilesetWriter::TTilesetFile unknownVersion = TilesetWriter::MakeTileset(Content(10));
     unknownVersion.VersionWord = 514;
     struct Case {
         std::string label;
-        std::optional<Fixture::TTilesetFile> file; // none: the input does not exist
+        std::optional<TilesetWriter::TTilesetFile> file; // none: the input does not exist
         std::string output;                        // within the folder
         TStatus status;
         std::string message;                       // the error's text begins with it
@@ -133,21 +130,21 @@ TEST_F(Exporter, EachFailureHasItsStatusAndMessageAndLeavesNoFile)
         {"missing file", std::nullopt, "out.png", TStatus::CannotOpen, "Error with reading the File"},
         {"not a tileset", notATileset, "out.png", TStatus::NotATileset, "Not detected a TileSet"},
         {"unknown version", unknownVersion, "out.png", TStatus::UnknownVersion, "Unknown TileSetVersion"},
-        {"5 tiles", Fixture::MakeTileset(Content(5)), "out.png", TStatus::DrawingFailed,
+        {"5 tiles", TilesetWriter::MakeTileset(Content(5)), "out.png", TStatus::DrawingFailed,
          "The drawing surface does not allow drawing"},
-        {"0 tiles", Fixture::MakeTileset(Content(0)), "out.png", TStatus::NothingToWrite, MessageNothingToWrite},
+        {"0 tiles", TilesetWriter::MakeTileset(Content(0)), "out.png", TStatus::NothingToWrite, MessageNothingToWrite},
         {"negative tile count", WithTileCount(-1), "out.png", TStatus::DamagedTileset,
          "This tileset is damaged: it declares -1 tiles"},
         {"huge tile count", WithTileCount(70000), "out.png", TStatus::DamagedTileset,
          "This tileset is damaged: it declares 70000 tiles"},
-        {"missing output folder", Fixture::MakeTileset(Content(10)), "no/such/folder/out.png",
+        {"missing output folder", TilesetWriter::MakeTileset(Content(10)), "no/such/folder/out.png",
          TStatus::WriteFailed, "Cannot write "},
     };
     for (const Case& c : cases) {
         TTempDir dir;
         const std::string input = dir.File("in.tnx");
         if (c.file)
-            Fixture::WriteFile(input, c.file->Serialize());
+            TilesetWriter::WriteFile(input, c.file->Serialize());
         const std::string output = dir.File(c.output);
         const std::set<std::string> before = FilesIn(dir.Path());
 
@@ -163,13 +160,13 @@ TEST_F(Exporter, EachFailureHasItsStatusAndMessageAndLeavesNoFile)
 TEST_F(Exporter, AFailedExportKeepsTheOldOutput)
 {
     const std::string output = FDir.File("out.png");
-    Fixture::WriteFile(output, Bytes{'o', 'l', 'd'});
-    EXPECT_EQ(ExportTileset(Write("five.tnx", Fixture::MakeTileset(Content(5))), output).Status,
+    TilesetWriter::WriteFile(output, Bytes{'o', 'l', 'd'});
+    EXPECT_EQ(ExportTileset(Write("five.tnx", TilesetWriter::MakeTileset(Content(5))), output).Status,
               TStatus::DrawingFailed);
     EXPECT_EQ(ReadText(output), "old");
 
     // The input named as the output is refused, never overwritten.
-    const std::string input = Write("set.tnx", Fixture::MakeTileset(Content(10)));
+    const std::string input = Write("set.tnx", TilesetWriter::MakeTileset(Content(10)));
     const std::string inputBytes = ReadText(input);
     const TResult same = ExportTileset(input, input);
     EXPECT_EQ(same.Status, TStatus::WriteFailed);
@@ -182,9 +179,9 @@ TEST_F(Exporter, AFailedExportKeepsTheOldOutput)
 
 TEST_F(Exporter, AWriteThatFailsHalfwayLeavesNoPartialFile)
 {
-    const std::string input = Write("set.tnx", Fixture::MakeTileset(Content(400)));
+    const std::string input = Write("set.tnx", TilesetWriter::MakeTileset(Content(400)));
     const std::string output = FDir.File("out.png");
-    Fixture::WriteFile(output, Bytes{'o', 'l', 'd'});
+    TilesetWriter::WriteFile(output, Bytes{'o', 'l', 'd'});
 
     // Files may grow to 20,000 bytes only, far less than the sheet's PNG: the write fails
     // as on a full disk.
@@ -206,7 +203,7 @@ TEST_F(Exporter, AWriteThatFailsHalfwayLeavesNoPartialFile)
 
 TEST_F(Exporter, InfoDescribesTheHeaderAndWritesNothing)
 {
-    const Fixture::TTilesetFile file = Fixture::MakeTileset(Content(25, Version123));
+    const TilesetWriter::TTilesetFile file = TilesetWriter::MakeTileset(Content(25, Version123));
     const std::string input = Write("old.tnx", file);
     std::ostringstream expected;
     expected << "File: old.tnx   //   Name: Caf\xC3\xA9 Castle   //   Version: 1.23   //   Tilecount: 20\n"
@@ -234,12 +231,12 @@ TEST_F(Exporter, InfoDescribesTheHeaderAndWritesNothing)
 
 TEST_F(Exporter, SeveralInputsGoOnAfterAFailure)
 {
-    Fixture::TTilesetFile broken = Fixture::MakeTileset(Content(10));
+    TilesetWriter::TTilesetFile broken = TilesetWriter::MakeTileset(Content(10));
     broken.Magic = {'N', 'O', 'P', 'E'};
-    const std::string a = Write("a.tnx", Fixture::MakeTileset(Content(10)));
+    const std::string a = Write("a.tnx", TilesetWriter::MakeTileset(Content(10)));
     const std::string b = Write("b.tnx", broken);
-    const std::string c = Write("c.tnx", Fixture::MakeTileset(Content(20)));
-    const std::string d = Write("d.tnx", Fixture::MakeTileset(Content(0)));
+    const std::string c = Write("c.tnx", TilesetWriter::MakeTileset(Content(20)));
+    const std::string d = Write("d.tnx", TilesetWriter::MakeTileset(Content(0)));
     std::filesystem::create_directory(FDir.Path() / "sheets");
 
     for (const bool intoFolder : {false, true}) {
@@ -348,11 +345,11 @@ TRun RunProgram(const TTempDir& dir, const std::string& arguments)
 TEST(ExporterProgram, ExitStatusesAndMessages)
 {
     TTempDir dir;
-    Fixture::WriteFile(dir.File("good.tnx"), Fixture::MakeTileset(Content(10)).Serialize());
-    Fixture::WriteFile(dir.File("five.tnx"), Fixture::MakeTileset(Content(5)).Serialize());
-    Fixture::TTilesetFile unknown = Fixture::MakeTileset(Content(10));
+    TilesetWriter::WriteFile(dir.File("good.tnx"), TilesetWriter::MakeTileset(Content(10)).Serialize());
+    TilesetWriter::WriteFile(dir.File("five.tnx"), TilesetWriter::MakeTileset(Content(5)).Serialize());
+    TilesetWriter::TTilesetFile unknown = TilesetWriter::MakeTileset(Content(10));
     unknown.VersionWord = 2;
-    Fixture::WriteFile(dir.File("unknown.tnx"), unknown.Serialize());
+    TilesetWriter::WriteFile(dir.File("unknown.tnx"), unknown.Serialize());
 
     struct Case {
         std::string arguments;

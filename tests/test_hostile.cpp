@@ -18,6 +18,8 @@
 
 namespace {
 
+using TilesetWriter::PatternContent;
+
 std::atomic<size_t> LargestRequest{0};
 
 } // namespace
@@ -49,7 +51,7 @@ namespace {
 
 using namespace HackTileset;
 using namespace TilesetFormat;
-using Fixture::Bytes;
+using TilesetWriter::Bytes;
 
 constexpr int32_t Int32Min = std::numeric_limits<int32_t>::min();
 constexpr int32_t Int32Max = std::numeric_limits<int32_t>::max();
@@ -96,42 +98,28 @@ private:
     int64_t FStartKb;
 };
 
-void PutLE32(Bytes& bytes, size_t at, int32_t value)
+TilesetWriter::TTilesetFile Good()
 {
-    for (int i = 0; i < 4; ++i)
-        bytes[at + i] = static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i));
-}
-
-Fixture::TTilesetContent Content(int tiles)
-{
-    Fixture::TTilesetContent c;
-    c.Palette = Fixture::DistinctPalette();
-    c.Tiles = Fixture::PatternTiles(tiles);
-    return c;
-}
-
-Fixture::TTilesetFile Good()
-{
-    return Fixture::MakeTileset(Content(10));
+    return TilesetWriter::MakeTileset(PatternContent(10));
 }
 
 // A set whose info section declares count tiles with the given addresses (the rest read as
 // zeros, so as address 0) over an image section of one tile, 1024 bytes.
-Fixture::TTilesetFile Declaring(int32_t count, const std::vector<int32_t>& addresses = {})
+TilesetWriter::TTilesetFile Declaring(int32_t count, const std::vector<int32_t>& addresses = {})
 {
-    Fixture::TInfoSection info;
-    info.Palette = Fixture::DistinctPalette();
+    TilesetWriter::TInfoSection info;
+    info.Palette = TilesetWriter::DistinctPalette();
     info.TileCount = count;
     info.Addresses = addresses;
-    Fixture::TTilesetFile file = Fixture::MakeTileset(Content(1));
-    file.Sections[InfoSection] = Fixture::TSection::Packed(info.Build());
+    TilesetWriter::TTilesetFile file = TilesetWriter::MakeTileset(PatternContent(1));
+    file.Sections[InfoSection] = TilesetWriter::TSection::Packed(info.Build());
     return file;
 }
 
 // The bomb: a gibibyte of zeros in about a megabyte.
 const Bytes& GibibyteOfZeros()
 {
-    static const Bytes stream = Fixture::DeflateZeros(GiB);
+    static const Bytes stream = TilesetWriter::DeflateZeros(GiB);
     return stream;
 }
 
@@ -169,7 +157,7 @@ template <typename Edit>
 std::function<Bytes()> Edited(Edit edit)
 {
     return [edit] {
-        Fixture::TTilesetFile file = Good();
+        TilesetWriter::TTilesetFile file = Good();
         edit(file);
         return file.Serialize();
     };
@@ -229,7 +217,7 @@ std::vector<THostileCase> HostileCases()
         {"cut inside section 0", Cut(HeaderSize + 20), Loaded, TEnd::Drawn, 0},
         {"cut after section 0: the image reads as zeros",
          [] {
-             const Fixture::TTilesetFile good = Good();
+             const TilesetWriter::TTilesetFile good = Good();
              Bytes bytes = good.Serialize();
              bytes.resize(HeaderSize + good.Sections[InfoSection].Stored.size());
              return bytes;
@@ -261,14 +249,14 @@ std::vector<THostileCase> HostileCases()
 
         // Decompression bombs: each stops at the ceiling and reads as zeros.
         {"section 1 inflates to 1 GiB of zeros",
-         Edited([](auto& f) { f.Sections[1] = Fixture::TSection::Raw(GibibyteOfZeros()); }), Loaded,
+         Edited([](auto& f) { f.Sections[1] = TilesetWriter::TSection::Raw(GibibyteOfZeros()); }), Loaded,
          TEnd::Drawn, fullRow, SectionCeiling, PeakGrowthBoundKb, nullptr, true},
         {"section 0 inflates to 1 GiB of zeros",
-         Edited([](auto& f) { f.Sections[0] = Fixture::TSection::Raw(GibibyteOfZeros()); }), Loaded,
+         Edited([](auto& f) { f.Sections[0] = TilesetWriter::TSection::Raw(GibibyteOfZeros()); }), Loaded,
          TEnd::Drawn, 0},
         {"fuzz: section 1 inflates without end from the zeros past the file",
          Edited([](auto& f) {
-             f.Sections[1] = Fixture::TSection::Raw(EndlessOnZeros);
+             f.Sections[1] = TilesetWriter::TSection::Raw(EndlessOnZeros);
              f.Sections[1].PackedSize = EndlessPackedSize;
          }),
          Loaded, TEnd::Drawn, fullRow, SectionCeiling, PeakGrowthBoundKb, nullptr, true},
@@ -316,8 +304,8 @@ TEnd DrawCatching(TBitmap32& sheet)
 TEST(Hostile, TilesetCases)
 {
     TTempDir dir;
-    const uint32_t entryZero = MakeColor(Fixture::DistinctPalette()[0].Red, Fixture::DistinctPalette()[0].Green,
-                                         Fixture::DistinctPalette()[0].Blue);
+    const uint32_t entryZero = MakeColor(TilesetWriter::DistinctPalette()[0].Red, TilesetWriter::DistinctPalette()[0].Green,
+                                         TilesetWriter::DistinctPalette()[0].Blue);
     for (const THostileCase& c : HostileCases()) {
         SCOPED_TRACE(c.Name);
         if (c.OpenedBefore) {
@@ -371,7 +359,7 @@ TEST(Hostile, SectionReaderCases)
         bool result;
         int64_t delivered;
     };
-    const Bytes small = Fixture::Deflate(Ramp(1000));
+    const Bytes small = TilesetWriter::Deflate(Ramp(1000));
     const auto smallSize = static_cast<int32_t>(small.size());
     const Case cases[] = {
         {"good", smallSize, 1000, small, true, 1000},
@@ -381,17 +369,9 @@ TEST(Hostile, SectionReaderCases)
         {"1 GiB of zeros", static_cast<int32_t>(GibibyteOfZeros().size()), Int32Max, GibibyteOfZeros(), false, 0},
     };
     TTempDir dir;
-    constexpr size_t streamAt = 10;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Bytes file(streamAt + c.stream.size(), 0);
-        PutLE32(file, 0, c.packed);
-        PutLE32(file, 4, c.unpacked);
-        std::copy(c.stream.begin(), c.stream.end(), file.begin() + streamAt);
-        ASSERT_TRUE(Hack::OpenDataFile(dir.Write("section.bin", file)));
-        Hack::AddPackedSize(0);
-        Hack::AddUnpackedSize(4);
-        Hack::AddSectionStart(static_cast<int32_t>(streamAt));
+        ASSERT_TRUE(OpenSectionFile(dir, {{c.stream, c.packed, c.unpacked}}));
 
         LargestRequest = 0;
         const TPeakMemory memory;

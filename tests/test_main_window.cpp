@@ -16,15 +16,10 @@ namespace {
 
 using namespace TilesetFormat;
 
-const QString Title = "Tarnix TileSet Viewer";
-
-Fixture::TTilesetContent Content(int tiles, uint16_t version = Version124, const std::string& title = "Castle")
+TilesetWriter::TTilesetContent Content(int tiles, uint16_t version = Version124, const std::string& title = "Castle")
 {
-    Fixture::TTilesetContent c;
-    c.VersionWord = version;
+    TilesetWriter::TTilesetContent c = TilesetWriter::PatternContent(tiles, version);
     c.Title = title;
-    c.Palette = Fixture::DistinctPalette();
-    c.Tiles = Fixture::PatternTiles(tiles);
     return c;
 }
 
@@ -67,20 +62,13 @@ protected:
         InitialFormWidth = 0;
     }
 
-    // A shown window whose first-show open (of arguments' first, if any) has run.
-    std::unique_ptr<TForm58> Show(const QStringList& arguments = {})
-    {
-        auto form = std::make_unique<TForm58>(arguments);
-        form->show();
-        QCoreApplication::processEvents();
-        return form;
-    }
+    std::unique_ptr<TForm58> Show(const QStringList& arguments = {}) { return ShowViewer(arguments); }
 
-    QString Write(const std::string& name, const Fixture::TTilesetContent& content)
+    QString Write(const std::string& name, const TilesetWriter::TTilesetContent& content)
     {
-        return QString::fromStdString(FDir.Write(name, Fixture::MakeTileset(content).Serialize()));
+        return QString::fromStdString(FDir.Write(name, TilesetWriter::MakeTileset(content).Serialize()));
     }
-    QString Write(const std::string& name, const Fixture::TTilesetFile& file)
+    QString Write(const std::string& name, const TilesetWriter::TTilesetFile& file)
     {
         return QString::fromStdString(FDir.Write(name, file.Serialize()));
     }
@@ -93,7 +81,7 @@ TEST_F(MainWindow, IsBuiltAsDesigned)
     const auto form = Show();
     EXPECT_STREQ(form->metaObject()->className(), "TForm58");
     EXPECT_EQ(form->objectName(), "TForm58");
-    EXPECT_EQ(form->windowTitle(), Title);
+    EXPECT_EQ(form->windowTitle(), ViewerTitle);
     EXPECT_FALSE(form->windowIcon().isNull());
     EXPECT_EQ(form->ClientWidth(), 495);
     EXPECT_EQ(form->ClientHeight(), 495);
@@ -159,9 +147,9 @@ TEST_F(MainWindow, ZeroTilesShowACountOfZero)
 
 TEST_F(MainWindow, LoadFailuresTellTheirMessageAndChangeNothing)
 {
-    Fixture::TTilesetFile notATileset = Fixture::MakeTileset(Content(20));
+    TilesetWriter::TTilesetFile notATileset = TilesetWriter::MakeTileset(Content(20));
     notATileset.Magic = {'T', 'I', 'L', 'X'};
-    Fixture::TTilesetFile version514 = Fixture::MakeTileset(Content(20));
+    TilesetWriter::TTilesetFile version514 = TilesetWriter::MakeTileset(Content(20));
     version514.VersionWord = 514;
     const std::pair<QString, QString> cases[] = {
         {QString::fromStdString(FDir.File("missing.tnx")), "Error with reading the File"},
@@ -180,7 +168,7 @@ TEST_F(MainWindow, LoadFailuresTellTheirMessageAndChangeNothing)
                                               [&](QMessageBox*) { idleWhileUp = LoaderIdle(); });
         ASSERT_EQ(boxes.size(), 1u) << message.toStdString();
         EXPECT_EQ(boxes[0].Text, message);
-        EXPECT_EQ(boxes[0].Title, Title);
+        EXPECT_EQ(boxes[0].Title, ViewerTitle);
         EXPECT_EQ(boxes[0].Icon, QMessageBox::NoIcon);
         EXPECT_EQ(boxes[0].Buttons, QMessageBox::Ok);
         EXPECT_EQ(boxes[0].ButtonCount, 1);
@@ -193,10 +181,10 @@ TEST_F(MainWindow, LoadFailuresTellTheirMessageAndChangeNothing)
 // reported; the status text and the scroll position stay.
 TEST_F(MainWindow, GuardReleasesTheTilesetBeforeReporting)
 {
-    Fixture::TTilesetFile absurdCount = Fixture::MakeTileset(Content(10));
-    Fixture::TInfoSection info;
+    TilesetWriter::TTilesetFile absurdCount = TilesetWriter::MakeTileset(Content(10));
+    TilesetWriter::TInfoSection info;
     info.TileCount = HackTileset::MaxTileCount + 1;
-    absurdCount.Sections[InfoSection] = Fixture::TSection::Packed(info.Build());
+    absurdCount.Sections[InfoSection] = TilesetWriter::TSection::Packed(info.Build());
     const std::pair<QString, QString> cases[] = {
         {Write("five.tnx", Content(5)), "The drawing surface does not allow drawing"},
         {Write("absurd.tnx", absurdCount), ""},
@@ -215,7 +203,7 @@ TEST_F(MainWindow, GuardReleasesTheTilesetBeforeReporting)
             EXPECT_EQ(boxes[0].Text, message);
         }
         EXPECT_FALSE(boxes[0].Text.isEmpty());
-        EXPECT_EQ(boxes[0].Title, Title);
+        EXPECT_EQ(boxes[0].Title, ViewerTitle);
         EXPECT_EQ(boxes[0].Buttons, QMessageBox::Ok);
         EXPECT_TRUE(idleWhileUp) << path.toStdString();
         EXPECT_EQ(Hack::DataFile, nullptr);

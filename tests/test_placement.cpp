@@ -18,7 +18,6 @@
 
 namespace {
 
-const QString Title = "Tarnix TileSet Viewer";
 
 using TValues = std::map<std::string, int32_t>;
 
@@ -292,7 +291,7 @@ TEST_F(Placement, AValueThatIsNoIntegerIsReportedAndTheWindowStillOpens)
             [&](QMessageBox*) { windowUpWithTheBox = form && form->isVisible(); });
         ASSERT_EQ(boxes.size(), 1u) << c.name;
         EXPECT_TRUE(Contains(boxes[0].Text, c.name)) << boxes[0].Text.toStdString();
-        EXPECT_EQ(boxes[0].Title, Title);
+        EXPECT_EQ(boxes[0].Title, ViewerTitle);
         EXPECT_EQ(boxes[0].Buttons, QMessageBox::Ok);
         EXPECT_TRUE(windowUpWithTheBox);
         EXPECT_EQ(form->windowState(), Qt::WindowNoState);
@@ -318,7 +317,7 @@ TEST_F(Placement, AnUnwritableSettingsFolderIsReportedAtTheEnd)
     const auto boxes = Close(form);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(Contains(boxes[0].Text, "\"Width\"")) << boxes[0].Text.toStdString();
-    EXPECT_EQ(boxes[0].Title, Title);
+    EXPECT_EQ(boxes[0].Title, ViewerTitle);
     EXPECT_EQ(ReadAll(aside), before);
     EXPECT_EQ(ReadAll(FDir.File("Orlundsoft")), "x");
 }

@@ -8,6 +8,8 @@
 
 namespace {
 
+using TilesetWriter::PatternContent;
+
 using namespace HackTileset;
 using namespace TilesetFormat;
 
@@ -16,11 +18,11 @@ protected:
     void TearDown() override { ReleaseTileset(); }
 
     // Loads content and draws it into sheet; the tileset is released on every path.
-    void Draw(const Fixture::TTilesetContent& content, TBitmap32& sheet, bool byPixel = false)
+    void Draw(const TilesetWriter::TTilesetContent& content, TBitmap32& sheet, bool byPixel = false)
     {
-        Draw(Fixture::MakeTileset(content), sheet, byPixel);
+        Draw(TilesetWriter::MakeTileset(content), sheet, byPixel);
     }
-    void Draw(const Fixture::TTilesetFile& file, TBitmap32& sheet, bool byPixel = false)
+    void Draw(const TilesetWriter::TTilesetFile& file, TBitmap32& sheet, bool byPixel = false)
     {
         ASSERT_EQ(LoadTileset(FDir.Write("set.tnx", file.Serialize())), Loaded);
         struct Release {
@@ -30,7 +32,7 @@ protected:
     }
 
     // Draws file both ways and expects the same sheet, the same TilePixels and the same error.
-    void ExpectFastDrawingEqualsLiteral(const Fixture::TTilesetFile& file, const std::string& label)
+    void ExpectFastDrawingEqualsLiteral(const TilesetWriter::TTilesetFile& file, const std::string& label)
     {
         struct TOutcome {
             TBitmap32 Sheet;
@@ -60,23 +62,14 @@ protected:
     TTempDir FDir;
 };
 
-Fixture::TTilesetContent Content(int tiles, uint16_t version = Version124, uint32_t seed = 1)
-{
-    Fixture::TTilesetContent c;
-    c.VersionWord = version;
-    c.Palette = Fixture::DistinctPalette();
-    c.Tiles = Fixture::PatternTiles(tiles, seed);
-    return c;
-}
-
 // The colour tile t's pixel (x, y) must have on the sheet.
-uint32_t Expected(const Fixture::TTilesetContent& c, int t, int x, int y)
+uint32_t Expected(const TilesetWriter::TTilesetContent& c, int t, int x, int y)
 {
     const auto& p = c.Palette[c.Tiles[static_cast<size_t>(t)][static_cast<size_t>(y * 32 + x)]];
     return MakeColor(p.Red, p.Green, p.Blue);
 }
 
-void ExpectSheetShows(const TBitmap32& sheet, const Fixture::TTilesetContent& c)
+void ExpectSheetShows(const TBitmap32& sheet, const TilesetWriter::TTilesetContent& c)
 {
     for (int sy = 0; sy < sheet.Height(); ++sy)
         for (int sx = 0; sx < sheet.Width(); ++sx) {
@@ -124,7 +117,7 @@ TEST_F(Renderer, SheetSizeCountsFullRowsOnly)
         {15, Version124, 32, false}, {1024, Version123, 3264, false}, {4096, Version124, 13088, false},
     };
     for (const Case& c : cases) {
-        const Fixture::TTilesetContent content = Content(c.tiles, c.version);
+        const TilesetWriter::TTilesetContent content = PatternContent(c.tiles, c.version);
         TBitmap32 sheet;
         sheet.SetSize(5, 5);
         if (c.raises) {
@@ -140,7 +133,7 @@ TEST_F(Renderer, SheetSizeCountsFullRowsOnly)
 
 TEST_F(Renderer, TileThirteenPixelFiveSevenLandsAt101And39)
 {
-    const Fixture::TTilesetContent content = Content(20);
+    const TilesetWriter::TTilesetContent content = PatternContent(20);
     TBitmap32 sheet;
     Draw(content, sheet);
     EXPECT_EQ(sheet.Pixel(101, 39), Expected(content, 13, 5, 7));
@@ -149,8 +142,8 @@ TEST_F(Renderer, TileThirteenPixelFiveSevenLandsAt101And39)
 TEST_F(Renderer, ASecondDrawOfTheSameRowsReplacesEveryPixel)
 {
     TBitmap32 sheet;
-    Draw(Content(25, Version124, 7), sheet);
-    const Fixture::TTilesetContent second = Content(20, Version123, 99);
+    Draw(PatternContent(25, Version124, 7), sheet);
+    const TilesetWriter::TTilesetContent second = PatternContent(20, Version123, 99);
     Draw(second, sheet);
     EXPECT_EQ(sheet.Height(), 64);
     ExpectSheetShows(sheet, second);
@@ -159,7 +152,7 @@ TEST_F(Renderer, ASecondDrawOfTheSameRowsReplacesEveryPixel)
 TEST_F(Renderer, RowWritesGiveWhatSinglePixelWritesGive)
 {
     for (int tiles : {0, 9, 10, 37})
-        ExpectFastDrawingEqualsLiteral(Fixture::MakeTileset(Content(tiles, Version124, 5)),
+        ExpectFastDrawingEqualsLiteral(TilesetWriter::MakeTileset(PatternContent(tiles, Version124, 5)),
                                        std::to_string(tiles) + " tiles");
 }
 
@@ -167,17 +160,17 @@ TEST_F(Renderer, TilesPartlyOutsideTheImageSectionDrawAsSinglePixelWritesDo)
 {
     // Ten shown tiles and a hidden one, at addresses inside the section, partly outside it
     // and wholly outside it.
-    Fixture::Bytes image(4096);
+    TilesetWriter::Bytes image(4096);
     for (size_t i = 0; i < image.size(); ++i)
         image[i] = static_cast<uint8_t>(1 + i % 253);
-    Fixture::TInfoSection info;
-    info.Palette = Fixture::DistinctPalette();
+    TilesetWriter::TInfoSection info;
+    info.Palette = TilesetWriter::DistinctPalette();
     info.Addresses = {4096 - 512, -32, 4096, 100, 100, std::numeric_limits<int32_t>::min(),
                       std::numeric_limits<int32_t>::max() - 10, 3, 4095, 0, -1000};
     info.TileCount = static_cast<int32_t>(info.Addresses.size());
-    Fixture::TTilesetFile file = Fixture::MakeTileset(Content(0));
-    file.Sections[InfoSection] = Fixture::TSection::Packed(info.Build());
-    file.Sections[ImageSection] = Fixture::TSection::Packed(image);
+    TilesetWriter::TTilesetFile file = TilesetWriter::MakeTileset(PatternContent(0));
+    file.Sections[InfoSection] = TilesetWriter::TSection::Packed(info.Build());
+    file.Sections[ImageSection] = TilesetWriter::TSection::Packed(image);
     ExpectFastDrawingEqualsLiteral(file, "addresses anywhere");
 }
 
@@ -186,16 +179,16 @@ TEST_F(Renderer, TilesPartlyOutsideTheImageSectionDrawAsSinglePixelWritesDo)
 // drawn with it are those drawn without it.
 TEST_F(Renderer, TheIndexSheetHoldsEveryShownPixelsPaletteIndex)
 {
-    Fixture::Bytes image(3 * 1024);
+    TilesetWriter::Bytes image(3 * 1024);
     for (size_t i = 0; i < image.size(); ++i)
         image[i] = static_cast<uint8_t>(i * 7 + i / 1024);
-    Fixture::TInfoSection info;
-    info.Palette = Fixture::DistinctPalette();
+    TilesetWriter::TInfoSection info;
+    info.Palette = TilesetWriter::DistinctPalette();
     info.Addresses = {0, 1024, 2048, 1024, 2560, 0, 0, 0, 0, 0, 512, 2048, 9999}; // two hidden
     info.TileCount = static_cast<int32_t>(info.Addresses.size());
-    Fixture::TTilesetFile file = Fixture::MakeTileset(Content(0));
-    file.Sections[InfoSection] = Fixture::TSection::Packed(info.Build());
-    file.Sections[ImageSection] = Fixture::TSection::Packed(image);
+    TilesetWriter::TTilesetFile file = TilesetWriter::MakeTileset(PatternContent(0));
+    file.Sections[InfoSection] = TilesetWriter::TSection::Packed(info.Build());
+    file.Sections[ImageSection] = TilesetWriter::TSection::Packed(image);
 
     TBitmap32 plain, sheet;
     Draw(file, plain);
@@ -216,6 +209,21 @@ TEST_F(Renderer, TheIndexSheetHoldsEveryShownPixelsPaletteIndex)
             const auto& p = info.Palette[expected];
             ASSERT_EQ(sheet.Pixel(x, y), MakeColor(p.Red, p.Green, p.Blue)) << x << "," << y;
         }
+}
+
+// The tile drawn at a pixel of the sheet, as the window asks for its tooltip.
+TEST(TileIndexAt, NamesTheTileOfAPixelOfTheFullRows)
+{
+    struct Case {
+        int x, y, sheetHeight, expected;
+    };
+    const Case cases[] = {
+        {0, 0, 64, 0},     {31, 31, 64, 0},    {32, 0, 64, 1},     {3 * 32 + 5, 32 + 5, 64, 13},
+        {319, 63, 64, 19}, {0, 64, 64, -1},    {320, 0, 64, -1},   {-1, 0, 64, -1},
+        {0, -1, 64, -1},   {0, 0, 0, -1},      {5, 204767, 204800, 63980},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TileIndexAt(c.x, c.y, c.sheetHeight), c.expected) << c.x << "," << c.y << " of " << c.sheetHeight;
 }
 
 } // namespace

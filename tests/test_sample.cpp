@@ -14,8 +14,8 @@ TEST(Sample, LoadsAndDrawsWithItsTitleVersionAndTiles)
 {
     TTempDir dir;
     for (const uint16_t version : {Version124, Version123}) {
-        const Fixture::TTilesetContent content = Sample::SampleContent(Sample::DefaultTiles, version);
-        ASSERT_EQ(HackTileset::LoadTileset(dir.Write("sample.tnx", Fixture::MakeTileset(content).Serialize())),
+        const TilesetWriter::TTilesetContent content = Sample::SampleContent(Sample::DefaultTiles, version);
+        ASSERT_EQ(HackTileset::LoadTileset(dir.Write("sample.tnx", TilesetWriter::MakeTileset(content).Serialize())),
                   HackTileset::Loaded);
         TBitmap32 sheet;
         HackTileset::DrawTileset(sheet);

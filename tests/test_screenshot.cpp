@@ -32,10 +32,10 @@ TScreenshotReport Grab(const QStringList& arguments, const QString& path)
 TEST(Screenshot, GrabsTheWindowWithTheOpenedFile)
 {
     TTempDir dir;
-    Fixture::TTilesetContent content;
-    content.Palette = Fixture::DistinctPalette();
-    content.Tiles = Fixture::PatternTiles(200);
-    const QString file = QString::fromStdString(dir.Write("s.tnx", Fixture::MakeTileset(content).Serialize()));
+    TilesetWriter::TTilesetContent content;
+    content.Palette = TilesetWriter::DistinctPalette();
+    content.Tiles = TilesetWriter::PatternTiles(200);
+    const QString file = QString::fromStdString(dir.Write("s.tnx", TilesetWriter::MakeTileset(content).Serialize()));
     const QString png = QString::fromStdString(dir.File("shot.png"));
 
     const TScreenshotReport report = Grab({file}, png);

@@ -8,22 +8,13 @@
 
 namespace {
 
-using Fixture::Bytes;
+using TilesetWriter::Bytes;
 
 constexpr int32_t Int32Max = std::numeric_limits<int32_t>::max();
 
-// A data file of its own layout, to show the reader takes every position from its caller:
-// a header of (packed, unpacked) pairs, then the sections back to back.
-struct TRawSection {
-    Bytes Stored;
-    int32_t Packed;
-    int32_t Unpacked;
-};
-
 TRawSection Good(const Bytes& plain)
 {
-    Bytes stored = Fixture::Deflate(plain);
-    return {stored, static_cast<int32_t>(stored.size()), static_cast<int32_t>(plain.size())};
+    return PackedSection(plain);
 }
 
 class SectionReader : public ::testing::Test {
@@ -32,28 +23,7 @@ protected:
 
     void Open(const std::vector<TRawSection>& sections, const Bytes& trailer = {})
     {
-        Bytes file(8 * sections.size());
-        auto put = [&file](size_t at, int32_t v) {
-            for (int i = 0; i < 4; ++i)
-                file[at + i] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i));
-        };
-        for (size_t k = 0; k < sections.size(); ++k) {
-            put(8 * k, sections[k].Packed);
-            put(8 * k + 4, sections[k].Unpacked);
-        }
-        for (const TRawSection& s : sections)
-            file.insert(file.end(), s.Stored.begin(), s.Stored.end());
-        file.insert(file.end(), trailer.begin(), trailer.end());
-
-        ASSERT_TRUE(Hack::OpenDataFile(FDir.Write("data.bin", file)));
-        int32_t start = static_cast<int32_t>(8 * sections.size());
-        for (size_t k = 0; k < sections.size(); ++k) {
-            Hack::AddPackedSize(static_cast<int32_t>(8 * k));
-            Hack::AddUnpackedSize(static_cast<int32_t>(8 * k + 4));
-            Hack::AddSectionStart(start);
-            start = static_cast<int32_t>(static_cast<uint32_t>(start) +
-                                         static_cast<uint32_t>(Hack::PackedSize(static_cast<int32_t>(k))));
-        }
+        ASSERT_TRUE(OpenSectionFile(FDir, sections, trailer));
     }
 
     TTempDir FDir;

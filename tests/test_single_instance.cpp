@@ -1,15 +1,16 @@
 // The single-instance rule and the hand-off, with real processes of the viewer on Qt's
 // offscreen platform. The running viewer tells what it opens through its diagnostic log.
 
+#include "QtWait.h"
 #include "TestSupport.h"
 
-#include "app/CopyData.h"
+#include "platform/CopyData.h"
 #include "platform/LocalSocket.h"
 #include "platform/TInstanceMutex.h"
 
 #include <QElapsedTimer>
+#include <QLocalSocket>
 #include <QProcess>
-#include <QThread>
 
 #include <csignal>
 #include <future>
@@ -29,10 +30,10 @@ public:
         chmod(FDir.Path().c_str(), 0700);
         std::filesystem::create_directory(FDir.Path() / "run");
         chmod(FDir.File("run").c_str(), 0700);
-        Fixture::TTilesetContent content;
-        content.Tiles = Fixture::PatternTiles(20);
+        TilesetWriter::TTilesetContent content;
+        content.Tiles = TilesetWriter::PatternTiles(20);
         content.Title = "Castle";
-        FTileset = Fixture::MakeTileset(content).Serialize();
+        FTileset = TilesetWriter::MakeTileset(content).Serialize();
     }
 
     std::string Run() const { return FDir.File("run"); }
@@ -53,7 +54,7 @@ public:
 
 private:
     TTempDir FDir;
-    Fixture::Bytes FTileset;
+    TilesetWriter::Bytes FTileset;
 };
 
 // One process of the viewer and the lines of its log.
@@ -115,23 +116,11 @@ private:
     QStringList FPending;
 };
 
-bool WaitFor(const std::function<bool()>& done)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > WaitMs)
-            return false;
-        QThread::msleep(20);
-    }
-    return true;
-}
-
 // A first instance with its window listening.
 std::unique_ptr<TViewer> StartFirst(const TPlace& place, const QStringList& arguments = {})
 {
     auto viewer = std::make_unique<TViewer>(place, arguments);
-    EXPECT_TRUE(WaitFor([&] { return std::filesystem::exists(place.Socket()); }));
+    EXPECT_TRUE(WaitUntil([&] { return std::filesystem::exists(place.Socket()); }, WaitMs));
     return viewer;
 }
 
@@ -167,8 +156,9 @@ TEST(SingleInstance, ASecondStartHandsItsFirstArgumentToTheRunningWindow)
         EXPECT_EQ(SecondStart(place, row.arguments, row.folder), 0) << row.name;
         // When nothing arrived, the next open is the sentinel's.
         const QString opened = row.expected.isEmpty() ? sentinel : row.expected;
-        if (row.expected.isEmpty())
+        if (row.expected.isEmpty()) {
             EXPECT_EQ(SecondStart(place, {sentinel}), 0) << row.name;
+        }
         EXPECT_EQ(first->NextOpen(), opened) << row.name;
         EXPECT_EQ(first->Next("shown "), "File: " + opened.section('/', -1) +
                                              "   //   Name: Castle   //   Version: 1.24   //   Tilecount: 20")
@@ -215,12 +205,12 @@ TEST(SingleInstance, TheReceiverTrimsWhatItGets)
 TEST(SingleInstance, AHandOffWhileAMessageBoxIsUpRunsTheNestedOpen)
 {
     TPlace place;
-    const QString junk = QString::fromStdString(place.Dir().Write("junk.tnx", Fixture::Bytes(400, 7)));
+    const QString junk = QString::fromStdString(place.Dir().Write("junk.tnx", TilesetWriter::Bytes(400, 7)));
     const QString castle = place.Tileset("castle.tnx");
     TViewer first(place, {junk});
     EXPECT_EQ(first.NextOpen(), junk);
     EXPECT_EQ(first.Next("message "), "Not detected a TileSet"); // its box stays up
-    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(place.Socket()); }));
+    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(place.Socket()); }, WaitMs));
     EXPECT_EQ(SecondStart(place, {castle}), 0); // returns once the nested open is done
     EXPECT_EQ(first.NextOpen(), castle);
     EXPECT_TRUE(first.Next("shown ").startsWith("File: castle.tnx"));
@@ -271,15 +261,12 @@ TEST(SingleInstance, BadRecordsAndOtherUsersOpenNothing)
         // Half a record, then the sender goes away.
         auto half = EncodeCopyData(MakeCopyData(u"/x/half.tnx"));
         half.resize(half.size() / 2);
-        const pid_t child = fork();
-        if (child == 0) {
-            alarm(5); // never blocks past this: the window does not reply to half a record
-            SendAndWaitForReply(place.Socket(), half);
-            _exit(0);
-        }
-        QThread::msleep(200);
-        ::kill(child, SIGKILL);
-        waitpid(child, nullptr, 0);
+        QLocalSocket sender;
+        sender.connectToServer(QString::fromStdString(place.Socket()));
+        ASSERT_TRUE(sender.waitForConnected(WaitMs));
+        sender.write(reinterpret_cast<const char*>(half.data()), static_cast<qint64>(half.size()));
+        ASSERT_TRUE(sender.waitForBytesWritten(WaitMs));
+        sender.abort();
     }
     if (getuid() == 0) {
         const pid_t child = fork();

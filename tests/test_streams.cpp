@@ -11,7 +11,7 @@
 
 namespace {
 
-TMemoryStream StreamOf(const Fixture::Bytes& bytes)
+TMemoryStream StreamOf(const TilesetWriter::Bytes& bytes)
 {
     TMemoryStream s;
     s.Write(bytes.data(), static_cast<int64_t>(bytes.size()));
@@ -45,14 +45,14 @@ TEST(MemoryStream, GapsLeftByGrowingWritesReadAsZero)
             dirty.emplace_back(size, 0xEE);
     }
     TMemoryStream s;
-    const Fixture::Bytes ramp = Ramp(1000, 1);
+    const TilesetWriter::Bytes ramp = Ramp(1000, 1);
     s.Write(ramp.data(), 10);
     for (const int64_t position : {3000, 20000, 60000}) {
         s.SetPosition(position);
         s.Write(ramp.data(), static_cast<int64_t>(ramp.size()));
     }
     ASSERT_EQ(s.Size(), 61000);
-    Fixture::Bytes expected(61000, 0);
+    TilesetWriter::Bytes expected(61000, 0);
     std::copy_n(ramp.begin(), 10, expected.begin());
     for (const size_t position : {3000, 20000, 60000})
         std::copy(ramp.begin(), ramp.end(), expected.begin() + static_cast<std::ptrdiff_t>(position));
@@ -79,7 +79,7 @@ TEST(ReadZeroFilled, ReadsEachByteWhereTheSourceHasOne)
     struct Case {
         int64_t position;
         int64_t count;
-        Fixture::Bytes expected;
+        TilesetWriter::Bytes expected;
     };
     const Case cases[] = {
         {0, 3, {1, 2, 3}},
@@ -90,7 +90,7 @@ TEST(ReadZeroFilled, ReadsEachByteWhereTheSourceHasOne)
         {-1, 12, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0}},
     };
     for (const Case& c : cases) {
-        Fixture::Bytes out(static_cast<size_t>(c.count), 0xEE);
+        TilesetWriter::Bytes out(static_cast<size_t>(c.count), 0xEE);
         s.SetPosition(7);
         ReadZeroFilled(s, c.position, out.data(), c.count);
         EXPECT_EQ(out, c.expected) << c.position << "+" << c.count;

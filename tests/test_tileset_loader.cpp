@@ -8,9 +8,11 @@
 
 namespace {
 
+using TilesetWriter::PatternContent;
+
 using namespace HackTileset;
 using namespace TilesetFormat;
-using Fixture::Bytes;
+using TilesetWriter::Bytes;
 
 constexpr int32_t Int32Min = std::numeric_limits<int32_t>::min();
 constexpr int32_t Int32Max = std::numeric_limits<int32_t>::max();
@@ -20,36 +22,27 @@ protected:
     void TearDown() override { ReleaseTileset(); }
 
     LoadResult Load(const Bytes& bytes) { return LoadTileset(FDir.Write("set.tnx", bytes)); }
-    LoadResult Load(const Fixture::TTilesetFile& file) { return Load(file.Serialize()); }
+    LoadResult Load(const TilesetWriter::TTilesetFile& file) { return Load(file.Serialize()); }
 
     TTempDir FDir;
 };
 
-Fixture::TTilesetContent Content(int tiles, uint16_t version = Version124)
-{
-    Fixture::TTilesetContent c;
-    c.VersionWord = version;
-    c.Palette = Fixture::DistinctPalette();
-    c.Tiles = Fixture::PatternTiles(tiles);
-    return c;
-}
-
 // A tileset whose image section is `image` and whose tiles start at `addresses`.
-Fixture::TTilesetFile WithAddresses(const Bytes& image, const std::vector<int32_t>& addresses)
+TilesetWriter::TTilesetFile WithAddresses(const Bytes& image, const std::vector<int32_t>& addresses)
 {
-    Fixture::TInfoSection info;
-    info.Palette = Fixture::DistinctPalette();
+    TilesetWriter::TInfoSection info;
+    info.Palette = TilesetWriter::DistinctPalette();
     info.TileCount = static_cast<int32_t>(addresses.size());
     info.Addresses = addresses;
-    Fixture::TTilesetFile file = Fixture::MakeTileset(Content(0));
-    file.Sections[InfoSection] = Fixture::TSection::Packed(info.Build());
-    file.Sections[ImageSection] = Fixture::TSection::Packed(image);
+    TilesetWriter::TTilesetFile file = TilesetWriter::MakeTileset(PatternContent(0));
+    file.Sections[InfoSection] = TilesetWriter::TSection::Packed(info.Build());
+    file.Sections[ImageSection] = TilesetWriter::TSection::Packed(image);
     return file;
 }
 
 TPaletteEntry Colour(int index)
 {
-    const Fixture::TStoredColour c = Fixture::DistinctPalette()[static_cast<size_t>(index)];
+    const TilesetWriter::TStoredColour c = TilesetWriter::DistinctPalette()[static_cast<size_t>(index)];
     return {c.Red, c.Green, c.Blue};
 }
 
@@ -67,7 +60,7 @@ bool operator==(const TPaletteEntry& a, const TPaletteEntry& b)
 
 TEST_F(Loader, HeaderResults)
 {
-    const Bytes good = Fixture::MakeTileset(Content(10)).Serialize();
+    const Bytes good = TilesetWriter::MakeTileset(PatternContent(10)).Serialize();
     auto with = [&good](size_t at, std::initializer_list<uint8_t> bytes) {
         Bytes b = good;
         std::copy(bytes.begin(), bytes.end(), b.begin() + static_cast<long>(at));
@@ -112,14 +105,14 @@ TEST_F(Loader, LoadsAfterAFailedLoad)
 {
     EXPECT_EQ(LoadTileset(FDir.File("missing.tnx")), CannotOpen);
     EXPECT_EQ(Load(Bytes(300, 0)), NotATileset);
-    ASSERT_EQ(Load(Fixture::MakeTileset(Content(12))), Loaded);
+    ASSERT_EQ(Load(TilesetWriter::MakeTileset(PatternContent(12))), Loaded);
     ExpandTilePixels();
     EXPECT_EQ(TilePixels.size(), 12u);
 }
 
 TEST_F(Loader, RecordsTheSectionTableAndTitle)
 {
-    Fixture::TTilesetFile file = Fixture::MakeTileset(Content(3));
+    TilesetWriter::TTilesetFile file = TilesetWriter::MakeTileset(PatternContent(3));
     file.Title.fill('x'); // no zero byte at all
     file.Sections[2].PackedSize = -7;
     ASSERT_EQ(Load(file), Loaded);
@@ -134,8 +127,8 @@ TEST_F(Loader, RecordsTheSectionTableAndTitle)
 
 TEST_F(Loader, DecodesPaletteAddressesAndPixels)
 {
-    Fixture::TTilesetContent content = Content(20);
-    ASSERT_EQ(Load(Fixture::MakeTileset(content)), Loaded);
+    TilesetWriter::TTilesetContent content = PatternContent(20);
+    ASSERT_EQ(Load(TilesetWriter::MakeTileset(content)), Loaded);
     ExpandTilePixels();
     ASSERT_EQ(TilePixels.size(), 20u);
     ASSERT_EQ(TileAddresses.size(), 20u);
@@ -150,19 +143,19 @@ TEST_F(Loader, DecodesPaletteAddressesAndPixels)
 
 TEST_F(Loader, TheFourthPaletteByteAndSectionsTwoAndThreeChangeNothing)
 {
-    Fixture::TTilesetContent content = Content(10);
-    ASSERT_EQ(Load(Fixture::MakeTileset(content)), Loaded);
+    TilesetWriter::TTilesetContent content = PatternContent(10);
+    ASSERT_EQ(Load(TilesetWriter::MakeTileset(content)), Loaded);
     ExpandTilePixels();
     const auto reference = TilePixels;
     ReleaseTileset();
 
     for (auto& c : content.Palette)
         c.Fourth = static_cast<uint8_t>(~c.Fourth);
-    Fixture::TTilesetFile garbageAfter = Fixture::MakeTileset(content);
-    garbageAfter.Sections[2] = Fixture::TSection::Raw(Bytes(40, 0xEE));
+    TilesetWriter::TTilesetFile garbageAfter = TilesetWriter::MakeTileset(content);
+    garbageAfter.Sections[2] = TilesetWriter::TSection::Raw(Bytes(40, 0xEE));
     garbageAfter.Sections[2].UnpackedSize = 12345;
-    garbageAfter.Sections[3] = Fixture::TSection::Raw(Bytes(9, 0x01));
-    Fixture::TTilesetFile endsAfterSection1 = Fixture::MakeTileset(content);
+    garbageAfter.Sections[3] = TilesetWriter::TSection::Raw(Bytes(9, 0x01));
+    TilesetWriter::TTilesetFile endsAfterSection1 = TilesetWriter::MakeTileset(content);
     endsAfterSection1.Sections[2].Stored.clear();
     endsAfterSection1.Sections[3].Stored.clear();
     endsAfterSection1.Sections[2].PackedSize = 999999;
@@ -180,8 +173,8 @@ TEST_F(Loader, TheFourthPaletteByteAndSectionsTwoAndThreeChangeNothing)
 TEST_F(Loader, AddressTablePlaceDependsOnTheVersion)
 {
     // One info section with a table at both places: 3076 says tile 0 is at 1024, 9220 at 2048.
-    Fixture::TInfoSection info;
-    info.Palette = Fixture::DistinctPalette();
+    TilesetWriter::TInfoSection info;
+    info.Palette = TilesetWriter::DistinctPalette();
     info.TileCount = 1;
     info.MaxTilesForTable = MaxTiles124;
     info.Addresses = {2048};
@@ -192,9 +185,9 @@ TEST_F(Loader, AddressTablePlaceDependsOnTheVersion)
     ASSERT_EQ(AddressTableOffset(MaxTiles124), 9220);
 
     for (auto [version, address] : {std::pair{Version123, 1024}, std::pair{Version124, 2048}}) {
-        Fixture::TTilesetFile file = Fixture::MakeTileset(Content(0));
+        TilesetWriter::TTilesetFile file = TilesetWriter::MakeTileset(PatternContent(0));
         file.VersionWord = version;
-        file.Sections[InfoSection] = Fixture::TSection::Packed(plain);
+        file.Sections[InfoSection] = TilesetWriter::TSection::Packed(plain);
         ASSERT_EQ(Load(file), Loaded);
         LoadTileAddresses();
         EXPECT_EQ(TileAddresses, std::vector<int32_t>{address}) << version;
@@ -228,7 +221,7 @@ TEST_F(Loader, AddressesAnywhere)
 
 TEST_F(Loader, DamagedSectionsReadAsZeros)
 {
-    Fixture::TTilesetFile badInfo = Fixture::MakeTileset(Content(10));
+    TilesetWriter::TTilesetFile badInfo = TilesetWriter::MakeTileset(PatternContent(10));
     badInfo.Sections[InfoSection].Stored[5] ^= 0xFF;
     ASSERT_EQ(Load(badInfo), Loaded);
     ExpandTilePixels();
@@ -237,7 +230,7 @@ TEST_F(Loader, DamagedSectionsReadAsZeros)
     EXPECT_TRUE(Palette[7] == TPaletteEntry{});
     ReleaseTileset();
 
-    Fixture::TTilesetFile badImage = Fixture::MakeTileset(Content(10));
+    TilesetWriter::TTilesetFile badImage = TilesetWriter::MakeTileset(PatternContent(10));
     badImage.Sections[ImageSection].Stored.resize(10);
     ASSERT_EQ(Load(badImage), Loaded);
     ExpandTilePixels();
@@ -248,8 +241,8 @@ TEST_F(Loader, DamagedSectionsReadAsZeros)
     ReleaseTileset();
 
     // An unpacked size that lies does not matter: the data is used as inflated.
-    Fixture::TTilesetContent content = Content(10);
-    Fixture::TTilesetFile lying = Fixture::MakeTileset(content);
+    TilesetWriter::TTilesetContent content = PatternContent(10);
+    TilesetWriter::TTilesetFile lying = TilesetWriter::MakeTileset(content);
     lying.Sections[ImageSection].UnpackedSize = 3;
     lying.Sections[InfoSection].UnpackedSize = 1 << 30;
     ASSERT_EQ(Load(lying), Loaded);
@@ -259,7 +252,7 @@ TEST_F(Loader, DamagedSectionsReadAsZeros)
 
 TEST_F(Loader, ZeroTilesStillReadsThePalette)
 {
-    ASSERT_EQ(Load(Fixture::MakeTileset(Content(0))), Loaded);
+    ASSERT_EQ(Load(TilesetWriter::MakeTileset(PatternContent(0))), Loaded);
     ExpandTilePixels();
     EXPECT_TRUE(TileAddresses.empty());
     EXPECT_TRUE(TilePixels.empty());
@@ -268,7 +261,7 @@ TEST_F(Loader, ZeroTilesStillReadsThePalette)
 
 TEST_F(Loader, SectionsInflateOncePerLoad)
 {
-    ASSERT_EQ(Load(Fixture::MakeTileset(Content(10))), Loaded);
+    ASSERT_EQ(Load(TilesetWriter::MakeTileset(PatternContent(10))), Loaded);
     EnsureSection(0);
     TMemoryStream* first = SectionStreams[0].get();
     ASSERT_NE(first, nullptr);
@@ -280,21 +273,21 @@ TEST_F(Loader, SectionsInflateOncePerLoad)
     EXPECT_EQ(SectionStreams[0], nullptr);
     EXPECT_FALSE(SectionReady[0]);
 
-    ASSERT_EQ(Load(Fixture::MakeTileset(Content(30))), Loaded);
+    ASSERT_EQ(Load(TilesetWriter::MakeTileset(PatternContent(30))), Loaded);
     EXPECT_EQ(GetTileCount(), 30); // inflated afresh from the new file
 }
 
 TEST_F(Loader, BadTileCountsFailBeforeAnythingIsAllocated)
 {
-    ASSERT_EQ(Load(Fixture::MakeTileset(Content(10))), Loaded);
+    ASSERT_EQ(Load(TilesetWriter::MakeTileset(PatternContent(10))), Loaded);
     ExpandTilePixels();
     ReleaseTileset();
     const auto pixelsBefore = TilePixels.size();
     for (int32_t count : {-1, Int32Min, MaxTileCount + 1, Int32Max}) {
-        Fixture::TInfoSection info;
+        TilesetWriter::TInfoSection info;
         info.TileCount = count;
-        Fixture::TTilesetFile file = Fixture::MakeTileset(Content(0));
-        file.Sections[InfoSection] = Fixture::TSection::Packed(info.Build());
+        TilesetWriter::TTilesetFile file = TilesetWriter::MakeTileset(PatternContent(0));
+        file.Sections[InfoSection] = TilesetWriter::TSection::Packed(info.Build());
         ASSERT_EQ(Load(file), Loaded);
         try {
             ExpandTilePixels();
@@ -321,7 +314,7 @@ TEST_F(Loader, SpansGiveWhatPerValueReadsGive)
         addresses.push_back(i % 5 == 0 ? any(random) : near(random));
     addresses.insert(addresses.end(), {-1024, -1023, -1, 0, 20000 - 1024, 20000 - 1023, 20000, Int32Max, Int32Min});
     for (uint16_t version : {Version123, Version124}) {
-        Fixture::TTilesetFile file = WithAddresses(image, addresses);
+        TilesetWriter::TTilesetFile file = WithAddresses(image, addresses);
         file.VersionWord = version;
         // The table runs past the end of the info section when it is read at the other place.
         ASSERT_EQ(Load(file), Loaded);
@@ -341,7 +334,7 @@ TEST_F(Loader, SpansGiveWhatPerValueReadsGive)
 
 TEST_F(Loader, ReadOnlyFileLoads)
 {
-    const std::string path = FDir.Write("ro.tnx", Fixture::MakeTileset(Content(10)).Serialize());
+    const std::string path = FDir.Write("ro.tnx", TilesetWriter::MakeTileset(PatternContent(10)).Serialize());
     ASSERT_EQ(chmod(path.c_str(), 0444), 0);
     EXPECT_EQ(LoadTileset(path), Loaded);
 }

@@ -26,12 +26,10 @@ namespace {
 
 using namespace TilesetFormat;
 
-Fixture::TTilesetContent Content(int tiles)
+TilesetWriter::TTilesetContent Content(int tiles)
 {
-    Fixture::TTilesetContent c;
+    TilesetWriter::TTilesetContent c = TilesetWriter::PatternContent(tiles);
     c.Title = "Castle";
-    c.Palette = Fixture::DistinctPalette();
-    c.Tiles = Fixture::PatternTiles(tiles);
     return c;
 }
 
@@ -59,11 +57,11 @@ protected:
         QCoreApplication::processEvents();
         return form;
     }
-    QString Write(const std::string& name, const Fixture::TTilesetFile& file)
+    QString Write(const std::string& name, const TilesetWriter::TTilesetFile& file)
     {
         return QString::fromStdString(FDir.Write(name, file.Serialize()));
     }
-    QString Write(const std::string& name, int tiles) { return Write(name, Fixture::MakeTileset(Content(tiles))); }
+    QString Write(const std::string& name, int tiles) { return Write(name, TilesetWriter::MakeTileset(Content(tiles))); }
 
     static TSheetViewer& Viewer(TForm58& form) { return *form.Viewer(); }
     static TSheetImage& Image(TForm58& form) { return *form.Frame321->Image1; }
@@ -317,15 +315,15 @@ TEST_F(View, GoToTileSelectsTheTileAndScrollsToIt)
 // --- The readout --------------------------------------------------------------------------
 
 // Tiles 0 to 11 at addresses of their own, but 3, 7 and 11 at tile 2's image.
-Fixture::TTilesetFile SharedAddresses()
+TilesetWriter::TTilesetFile SharedAddresses()
 {
-    Fixture::TTilesetFile file = Fixture::MakeTileset(Content(12));
-    Fixture::TInfoSection info;
-    info.Palette = Fixture::DistinctPalette();
+    TilesetWriter::TTilesetFile file = TilesetWriter::MakeTileset(Content(12));
+    TilesetWriter::TInfoSection info;
+    info.Palette = TilesetWriter::DistinctPalette();
     for (int32_t i = 0; i < 12; ++i)
         info.Addresses.push_back(i == 3 || i == 7 || i == 11 ? 2048 : i * 1024);
     info.TileCount = 12;
-    file.Sections[InfoSection] = Fixture::TSection::Packed(info.Build());
+    file.Sections[InfoSection] = TilesetWriter::TSection::Packed(info.Build());
     return file;
 }
 
@@ -443,12 +441,12 @@ TEST_F(View, GridLinesFromFactorTwoAndNumbersFromFactorFour)
 TEST_F(View, ThePaletteHighlightFollowsIndicesNotColours)
 {
     // Entries 5 and 6 have the same colour; tile 0's left half is index 5, its right half 6.
-    Fixture::TTilesetContent content = Content(10);
+    TilesetWriter::TTilesetContent content = Content(10);
     content.Palette[6] = content.Palette[5];
     for (int j = 0; j < 1024; ++j)
         content.Tiles[0][static_cast<size_t>(j)] = j % 32 < 16 ? 5 : 6;
     const auto form = Show();
-    form->OpenLevel(Write("twins.tnx", Fixture::MakeTileset(content)));
+    form->OpenLevel(Write("twins.tnx", TilesetWriter::MakeTileset(content)));
     TSheetViewer& viewer = Viewer(*form);
     viewer.Palette1->trigger();
     ASSERT_TRUE(viewer.PaletteDock->isVisible());

@@ -1,5 +1,7 @@
 #include "Hack.h"
 
+#include "platform/LittleEndian.h"
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -67,10 +69,7 @@ T ReadLittleEndian(TMemoryStream* stream, int32_t position, bool FromFile, bool 
 {
     std::array<uint8_t, Bytes> bytes{};
     ReadInto(stream, position, FromFile, SkipSeek, KeepPosition, bytes.data(), Bytes);
-    uint32_t value = 0;
-    for (size_t i = Bytes; i-- > 0;)
-        value = (value << 8) | bytes[i];
-    return static_cast<T>(value);
+    return static_cast<T>(static_cast<uint32_t>(LittleEndian::Get(bytes.data(), Bytes)));
 }
 
 void AddHeaderValue(TSectionList& list, int32_t headerOffset)

@@ -1,6 +1,7 @@
 #include "HackTileset.h"
 
 #include "Hack.h"
+#include "platform/LittleEndian.h"
 
 #include <algorithm>
 #include <bit>
@@ -32,6 +33,27 @@ int32_t Add32(int32_t a, int32_t b)
 TMemoryStream* Section(int k)
 {
     return SectionStreams[static_cast<size_t>(k)].get();
+}
+
+// The loader's reads each stand alone: set the source to the position, read, set it back to 0.
+std::string HeaderText(int32_t position, int32_t length)
+{
+    return Hack::ReadText(nullptr, position, length, true, false, false);
+}
+
+uint16_t HeaderWord(int32_t position)
+{
+    return Hack::ReadWord(nullptr, position, true, false, false);
+}
+
+int32_t InfoDWord(int32_t position)
+{
+    return Hack::ReadDWord(Section(InfoSection), position, false, false, false);
+}
+
+uint8_t SectionByte(int k, int32_t position)
+{
+    return Hack::ReadByte(Section(k), position, false, false, false);
 }
 
 void ReleaseSections()
@@ -191,22 +213,17 @@ LoadResult LoadTileset(const std::string& path)
         Hack::CloseDataFile();
         return CannotOpen;
     }
-    if (Hack::ReadText(nullptr, MagicOffset, MagicLength, true, false, false) != Magic) {
+    if (HeaderText(MagicOffset, MagicLength) != Magic) {
         Hack::CloseDataFile();
         return NotATileset;
     }
-    TilesetTitle = Hack::ReadText(nullptr, TitleOffset, TitleLength, true, false, false);
-    switch (Hack::ReadWord(nullptr, VersionOffset, true, false, false)) {
-    case Version123:
-        MaxTiles = MaxTiles123;
-        break;
-    case Version124:
-        MaxTiles = MaxTiles124;
-        break;
-    default:
+    TilesetTitle = HeaderText(TitleOffset, TitleLength);
+    const int32_t maxTiles = MaxTilesOf(HeaderWord(VersionOffset));
+    if (maxTiles == 0) {
         Hack::CloseDataFile();
         return UnknownVersion;
     }
+    MaxTiles = maxTiles;
 
     int32_t start = HeaderSize;
     for (int32_t k = 0; k < SectionCount; ++k) {
@@ -241,7 +258,7 @@ void LoadPalette()
 int32_t GetTileCount()
 {
     EnsureSection(InfoSection);
-    return Hack::ReadDWord(Section(InfoSection), TileCountOffset, false, false, false);
+    return InfoDWord(TileCountOffset);
 }
 
 void LoadTileAddresses()
@@ -252,10 +269,8 @@ void LoadTileAddresses()
     ResizeDiscarding(TileAddresses, static_cast<size_t>(n));
     ReadSectionSpan(InfoSection, base, TileAddresses.data(), int64_t(n) * 4);
     if constexpr (std::endian::native == std::endian::big) {
-        for (int32_t& address : TileAddresses) {
-            const auto v = static_cast<uint32_t>(address);
-            address = static_cast<int32_t>(v >> 24 | (v >> 8 & 0xFF00) | (v << 8 & 0xFF0000) | v << 24);
-        }
+        for (int32_t& address : TileAddresses)
+            address = LittleEndian::GetInt32(reinterpret_cast<const uint8_t*>(&address));
     }
 }
 
@@ -336,24 +351,20 @@ void ExpandTilePixelsByValue()
 {
     EnsureSection(InfoSection);
     for (int32_t i = 0; i < PaletteEntries; ++i) {
-        TMemoryStream* info = Section(InfoSection);
-        Palette[static_cast<size_t>(i)] = {Hack::ReadByte(info, 4 * i, false, false, false),
-                                           Hack::ReadByte(info, 4 * i + 1, false, false, false),
-                                           Hack::ReadByte(info, 4 * i + 2, false, false, false)};
+        Palette[static_cast<size_t>(i)] = {SectionByte(InfoSection, 4 * i), SectionByte(InfoSection, 4 * i + 1),
+                                           SectionByte(InfoSection, 4 * i + 2)};
     }
     const int32_t base = AddressTableOffset(MaxTiles);
     const int32_t n = CheckedTileCount();
     ResizeDiscarding(TileAddresses, static_cast<size_t>(n));
     for (int32_t i = 0; i < n; ++i)
-        TileAddresses[static_cast<size_t>(i)] =
-            Hack::ReadDWord(Section(InfoSection), base + 4 * i, false, false, false);
+        TileAddresses[static_cast<size_t>(i)] = InfoDWord(base + 4 * i);
 
     ResizeDiscarding(TilePixels, static_cast<size_t>(CheckedTileCount()));
     EnsureSection(ImageSection);
     for (size_t i = 0; i < TileAddresses.size(); ++i) {
         for (int32_t j = 0; j < TilePixelCount; ++j) {
-            const uint8_t index = Hack::ReadByte(Section(ImageSection), Add32(TileAddresses[i], j),
-                                                 false, false, false);
+            const uint8_t index = SectionByte(ImageSection, Add32(TileAddresses[i], j));
             SetRgb(TilePixels[i].data() + 3 * j, Palette[index]);
         }
     }

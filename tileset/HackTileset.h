@@ -25,6 +25,19 @@ inline constexpr LoadResult CannotOpen = 1;
 inline constexpr LoadResult NotATileset = 2;  // the magic is not "TILE"
 inline constexpr LoadResult UnknownVersion = 3;
 
+// What the user is told of a load that failed (CannotOpen, NotATileset or UnknownVersion).
+constexpr const char* LoadFailureText(LoadResult result)
+{
+    switch (result) {
+    case CannotOpen:
+        return "Error with reading the File";
+    case NotATileset:
+        return "Not detected a TileSet";
+    default:
+        return "Unknown TileSetVersion";
+    }
+}
+
 // The most tiles a tileset may declare. A full set of a known version has at most 4096;
 // 65,536 leaves room for modded sets while their pixels (192 MiB) and sheet (256 MiB) still
 // fit in memory. A count outside 0 … MaxTileCount raises ETilesetError before anything

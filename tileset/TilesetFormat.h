@@ -23,6 +23,20 @@ inline constexpr uint16_t Version124 = 513;
 inline constexpr int32_t MaxTiles123 = 1024;
 inline constexpr int32_t MaxTiles124 = 4096;
 
+// The MaxTiles a version word fixes, which places the image address table; 0 for a version
+// word this viewer does not know.
+inline constexpr int32_t MaxTilesOf(uint16_t versionWord)
+{
+    switch (versionWord) {
+    case Version123:
+        return MaxTiles123;
+    case Version124:
+        return MaxTiles124;
+    default:
+        return 0;
+    }
+}
+
 inline constexpr int32_t InfoSection = 0;
 inline constexpr int32_t ImageSection = 1;
 

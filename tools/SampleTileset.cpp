@@ -47,9 +47,9 @@ constexpr std::array<std::array<TRgb, 3>, Shades> RampColours = {{
     {{{60, 60, 70}, {180, 184, 196}, {255, 255, 255}}},   // snow
 }};
 
-std::array<Fixture::TStoredColour, PaletteEntries> SamplePalette()
+std::array<TilesetWriter::TStoredColour, PaletteEntries> SamplePalette()
 {
-    std::array<Fixture::TStoredColour, PaletteEntries> palette{};
+    std::array<TilesetWriter::TStoredColour, PaletteEntries> palette{};
     for (int ramp = 0; ramp < Shades; ++ramp) {
         const auto& [dark, middle, light] = RampColours[static_cast<size_t>(ramp)];
         for (int shade = 0; shade < Shades; ++shade) {
@@ -312,7 +312,7 @@ const std::array<TPainter, 15> Painters = {
     PaintCrystals, PaintDots, PaintScales,  PaintDunes,  PaintRivets,
 };
 
-Fixture::Bytes PaintTile(int index)
+TilesetWriter::Bytes PaintTile(int index)
 {
     // Two rows of ten of each kind; past the last kind they come round again with new
     // variations.
@@ -320,7 +320,7 @@ Fixture::Bytes PaintTile(int index)
     const int kind = index / perKind % static_cast<int>(Painters.size());
     const int variation = index % perKind + index / (perKind * static_cast<int>(Painters.size())) * perKind;
     const uint32_t seed = Hash(index, kind, 2024);
-    Fixture::Bytes tile(TilePixelCount);
+    TilesetWriter::Bytes tile(TilePixelCount);
     for (int y = 0; y < TileSide; ++y)
         for (int x = 0; x < TileSide; ++x)
             tile[static_cast<size_t>(y * TileSide + x)] = Painters[static_cast<size_t>(kind)](x, y, variation, seed);
@@ -338,9 +338,9 @@ std::optional<int> ParseCount(const std::string& text)
 
 } // namespace
 
-Fixture::TTilesetContent SampleContent(int tiles, uint16_t versionWord, const std::string& title)
+TilesetWriter::TTilesetContent SampleContent(int tiles, uint16_t versionWord, const std::string& title)
 {
-    Fixture::TTilesetContent content;
+    TilesetWriter::TTilesetContent content;
     content.VersionWord = versionWord;
     content.Title = title;
     content.Palette = SamplePalette();
@@ -427,7 +427,7 @@ TSampleOptions ParseSampleArguments(const std::vector<std::string>& arguments)
     }
     if (options.Output.empty())
         return usage("no output file given");
-    const int maxTiles = options.VersionWord == Version123 ? MaxTiles123 : MaxTiles124;
+    const int maxTiles = MaxTilesOf(options.VersionWord);
     if (tilesGiven) {
         const auto count = ParseCount(tiles);
         if (!count || *count < 0 || *count > maxTiles)

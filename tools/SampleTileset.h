@@ -3,9 +3,9 @@
 // The sample tileset that `make sample`, `make run` and the README show: a palette of
 // sixteen colour ramps and tiles of bricks, grass, water, checks, gradients, rings, planks,
 // cobbles, stars, lava, crystals, dots, scales, dunes and rivets, two rows of each, all
-// made here through the fixture writer.
+// made here through the tileset writer.
 
-#include "fixture/TilesetWriter.h"
+#include "tileset/TilesetWriter.h"
 
 #include <optional>
 #include <string>
@@ -19,7 +19,7 @@ inline constexpr char DefaultTitle[] = "Sample Castle";
 
 // tiles tiles (the patterns repeat with new variations past the first 300) under the
 // given version word; title is Windows-1252 bytes, at most 32.
-Fixture::TTilesetContent SampleContent(int tiles = DefaultTiles,
+TilesetWriter::TTilesetContent SampleContent(int tiles = DefaultTiles,
                                        uint16_t versionWord = TilesetFormat::Version124,
                                        const std::string& title = DefaultTitle);
 

@@ -32,14 +32,10 @@ TResult Failure(TStatus status, std::string error)
 
 TResult LoadFailure(LoadResult result)
 {
-    switch (result) {
-    case CannotOpen:
-        return Failure(TStatus::CannotOpen, MessageCannotOpen);
-    case NotATileset:
-        return Failure(TStatus::NotATileset, MessageNotATileset);
-    default:
-        return Failure(TStatus::UnknownVersion, MessageUnknownVersion);
-    }
+    const TStatus status = result == CannotOpen    ? TStatus::CannotOpen
+                           : result == NotATileset ? TStatus::NotATileset
+                                                   : TStatus::UnknownVersion;
+    return Failure(status, LoadFailureText(result));
 }
 
 bool IsSameFile(const std::string& a, const std::string& b)

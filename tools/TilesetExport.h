@@ -30,10 +30,6 @@ struct TResult {
     std::string Error;  // the error's text when Status is not Ok
 };
 
-// The viewer's messages for the three load failures.
-inline constexpr char MessageCannotOpen[] = "Error with reading the File";
-inline constexpr char MessageNotATileset[] = "Not detected a TileSet";
-inline constexpr char MessageUnknownVersion[] = "Unknown TileSetVersion";
 inline constexpr char MessageNothingToWrite[] =
     "The tileset has no tiles, so its sheet is empty: there is nothing to write";
 

@@ -21,13 +21,13 @@ int main(int argc, char** argv)
     }
     try {
         const auto content = Sample::SampleContent(options.Tiles, options.VersionWord, options.Title);
-        Fixture::WriteFile(options.Output, Fixture::MakeTileset(content).Serialize());
+        TilesetWriter::WriteFile(options.Output, TilesetWriter::MakeTileset(content).Serialize());
     } catch (const std::exception& e) {
         std::cerr << "tileset-sample: " << e.what() << '\n';
         return 1;
     }
     std::cout << "Wrote " << options.Output << ": " << options.Tiles << " tiles, version "
-              << (options.VersionWord == TilesetFormat::Version123 ? "1.23" : "1.24") << ", title \""
+              << TilesetFormat::VersionLabel(TilesetFormat::MaxTilesOf(options.VersionWord)) << ", title \""
               << AnsiToUtf8(options.Title) << "\"\n";
     return 0;
 }

@@ -1,34 +1,18 @@
 #include "CopyData.h"
 
+#include "LittleEndian.h"
+
 #include <algorithm>
 
-namespace {
-
-void PutLE(std::vector<uint8_t>& out, uint64_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        out.push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
-
-uint64_t GetLE(const uint8_t* in, int bytes)
-{
-    uint64_t value = 0;
-    for (int i = bytes; i-- > 0;)
-        value = value << 8 | in[i];
-    return value;
-}
-
-} // namespace
+using LittleEndian::Get;
 
 TCopyDataStruct MakeCopyData(std::u16string_view path)
 {
     TCopyDataStruct record;
     record.cbData = static_cast<uint32_t>(2 * path.size());
     record.lpData.reserve(record.cbData);
-    for (const char16_t unit : path) {
-        record.lpData.push_back(static_cast<uint8_t>(unit & 0xFF));
-        record.lpData.push_back(static_cast<uint8_t>(unit >> 8));
-    }
+    for (const char16_t unit : path)
+        LittleEndian::Append(record.lpData, unit, 2);
     return record;
 }
 
@@ -36,8 +20,8 @@ std::vector<uint8_t> EncodeCopyData(const TCopyDataStruct& record)
 {
     std::vector<uint8_t> out;
     out.reserve(CopyDataHeaderSize + record.lpData.size());
-    PutLE(out, record.dwData, 8);
-    PutLE(out, record.cbData, 4);
+    LittleEndian::Append(out, record.dwData, 8);
+    LittleEndian::Append(out, record.cbData, 4);
     out.insert(out.end(), record.lpData.begin(), record.lpData.end());
     return out;
 }
@@ -47,7 +31,7 @@ bool TCopyDataReader::Append(const uint8_t* data, size_t size)
     if (FMalformed)
         return false;
     FBuffer.insert(FBuffer.end(), data, data + size);
-    if (FBuffer.size() >= CopyDataHeaderSize && GetLE(FBuffer.data() + 8, 4) > MaxCopyDataBytes) {
+    if (FBuffer.size() >= CopyDataHeaderSize && Get(FBuffer.data() + 8, 4) > MaxCopyDataBytes) {
         FMalformed = true;
         FBuffer.clear();
     }
@@ -58,18 +42,18 @@ std::optional<TCopyDataStruct> TCopyDataReader::Next()
 {
     if (FMalformed || FBuffer.size() < CopyDataHeaderSize)
         return std::nullopt;
-    const auto cbData = static_cast<uint32_t>(GetLE(FBuffer.data() + 8, 4));
+    const auto cbData = static_cast<uint32_t>(Get(FBuffer.data() + 8, 4));
     if (FBuffer.size() < CopyDataHeaderSize + cbData)
         return std::nullopt;
     TCopyDataStruct record;
-    record.dwData = GetLE(FBuffer.data(), 8);
+    record.dwData = Get(FBuffer.data(), 8);
     record.cbData = cbData;
     const auto begin = FBuffer.begin() + static_cast<std::ptrdiff_t>(CopyDataHeaderSize);
     const auto end = begin + cbData;
     record.lpData.assign(begin, end);
     FBuffer.erase(FBuffer.begin(), end);
     // The next record's header may already be here; check it as soon as it is whole.
-    if (FBuffer.size() >= CopyDataHeaderSize && GetLE(FBuffer.data() + 8, 4) > MaxCopyDataBytes) {
+    if (FBuffer.size() >= CopyDataHeaderSize && Get(FBuffer.data() + 8, 4) > MaxCopyDataBytes) {
         FMalformed = true;
         FBuffer.clear();
     }
@@ -81,7 +65,7 @@ std::u16string ReceivedText(const TCopyDataStruct& record)
     const size_t bytes = std::min<size_t>(record.cbData, record.lpData.size());
     std::u16string text;
     for (size_t i = 0; i + 1 < bytes; i += 2) {
-        const auto unit = static_cast<char16_t>(record.lpData[i] | record.lpData[i + 1] << 8);
+        const auto unit = static_cast<char16_t>(LittleEndian::Get16(record.lpData.data() + i));
         if (unit == 0)
             break;
         text.push_back(unit);
