@@ -5,6 +5,7 @@
 // arrive.
 
 #include "app/TileSetVieverU.h"
+#include "tileset/TilesetWriter.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -23,6 +24,19 @@
 
 // The window's title as the user sees it, pinned here rather than taken from the code.
 inline const QString ViewerTitle = QStringLiteral("Tarnix TileSet Viewer");
+
+// The pattern set of tiles titled "Castle", version 1.24, and the status line the window
+// shows for it as file with tiles in its full rows.
+inline TilesetWriter::TTilesetContent CastleContent(int tiles)
+{
+    TilesetWriter::TTilesetContent c = TilesetWriter::PatternContent(tiles);
+    c.Title = "Castle";
+    return c;
+}
+inline QString CastleStatus(const QString& file, int tiles)
+{
+    return QStringLiteral("File: %1   //   Name: Castle   //   Version: 1.24   //   Tilecount: %2").arg(file).arg(tiles);
+}
 
 // A shown main window whose first-show open (of arguments' first, if any) has run.
 inline std::unique_ptr<TForm58> ShowViewer(const QStringList& arguments = {})

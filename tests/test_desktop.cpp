@@ -25,18 +25,6 @@ namespace {
 
 using namespace TilesetFormat;
 
-TilesetWriter::TTilesetContent Content(int tiles)
-{
-    TilesetWriter::TTilesetContent c = TilesetWriter::PatternContent(tiles);
-    c.Title = "Castle";
-    return c;
-}
-
-QString StatusFor(const QString& file, int tiles)
-{
-    return QStringLiteral("File: %1   //   Name: Castle   //   Version: 1.24   //   Tilecount: %2").arg(file).arg(tiles);
-}
-
 class Desktop : public ::testing::Test {
 protected:
     void SetUp() override { InitialFormWidth = 0; }
@@ -45,7 +33,7 @@ protected:
     std::unique_ptr<TForm58> Show() { return ShowViewer(); }
     QString Write(const std::string& name, int tiles)
     {
-        return QString::fromStdString(FDir.Write(name, TilesetWriter::MakeTileset(Content(tiles)).Serialize()));
+        return QString::fromStdString(FDir.Write(name, TilesetWriter::MakeTileset(CastleContent(tiles)).Serialize()));
     }
 
     TTempDir FDir;
@@ -108,8 +96,8 @@ TEST_F(Desktop, ADroppedTilesetOpensWhereverItLands)
     const QPoint overStatusBar = form->StatusBar1->mapTo(form.get(), QPoint(100, 5));
 
     for (const QPoint& at : {overSheet, overStatusBar}) {
-        for (const auto& [path, status] : {std::pair{lower, StatusFor("dropped.tnx", 30)},
-                                           std::pair{upper, StatusFor("LOUD.TNX", 40)}}) {
+        for (const auto& [path, status] : {std::pair{lower, CastleStatus("dropped.tnx", 30)},
+                                           std::pair{upper, CastleStatus("LOUD.TNX", 40)}}) {
             form->StatusPanel->clear();
             TDropOutcome outcome;
             const auto boxes = RunWatchingDialogs([&] { outcome = DragAndDrop(*form, at, *Urls({Local(path)})); });
@@ -215,7 +203,7 @@ TEST_F(Desktop, KeysWorkAfterAnOpenFromTheMenu)
     const auto form = Show();
     const QString file = Write("chosen.tnx", 1000);
     RunWatchingDialogs([&] { form->Open1->trigger(); }, {}, ChooseFile(file));
-    ASSERT_EQ(form->StatusPanel->text(), StatusFor("chosen.tnx", 1000));
+    ASSERT_EQ(form->StatusPanel->text(), CastleStatus("chosen.tnx", 1000));
     Press(*form, Qt::Key_Down);
     Press(*form, Qt::Key_Down);
     EXPECT_EQ(form->Frame321->VertScrollPosition(), 64);

@@ -26,18 +26,6 @@ namespace {
 
 using namespace TilesetFormat;
 
-TilesetWriter::TTilesetContent Content(int tiles)
-{
-    TilesetWriter::TTilesetContent c = TilesetWriter::PatternContent(tiles);
-    c.Title = "Castle";
-    return c;
-}
-
-QString StatusFor(const QString& file, int tiles)
-{
-    return QStringLiteral("File: %1   //   Name: Castle   //   Version: 1.24   //   Tilecount: %2").arg(file).arg(tiles);
-}
-
 void Press(TForm58& form, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     QTest::keyClick(form.windowHandle(), static_cast<Qt::Key>(key), modifiers);
@@ -61,7 +49,7 @@ protected:
     {
         return QString::fromStdString(FDir.Write(name, file.Serialize()));
     }
-    QString Write(const std::string& name, int tiles) { return Write(name, TilesetWriter::MakeTileset(Content(tiles))); }
+    QString Write(const std::string& name, int tiles) { return Write(name, TilesetWriter::MakeTileset(CastleContent(tiles))); }
 
     static TSheetViewer& Viewer(TForm58& form) { return *form.Viewer(); }
     static TSheetImage& Image(TForm58& form) { return *form.Frame321->Image1; }
@@ -191,7 +179,7 @@ TEST_F(View, FactorOneKeepsTheDesignedView)
     Viewer(*form).SetZoom(5);
     Viewer(*form).ActualSize1->trigger();
     EXPECT_EQ(form->Image1->geometry(), designed);
-    EXPECT_EQ(form->StatusPanel->text(), StatusFor("tall.tnx", 1000));
+    EXPECT_EQ(form->StatusPanel->text(), CastleStatus("tall.tnx", 1000));
     EXPECT_EQ(form->StatusPanel->width(), form->StatusBar1->width());
     TFrame32& frame = *form->Frame321;
     const QPoint overImage = form->Image1->mapTo(form.get(), QPoint(50, 50));
@@ -317,7 +305,7 @@ TEST_F(View, GoToTileSelectsTheTileAndScrollsToIt)
 // Tiles 0 to 11 at addresses of their own, but 3, 7 and 11 at tile 2's image.
 TilesetWriter::TTilesetFile SharedAddresses()
 {
-    TilesetWriter::TTilesetFile file = TilesetWriter::MakeTileset(Content(12));
+    TilesetWriter::TTilesetFile file = TilesetWriter::MakeTileset(CastleContent(12));
     TilesetWriter::TInfoSection info;
     info.Palette = TilesetWriter::DistinctPalette();
     for (int32_t i = 0; i < 12; ++i)
@@ -365,7 +353,7 @@ TEST_F(View, TheReadoutFollowsThePointerUnlessATileIsSelected)
         << readout.text().toStdString();
     EXPECT_TRUE(readout.isVisible());
     EXPECT_EQ(form->StatusPanel->geometry().right() + 1, readout.x());
-    EXPECT_EQ(form->StatusPanel->text(), StatusFor("shared.tnx", 10)); // the design's text, untouched
+    EXPECT_EQ(form->StatusPanel->text(), CastleStatus("shared.tnx", 10)); // the design's text, untouched
 
     Viewer(*form).SelectTile(4);
     QTest::mouseMove(form->Image1, QPoint(2 * 32 + 3, 3));
@@ -441,7 +429,7 @@ TEST_F(View, GridLinesFromFactorTwoAndNumbersFromFactorFour)
 TEST_F(View, ThePaletteHighlightFollowsIndicesNotColours)
 {
     // Entries 5 and 6 have the same colour; tile 0's left half is index 5, its right half 6.
-    TilesetWriter::TTilesetContent content = Content(10);
+    TilesetWriter::TTilesetContent content = CastleContent(10);
     content.Palette[6] = content.Palette[5];
     for (int j = 0; j < 1024; ++j)
         content.Tiles[0][static_cast<size_t>(j)] = j % 32 < 16 ? 5 : 6;
