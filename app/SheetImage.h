@@ -44,7 +44,7 @@ public:
     int Highlight() const { return FHighlight; }
     void SetHighlight(int index);
 
-    // How a pixel looks dimmed, and under a grid line (Format_RGB32 pixels).
+    // How a bitmap colour looks dimmed, and a shown pixel (Format_RGB32) under a grid line.
     static uint32_t Dimmed(uint32_t c);
     static uint32_t GridLine(uint32_t shown);
     // The frame drawn round the selected tile: tile's rectangle grown by FrameOutside.

@@ -39,10 +39,11 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
 
-    // For controls that show the bitmap altered. While AltersColours() is true every paint
-    // takes the bitmap's colours through ShownColours; DecorateArea may then change the
-    // scaled pixels of area (in the control's coordinates) in buffer, and PaintOver draws
-    // over the painted bitmap, clipped to the exposed part.
+    // For controls that show the bitmap altered. A paint at scale 1 wraps the bitmap's rows
+    // as they are unless AltersColours() is true; every other paint takes the bitmap's
+    // colours through ShownColours, scales them into a buffer, and lets DecorateArea change
+    // the pixels of area (in the control's coordinates) there. PaintOver then draws over
+    // the painted bitmap, clipped to the exposed part, in every paint.
     virtual bool AltersColours() const { return false; }
     // The colours (0x00BBGGRR) of count bitmap pixels from (x, y) as they are to be shown:
     // the bitmap's own, or written into scratch.

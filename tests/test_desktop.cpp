@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 
 #include "app/DropTarget.h"
+#include "app/SheetViewer.h"
 #include "app/TileSetVieverU.h"
 #include "tileset/HackTileset.h"
 #include "tileset/TilesetFormat.h"
@@ -264,6 +265,15 @@ TEST_F(Desktop, TheTooltipNamesTheTileUnderThePointer)
     };
     for (const auto& [pos, expected] : cases)
         EXPECT_EQ(ToolTipAt(*form, pos), expected) << pos.x() << "," << pos.y();
+    // Zoomed, a tile covers zoom × 32 pixels a side.
+    form->Viewer()->SetZoom(3);
+    QScrollBar& sideways = *form->Frame321->horizontalScrollBar();
+    const std::tuple<int, QPoint, QString> zoomed[] = {
+        {0, {95, 95}, "Tile 0"}, {0, {3 * 96 + 10, 96 + 10}, "Tile 13"}, {sideways.maximum(), {959, 191}, "Tile 19"}};
+    for (const auto& [scroll, pos, expected] : zoomed) {
+        sideways.setValue(scroll);
+        EXPECT_EQ(ToolTipAt(*form, at(pos.x(), pos.y())), expected) << "zoom 3 at " << pos.x() << "," << pos.y();
+    }
     QToolTip::hideText();
 }
 
