@@ -43,7 +43,8 @@ TSheetViewer::TSheetViewer(TForm58& form)
 
     ReadoutPanel = new QLabel(form.StatusBar1);
     ReadoutPanel->setObjectName(QStringLiteral("ReadoutPanel"));
-    ReadoutPanel->setStyleSheet(QStringLiteral("#ReadoutPanel { border-left: 1px solid palette(mid); padding-left: 4px; }"));
+    ReadoutPanel->setFrameShape(QFrame::NoFrame);
+    ReadoutPanel->setStyleSheet(QStringLiteral("QLabel { border: none; border-left: 1px solid palette(dark); padding-left: 4px; margin-left: 4px; }"));
     ReadoutPanel->hide();
 
     BuildPalette();
