@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 
-#include <QFileInfo>
+#include "platform/NativePath.h"
+
 #include <QSet>
 
 namespace {
@@ -38,7 +39,8 @@ QStringList ArgumentsWithoutToolkitOptions(int argc, char* argv[])
     QStringList result;
     bool options = true;
     for (int i = 0; i < argc; ++i) {
-        const QString argument = QString::fromLocal8Bit(argv[i]);
+        // Names that are not valid UTF-8 must still name their files.
+        const QString argument = QString::fromStdU16String(PathFromNative(argv[i]));
         const QString name = i > 0 && options ? OptionName(argument) : QString();
         if (argument == QLatin1String("--"))
             options = false;
@@ -76,5 +78,5 @@ TCommandLine ParseCommandLine(const QStringList& arguments)
 
 bool NamesExistingFile(const QString& path)
 {
-    return !path.isEmpty() && QFileInfo(path).isFile();
+    return IsExistingFile(path.toStdU16String());
 }

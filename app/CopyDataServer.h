@@ -1,18 +1,26 @@
 #pragma once
 
-// The window's listening end of the hand-off: accepts local connections from this user only,
-// reads each connection's record without blocking, hands a whole record to the handler, and
-// replies once the handler has returned, which is what the sender waits for.
+// The window's listening end of the hand-off. It accepts local connections from this user
+// only and reads exactly one record from each, never a byte more; it acknowledges a record as
+// soon as it is whole, hands the records to the handler one at a time in the order they came
+// (a record waits while the handler of an earlier one still runs, message box included), and
+// replies once the handler has returned, which is what the sender waits for. Everything it
+// holds is bounded, and no failure to accept ends the listening.
 
 #include "platform/CopyData.h"
 
 #include <QObject>
 #include <QString>
 
-#include <functional>
+#include <sys/types.h>
 
-class QLocalServer;
-class QLocalSocket;
+#include <deque>
+#include <functional>
+#include <list>
+#include <memory>
+
+class QSocketNotifier;
+class QTimer;
 
 class TCopyDataServer : public QObject {
     Q_OBJECT
@@ -21,19 +29,58 @@ public:
 
     // A connection that has not delivered a whole record by then is dropped.
     static constexpr int IncompleteRecordTimeoutMs = 10000;
+    // Connections still sending their record; when one more comes, the oldest is dropped
+    // (a real sender sends its record as it connects, and tries again if dropped). Fewer
+    // once the process has run out of descriptors.
+    static constexpr int MaxReadingConnections = 64;
+    // Whole records waiting for their turn; while this many wait, no connection is accepted
+    // and senders wait in the backlog.
+    static constexpr int MaxWaitingRecords = 32;
+    // The pause before accepting again after a failure or while the queue is full.
+    static constexpr int AcceptRetryMs = 100;
+    // How often the socket file is checked, and made again when it has gone.
+    static constexpr int SocketCheckMs = 1000;
 
     explicit TCopyDataServer(THandler handler, QObject* parent = nullptr);
     ~TCopyDataServer() override;
 
-    // Listens at path. With replaceStale, whatever is left at path is removed first: only the
-    // holder of the instance lock may do that, since no live listener can then own it.
-    bool Listen(const QString& path, bool replaceStale);
+    // Listens at path, on listeningFd when one was bound there already (it is taken over).
+    // replaceStale: see ListenAt.
+    bool Listen(const QString& path, bool replaceStale, int listeningFd = -1);
+    // Stops listening, removes the socket file if it is still this server's, and ends every
+    // connection not yet handled; their senders find another way.
     void Close();
 
+    // While held, whole records are acknowledged and queued but not handled.
+    void Hold(bool held);
+
 private:
+    struct TConnection;
+
     void Accept();
-    void Serve(QLocalSocket* socket);
+    void PauseAccepting();
+    void Read(TConnection* connection);
+    void Drop(TConnection* connection);
+    void WatchWaiting(TConnection* connection);
+    void SweepWaiting();
+    void ScheduleHandling();
+    void HandleNext();
+    void CheckSocketFile();
+    bool Bind(int fd);
 
     THandler FHandler;
-    QLocalServer* FServer;
+    std::string FPath;
+    bool FReplaceStale = false;
+    int FListenFd = -1;
+    dev_t FSocketDevice = 0;
+    ino_t FSocketInode = 0;
+    QSocketNotifier* FAcceptNotifier = nullptr;
+    QTimer* FAcceptRetry;
+    QTimer* FSocketCheck;
+    std::list<std::unique_ptr<TConnection>> FReading; // oldest first
+    std::deque<std::unique_ptr<TConnection>> FWaiting; // in arrival order
+    size_t FReadingLimit = MaxReadingConnections;
+    bool FHeld = false;
+    bool FHandling = false;
+    bool FHandlingScheduled = false;
 };

@@ -1,8 +1,9 @@
 #pragma once
 
-// One viewer per user. The first start owns a per-user mutex for its whole life and its
-// window listens for hand-offs; a later start hands its first argument to that window and
-// ends without showing anything.
+// One viewer per user and graphical session. The first start owns a mutex for its whole life
+// and listens for hand-offs from its first moments; a later start hands its first argument to
+// that viewer and ends without showing anything, or, when the running viewer cannot take the
+// file, says why and shows it in a window of its own.
 
 #include "app/AppIdentity.h"
 #include "platform/CopyData.h"
@@ -13,22 +14,36 @@
 
 #include <memory>
 
-// Null when this process holds no mutex (creation failed).
+// Null when this process holds no mutex; in a process that gets past CheckSingleInstance,
+// non-null only when it owns it.
 extern std::unique_ptr<TInstanceMutex> InstanceMutex;
 // Filled only in a second instance, and kept until the send has returned.
 extern TCopyDataStruct HandOffRecord;
 
-// Returns in the first instance only. A second instance hands the first of arguments, when
-// it names an existing file that is not a folder, made absolute, to the running window if
-// there is one, waits until that window has handled it, and ends the process with 0.
-// arguments are the program's, without its name and without toolkit options.
+// How long a second start waits for the running viewer's socket, and then for its
+// acknowledgement of the record, before it shows the file itself.
+inline constexpr int HandOffWaitMs = 10000;
+
+// Returns in the first instance, and in a start that shows its file itself. A second instance
+// hands the first of arguments, when it names an existing file that is not a folder, made
+// absolute, to the running viewer, waits until that viewer has handled it, and ends the
+// process with 0. arguments are the program's, without its name and without toolkit options.
 void CheckSingleInstance(const QStringList& arguments);
 
 void CloseInstanceMutex();
 
-// Where the window of this user listens; empty when no private folder can be had.
+// Whether this process's window is to listen for hand-offs: not when it only shows a file a
+// running viewer could not take.
+bool ListensForHandOffs();
+
+// Where the window of this session listens; empty when no private folder can be had.
 QString InstanceSocketPath();
 
-// The path a received record names: its text up to the first zero unit, trimmed to the last
-// '.' and at most three units after it.
+// The socket the first instance bound as early as it could, for its window to take over;
+// -1 when there is none. Returns it once.
+int TakeEarlyListener();
+
+// The path a received record names: its text up to the first zero unit as it stands when
+// that names an existing file, otherwise trimmed to the last '.' and at most three units
+// after it.
 QString HandOffPath(const TCopyDataStruct& record);

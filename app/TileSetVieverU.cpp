@@ -4,12 +4,11 @@
 #include "app/SheetViewer.h"
 #include "app/SingleInstance.h"
 #include "app/WindowFrame.h"
+#include "platform/NativePath.h"
 #include "platform/TRegistry.h"
 #include "tileset/HackTileset.h"
 #include "tileset/StatusText.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QResizeEvent>
@@ -122,11 +121,14 @@ TForm58::~TForm58()
     FormDestroy(this);
 }
 
-bool TForm58::ListenForHandOffs(const QString& path, bool replaceStale)
+bool TForm58::ListenForHandOffs(const QString& path, bool replaceStale, int listeningFd)
 {
-    if (!FHandOffServer)
+    if (!FHandOffServer) {
         FHandOffServer = new TCopyDataServer([this](const TCopyDataStruct& record) { WMCopyData(record); }, this);
-    return FHandOffServer->Listen(path, replaceStale);
+        // Files handed over while the window comes up open after its own.
+        FHandOffServer->Hold(!FOwnFileBegun);
+    }
+    return FHandOffServer->Listen(path, replaceStale, listeningFd);
 }
 
 void TForm58::WMCopyData(const TCopyDataStruct& Message)
@@ -136,7 +138,7 @@ void TForm58::WMCopyData(const TCopyDataStruct& Message)
 
 void TForm58::OpenLevel(const QString& path)
 {
-    const std::string file = QFile::encodeName(path).toStdString();
+    const std::string file = NativeFromPath(path.toStdU16String());
     qCInfo(lcOpenLevel).noquote() << "open" << path;
     const HackTileset::LoadResult result = HackTileset::LoadTileset(file);
     if (result != HackTileset::Loaded) {
@@ -332,7 +334,16 @@ void TForm58::showEvent(QShowEvent* event)
     FShown = true;
     // Run once the show has finished, so that a message box of the open never runs
     // inside the show itself.
-    QMetaObject::invokeMethod(this, [this] { FormShow(this); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            // The held hand-offs run once this open has begun, inside its message box if any.
+            FOwnFileBegun = true;
+            if (FHandOffServer)
+                FHandOffServer->Hold(false);
+            FormShow(this);
+        },
+        Qt::QueuedConnection);
 }
 
 void TForm58::resizeEvent(QResizeEvent* event)

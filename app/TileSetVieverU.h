@@ -80,7 +80,9 @@ public:
     // Starts the listening end of the hand-off at path, where a second start finds this
     // window; it lives until the window is destroyed. replaceStale: whatever a crashed viewer
     // left at path is removed first, which only the owner of the instance mutex may do.
-    bool ListenForHandOffs(const QString& path, bool replaceStale);
+    // listeningFd: a socket already listening at path, taken over. Records that come before
+    // the window is first shown are opened after the window's own file.
+    bool ListenForHandOffs(const QString& path, bool replaceStale, int listeningFd = -1);
     // The handler of a second start's record: opens the path it names, without raising or
     // activating the window.
     void WMCopyData(const TCopyDataStruct& Message);
@@ -116,4 +118,5 @@ private:
     TCopyDataServer* FHandOffServer = nullptr;
     TSheetViewer* FViewer = nullptr;
     bool FShown = false;
+    bool FOwnFileBegun = false; // FormShow has run, or is running
 };

@@ -70,8 +70,8 @@ int main(int argc, char* argv[])
     int exitCode = 0; // a viewer run always ends with 0
     {
         TForm58 form(commandLine.Arguments);
-        if (!screenshot)
-            form.ListenForHandOffs(InstanceSocketPath(), InstanceMutex != nullptr);
+        if (!screenshot && ListensForHandOffs())
+            form.ListenForHandOffs(InstanceSocketPath(), InstanceMutex != nullptr, TakeEarlyListener());
         form.show();
         if (screenshot) {
             GrabWhenOpened(form, commandLine.ScreenshotPath, [&](const TScreenshotReport& report) {

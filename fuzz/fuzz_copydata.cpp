@@ -1,6 +1,7 @@
 // The hand-off receiver: any byte stream on the connection, arriving in pieces of any size
 // (layout in FuzzSupport.h), through TCopyDataReader, then ReceivedText and TrimToPath on
-// every record, the parsing and trimming the window does. The records must not depend on
+// every record, the parsing and trimming the window does, and the window's own way of reading
+// exactly one record and nothing after it. The records must not depend on
 // how the stream was cut into pieces, and each must keep the promises of its header.
 
 #include "FuzzSupport.h"
@@ -111,5 +112,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Finding("a whole record was left pending");
     for (const TCopyDataStruct& record : pieced.Records)
         CheckRecord(record);
+
+    // Read as the window reads, never more than Needed(): the same first record, or none.
+    TCopyDataReader exact;
+    size_t at = 0;
+    while (at < streamSize && exact.Needed() > 0) {
+        const size_t n = std::min(exact.Needed(), streamSize - at);
+        if (!exact.Append(stream + at, n))
+            break;
+        at += n;
+    }
+    const std::optional<TCopyDataStruct> first = exact.Next();
+    if (atOnce.Records.empty() ? first.has_value() : !first || !SameRecord(*first, atOnce.Records.front()))
+        Finding("reading only the bytes needed gives another first record");
     return 0;
 }

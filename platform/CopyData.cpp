@@ -38,6 +38,16 @@ bool TCopyDataReader::Append(const uint8_t* data, size_t size)
     return !FMalformed;
 }
 
+size_t TCopyDataReader::Needed() const
+{
+    if (FMalformed)
+        return 0;
+    if (FBuffer.size() < CopyDataHeaderSize)
+        return CopyDataHeaderSize - FBuffer.size();
+    const size_t whole = CopyDataHeaderSize + Get(FBuffer.data() + 8, 4);
+    return whole > FBuffer.size() ? whole - FBuffer.size() : 0;
+}
+
 std::optional<TCopyDataStruct> TCopyDataReader::Next()
 {
     if (FMalformed || FBuffer.size() < CopyDataHeaderSize)

@@ -40,6 +40,9 @@ public:
     bool Malformed() const { return FMalformed; }
     // Bytes of a record begun but not finished.
     size_t Pending() const { return FBuffer.size(); }
+    // How many more bytes make the next record whole (its header counted), so that a caller
+    // can read exactly one record and nothing after it; 0 when a whole record is here.
+    size_t Needed() const;
 
 private:
     std::vector<uint8_t> FBuffer;

@@ -30,6 +30,15 @@ std::unique_ptr<TInstanceMutex> TInstanceMutex::Create(const std::string& folder
     return std::unique_ptr<TInstanceMutex>(new TInstanceMutex(fd));
 }
 
+bool TInstanceMutex::TryOwn()
+{
+    int rc;
+    do {
+        rc = ::flock(FHandle, LOCK_EX | LOCK_NB);
+    } while (rc != 0 && errno == EINTR);
+    return rc == 0;
+}
+
 TInstanceMutex::~TInstanceMutex()
 {
     ::close(FHandle);

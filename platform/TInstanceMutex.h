@@ -20,6 +20,8 @@ public:
     static std::unique_ptr<TInstanceMutex> Create(const std::string& folder, const std::string& name,
                                                   TOutcome& outcome);
     ~TInstanceMutex();
+    // Takes the mutex of a handle opened as AlreadyExists once its owner has ended.
+    bool TryOwn();
     TInstanceMutex(const TInstanceMutex&) = delete;
     TInstanceMutex& operator=(const TInstanceMutex&) = delete;
 

@@ -1,6 +1,9 @@
 #include "platform/CopyData.h"
+#include "platform/NativePath.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -60,6 +63,17 @@ TEST(CopyData, FramingKeepsRecordsApart)
             texts.push_back(ReceivedText(*record));
     }
     EXPECT_EQ(texts, (std::vector<std::u16string>{u"one.tnx", u""}));
+
+    // Needed() counts the bytes that make the record whole, so a reader can stop right there.
+    TCopyDataReader exact;
+    size_t taken = 0;
+    while (exact.Needed() > 0) {
+        const size_t n = std::min<size_t>(exact.Needed(), 5);
+        ASSERT_TRUE(exact.Append(wire.data() + taken, n));
+        taken += n;
+    }
+    EXPECT_EQ(taken, a.size());
+    EXPECT_EQ(ReceivedText(*exact.Next()), u"one.tnx");
     EXPECT_EQ(reader.Pending(), 0u);
 
     // A record cut short yields nothing.
@@ -86,6 +100,36 @@ TEST(CopyData, OversizedRecordIsMalformed)
     EXPECT_TRUE(reader.Malformed());
     EXPECT_FALSE(reader.Next().has_value());
     EXPECT_EQ(reader.Pending(), 0u);
+}
+
+TEST(NativePath, EveryNameComesBackAsItsBytes)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::u16string path; // empty: only the round trip is checked
+    };
+    const Case cases[] = {
+        {"ASCII", "/sets/castle.tnx", u"/sets/castle.tnx"},
+        {"valid UTF-8", "/sets/ch\xc3\xa2teau \xe2\x82\xac \xf0\x9f\x8f\xb0.tnx", u"/sets/ch\u00e2teau \u20ac \U0001F3F0.tnx"},
+        {"Latin-1 byte", "/sets/caf\xe9.tnx", u"/sets/caf\xdce9.tnx"},
+        {"stray continuation bytes", "\x80\xbf", u"\xdc80\xdcbf"},
+        {"sequence cut short", "a\xe2\x82", u"a\xdce2\xdc82"},
+        {"overlong slash", "\xc0\xaf", u"\xdcc0\xdcaf"},
+        {"encoded surrogate", "\xed\xa0\x80", u"\xdced\xdca0\xdc80"},
+        {"past U+10FFFF", "\xf4\x90\x80\x80", {}},
+        {"every byte", [] { std::string all; for (int b = 1; b < 256; ++b) all += static_cast<char>(b); return all; }(), {}},
+    };
+    for (const Case& c : cases) {
+        const std::u16string path = PathFromNative(c.bytes);
+        if (!c.path.empty()) {
+            EXPECT_EQ(path, c.path) << c.name;
+        }
+        EXPECT_EQ(NativeFromPath(path), c.bytes) << c.name;
+        // Through the record, as a second start sends it.
+        EXPECT_EQ(NativeFromPath(ReceivedText(MakeCopyData(path))), c.bytes) << c.name;
+    }
+    EXPECT_EQ(NativeFromPath(u"\xd800x"), "\xef\xbf\xbdx"); // a surrogate PathFromNative never gives
 }
 
 } // namespace

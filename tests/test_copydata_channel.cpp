@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <future>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -21,12 +22,14 @@ class Channel : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        FPath = WindowSocketPath(FDir.Path().string(), "TForm58", "Tarnix TileSet Viewer");
-        ASSERT_FALSE(FPath.empty());
+        FPath = FDir.File(WindowSocketStem("TForm58", "Tarnix TileSet Viewer") + ".sock");
         FServer = std::make_unique<TCopyDataServer>([this](const TCopyDataStruct& r) {
             FReceived.push_back(TrimToPath(ReceivedText(r)));
+            ++FDepth;
+            FMaxDepth = std::max(FMaxDepth, FDepth);
             if (FDuringHandler)
                 FDuringHandler();
+            --FDepth;
         });
         ASSERT_TRUE(FServer->Listen(QString::fromStdString(FPath), true));
     }
@@ -47,37 +50,156 @@ protected:
     std::unique_ptr<TCopyDataServer> FServer;
     std::vector<std::u16string> FReceived;
     std::function<void()> FDuringHandler;
+    int FDepth = 0;
+    int FMaxDepth = 0;
 };
 
-TEST(SocketPath, NamedAfterClassAndTitleWithinTheLimit)
+// A client that speaks the wire by hand: connect, send, read the replies one by one.
+class TRawClient {
+public:
+    explicit TRawClient(const std::string& path)
+    {
+        FFd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strcpy(address.sun_path, path.c_str());
+        Connected = connect(FFd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    }
+    ~TRawClient() { Close(); }
+    void Close()
+    {
+        if (FFd >= 0)
+            close(FFd);
+        FFd = -1;
+    }
+    // Sends without blocking; the bytes the socket took.
+    size_t Send(const std::vector<uint8_t>& bytes)
+    {
+        const ssize_t n = send(FFd, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        return n > 0 ? static_cast<size_t>(n) : 0;
+    }
+    bool Writable() const
+    {
+        pollfd entry{FFd, POLLOUT, 0};
+        return poll(&entry, 1, 0) == 1;
+    }
+    // The next reply byte, -1 at the end of the connection, -2 if none is there yet.
+    int Reply()
+    {
+        uint8_t byte = 0;
+        const ssize_t n = recv(FFd, &byte, 1, MSG_DONTWAIT);
+        return n == 1 ? byte : n == 0 ? -1 : -2;
+    }
+    bool Connected = false;
+
+private:
+    int FFd = -1;
+};
+
+std::vector<uint8_t> RecordOf(std::u16string_view path)
 {
-    EXPECT_EQ(WindowSocketPath("/run/user/1000", "TForm58", "Tarnix TileSet Viewer"),
-              "/run/user/1000/TForm58-Tarnix_TileSet_Viewer.sock");
-    EXPECT_EQ(WindowSocketPath("/" + std::string(100, 'a'), "TForm58", "Tarnix TileSet Viewer"), "");
+    return EncodeCopyData(MakeCopyData(path));
 }
 
-TEST_F(Channel, DeliversTheRecordAndRepliesOnlyAfterTheHandlerReturned)
+TEST_F(Channel, AcknowledgesAWholeRecordAtOnceAndRepliesAgainOnlyAfterTheHandlerReturned)
 {
-    std::atomic<bool> handlerDone{false};
-    std::future<TSendOutcome> sending;
+    TRawClient client(FPath);
+    ASSERT_TRUE(client.Connected);
+    bool handlerDone = false;
     FDuringHandler = [&] {
-        // The sender is still waiting while the handler runs, even through a nested loop.
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
-        EXPECT_NE(sending.wait_for(std::chrono::milliseconds(100)), std::future_status::ready);
+        // Acknowledged before the handler runs; the final reply waits for it, nested loop and all.
+        EXPECT_EQ(client.Reply(), ReplyAcknowledged);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+        EXPECT_EQ(client.Reply(), -2);
         handlerDone = true;
     };
-    sending = SendAsync(EncodeCopyData(MakeCopyData(u"/sets/castle.tnxbak")));
-    ASSERT_TRUE(WaitUntil([&] { return sending.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
-    EXPECT_TRUE(handlerDone);
-    EXPECT_EQ(sending.get(), TSendOutcome::Replied);
+    ASSERT_EQ(client.Send(RecordOf(u"/sets/castle.tnxbak")), RecordOf(u"/sets/castle.tnxbak").size());
+    ASSERT_TRUE(WaitUntil([&] { return handlerDone; }));
+    ASSERT_TRUE(WaitUntil([&] { return client.Reply() == ReplyHandled; }));
+    EXPECT_TRUE(WaitUntil([&] { return client.Reply() == -1; }));
     EXPECT_EQ(FReceived, std::vector<std::u16string>{u"/sets/castle.tnx"});
+}
+
+TEST_F(Channel, OneHandlerAtATimeTheOthersInArrivalOrderAndNoneWhoseSenderLeft)
+{
+    std::vector<std::unique_ptr<TRawClient>> waiting;
+    FDuringHandler = [&] {
+        if (FReceived.size() != 1)
+            return;
+        // While the first runs its own loop (as a message box does), more records come; each
+        // is acknowledged before the next is sent, so their order is known.
+        TRawClient leaving(FPath);
+        leaving.Send(RecordOf(u"/sets/left.tnx"));
+        EXPECT_TRUE(WaitUntil([&] { return leaving.Reply() == ReplyAcknowledged; }));
+        leaving.Close();
+        for (const char16_t* path : {u"/sets/b.tnx", u"/sets/c.tnx", u"/sets/d.tnx"}) {
+            waiting.push_back(std::make_unique<TRawClient>(FPath));
+            waiting.back()->Send(RecordOf(path));
+            EXPECT_TRUE(WaitUntil([&] { return waiting.back()->Reply() == ReplyAcknowledged; }));
+        }
+        EXPECT_EQ(FReceived.size(), 1u) << "a record was handled inside another's handler";
+    };
+    EXPECT_EQ(Send(RecordOf(u"/sets/a.tnx")), TSendOutcome::Replied);
+    for (auto& client : waiting)
+        EXPECT_TRUE(WaitUntil([&] { return client->Reply() == ReplyHandled; }));
+    EXPECT_EQ(FReceived, (std::vector<std::u16string>{u"/sets/a.tnx", u"/sets/b.tnx", u"/sets/c.tnx", u"/sets/d.tnx"}));
+    EXPECT_EQ(FMaxDepth, 1);
+}
+
+TEST_F(Channel, AFullQueueStopsTheAcceptingUntilThereIsRoomAgain)
+{
+    const int senders = TCopyDataServer::MaxWaitingRecords + 8;
+    std::vector<std::unique_ptr<TRawClient>> clients;
+    int acknowledged = 0;
+    const auto countAcknowledged = [&] {
+        for (auto& client : clients)
+            acknowledged += client->Reply() == ReplyAcknowledged;
+        return acknowledged;
+    };
+    FDuringHandler = [&] {
+        if (FReceived.size() != 1)
+            return;
+        for (int i = 0; i < senders; ++i) {
+            clients.push_back(std::make_unique<TRawClient>(FPath));
+            clients.back()->Send(RecordOf(u"/sets/" + std::u16string(1, u'a' + i % 26) + u".tnx"));
+        }
+        // As many as the queue holds are taken; the others wait in the backlog, unread.
+        EXPECT_TRUE(WaitUntil([&] { return countAcknowledged() == TCopyDataServer::MaxWaitingRecords; }));
+        EXPECT_EQ(countAcknowledged(), TCopyDataServer::MaxWaitingRecords);
+    };
+    EXPECT_EQ(Send(RecordOf(u"/sets/first.tnx")), TSendOutcome::Replied);
+    // Once the first is done the queue drains, and every sender is served in turn.
+    EXPECT_TRUE(WaitUntil([&] { return FReceived.size() == size_t(senders) + 1; }));
+    EXPECT_EQ(FMaxDepth, 1);
+}
+
+TEST_F(Channel, ExactlyOneRecordIsReadFromAConnectionAndNothingAfterIt)
+{
+    TRawClient client(FPath);
+    std::vector<uint8_t> two = RecordOf(u"/sets/one.tnx");
+    const auto second = RecordOf(u"/sets/two.tnx");
+    two.insert(two.end(), second.begin(), second.end());
+    ASSERT_EQ(client.Send(two), two.size());
+    // Whatever follows the record stays in the socket's own buffers: the sender is soon held.
+    size_t more = 0;
+    const std::vector<uint8_t> junk(1 << 16, 'x');
+    for (int i = 0; i < 1024; ++i) {
+        const size_t n = client.Send(junk);
+        if (n == 0 && !WaitUntil([&] { return client.Writable(); }, 300))
+            break;
+        more += n;
+    }
+    EXPECT_LT(more, size_t(8) << 20);
+    ASSERT_TRUE(WaitUntil([&] { return client.Reply() == ReplyAcknowledged; }));
+    ASSERT_TRUE(WaitUntil([&] { return client.Reply() == ReplyHandled; }));
+    EXPECT_EQ(FReceived, std::vector<std::u16string>{u"/sets/one.tnx"});
 }
 
 TEST_F(Channel, BadOrIncompleteRecordsAreDroppedAndTheServerStaysResponsive)
 {
     TCopyDataStruct tooLong;
     tooLong.cbData = MaxCopyDataBytes + 1;
-    EXPECT_EQ(Send(EncodeCopyData(tooLong)), TSendOutcome::Broken);
+    EXPECT_EQ(Send(EncodeCopyData(tooLong)), TSendOutcome::Dropped);
 
     // A silent client and a truncated one stay open while a good record gets through.
     QLocalSocket silent;
@@ -92,11 +214,8 @@ TEST_F(Channel, BadOrIncompleteRecordsAreDroppedAndTheServerStaysResponsive)
 
     EXPECT_EQ(Send(EncodeCopyData(MakeCopyData(u"/sets/good.tnx"))), TSendOutcome::Replied);
     truncated.disconnectFromServer();
-    ASSERT_TRUE(WaitUntil([&] { return truncated.state() == QLocalSocket::UnconnectedState; }));
-    // A record sent after the truncated one went away comes next: the half record never
-    // became one.
-    EXPECT_EQ(Send(EncodeCopyData(MakeCopyData(u"/sets/next.tnx"))), TSendOutcome::Replied);
-    EXPECT_EQ(FReceived, (std::vector<std::u16string>{u"/sets/good.tnx", u"/sets/next.tnx"}));
+    WaitUntil([] { return false; }, 200);
+    EXPECT_EQ(FReceived, std::vector<std::u16string>{u"/sets/good.tnx"});
 }
 
 TEST_F(Channel, NoListenerNoDelivery)
@@ -104,7 +223,20 @@ TEST_F(Channel, NoListenerNoDelivery)
     FServer->Close();
     EXPECT_FALSE(std::filesystem::exists(FPath));
     EXPECT_EQ(SendAndWaitForReply(FPath, EncodeCopyData(MakeCopyData(u"a.tnx"))), TSendOutcome::NoListener);
+    // A listener that never answers: the sender gives up at its deadline.
+    const int silent = ListenAt(FPath, true);
+    ASSERT_GE(silent, 0);
+    EXPECT_EQ(SendAndWaitForReply(FPath, RecordOf(u"a.tnx"), std::chrono::steady_clock::now() + std::chrono::milliseconds(300)),
+              TSendOutcome::NoAcknowledgement);
+    close(silent);
     EXPECT_EQ(SendAndWaitForReply("", {}), TSendOutcome::NoListener);
+}
+
+TEST_F(Channel, ASocketFileRemovedUnderTheServerIsMadeAgain)
+{
+    ASSERT_EQ(unlink(FPath.c_str()), 0);
+    EXPECT_TRUE(WaitUntil([&] { return std::filesystem::exists(FPath); }, 5000));
+    EXPECT_EQ(Send(RecordOf(u"/sets/again.tnx")), TSendOutcome::Replied);
 }
 
 TEST_F(Channel, AStaleSocketIsReplacedOnlyWhenAskedTo)

@@ -1,92 +1,155 @@
 // The single-instance rule and the hand-off, with real processes of the viewer on Qt's
-// offscreen platform. The running viewer tells what it opens through its diagnostic log.
+// offscreen platform, each test in its own runtime, home and settings folders. The running
+// viewer tells what it opens through its diagnostic log.
 
+#include "GuiSupport.h"
 #include "QtWait.h"
 #include "TestSupport.h"
 
+#include "app/AppIdentity.h"
+#include "app/CopyDataServer.h"
+#include "app/SingleInstance.h"
+#include "app/TileSetVieverU.h"
 #include "platform/CopyData.h"
 #include "platform/LocalSocket.h"
 #include "platform/TInstanceMutex.h"
+#include "platform/UserRuntimeFolder.h"
 
 #include <QElapsedTimer>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QThread>
+#include <QTimer>
 
+#include <atomic>
 #include <csignal>
+#include <fstream>
+#include <poll.h>
+#include <fcntl.h>
 #include <future>
+#include <set>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr int WaitMs = 15000;
+constexpr char Display[] = ":71"; // the graphical session the tests' viewers belong to
 
-// A private runtime folder, a settings folder and tileset files for one test.
+std::string HostName()
+{
+    char host[256] = {};
+    gethostname(host, sizeof host - 1);
+    return host;
+}
+
+// Private runtime, home and settings folders and tileset files for one test.
 class TPlace {
 public:
     TPlace()
     {
         chmod(FDir.Path().c_str(), 0700);
-        std::filesystem::create_directory(FDir.Path() / "run");
-        chmod(FDir.File("run").c_str(), 0700);
+        for (const char* folder : {"run", "home"}) {
+            std::filesystem::create_directory(FDir.Path() / folder);
+            chmod(FDir.File(folder).c_str(), 0700);
+        }
+        FRuntime = FDir.File("run");
+        FHome = FDir.File("home");
         TilesetWriter::TTilesetContent content;
         content.Tiles = TilesetWriter::PatternTiles(20);
         content.Title = "Castle";
         FTileset = TilesetWriter::MakeTileset(content).Serialize();
     }
 
-    std::string Run() const { return FDir.File("run"); }
-    std::string Socket() const { return WindowSocketPath(Run(), "TForm58", "Tarnix TileSet Viewer"); }
+    void SetRuntime(const std::string& folder) { FRuntime = folder; }
+    void SetHome(const std::string& folder) { FHome = folder; }
+    std::string Run() const { return FRuntime; }
+    std::string Home() const { return FHome; }
+    TSessionPlaceInputs Inputs(const char* display = Display) const { return {FRuntime, FHome, display, HostName()}; }
+    TInstancePlace Place(const char* display = Display) const
+    {
+        return *InstancePlace(Inputs(display), InstanceMutexName, WindowSocketStem(WindowClassName, ApplicationTitle));
+    }
+    std::string Socket(const char* display = Display) const { return Place(display).SocketPath; }
+    // The session's mutex, owned by this process.
+    std::unique_ptr<TInstanceMutex> HoldMutex() const
+    {
+        TInstanceMutex::TOutcome outcome;
+        auto mutex = TInstanceMutex::Create(Place().Folder, Place().LockName, outcome);
+        EXPECT_EQ(outcome, TInstanceMutex::TOutcome::Created);
+        return mutex;
+    }
     QString Tileset(const std::string& name) const { return QString::fromStdString(FDir.Write(name, FTileset)); }
     QString Path(const std::string& name) const { return QString::fromStdString(FDir.File(name)); }
     const TTempDir& Dir() const { return FDir; }
 
-    QProcessEnvironment Environment() const
+    QProcessEnvironment Environment(const char* display = Display) const
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("XDG_RUNTIME_DIR", QString::fromStdString(Run()));
+        env.insert("XDG_RUNTIME_DIR", QString::fromStdString(FRuntime));
+        env.insert("HOME", QString::fromStdString(FHome));
         env.insert("XDG_CONFIG_HOME", Path("config"));
         env.insert("QT_LOGGING_RULES", "tarnix.viewer.open.info=true");
+        env.insert("DISPLAY", display);
+        env.remove("WAYLAND_DISPLAY");
+        env.remove("XDG_SESSION_ID");
         return env;
     }
 
 private:
     TTempDir FDir;
+    std::string FRuntime;
+    std::string FHome;
     TilesetWriter::Bytes FTileset;
 };
 
-// One process of the viewer and the lines of its log.
+// One process of the viewer and the lines of its log and standard error.
 class TViewer {
 public:
-    TViewer(const TPlace& place, const QStringList& arguments, const QString& folder = {})
+    TViewer(const TPlace& place, const QStringList& arguments, const QString& folder = {},
+            const char* display = Display)
     {
-        FProcess.setProcessEnvironment(place.Environment());
+        FProcess.setProcessEnvironment(place.Environment(display));
         FProcess.setProcessChannelMode(QProcess::MergedChannels);
         if (!folder.isEmpty())
             FProcess.setWorkingDirectory(folder);
         FProcess.start(QStringLiteral(TNX_VIEWER_PROGRAM), arguments);
+        FProcess.waitForStarted(WaitMs);
+    }
+    // Started through the shell, for arguments that are bytes rather than text; script names
+    // the viewer "$0".
+    TViewer(const TPlace& place, const QString& script, const QString& folder)
+    {
+        FProcess.setProcessEnvironment(place.Environment());
+        FProcess.setProcessChannelMode(QProcess::MergedChannels);
+        FProcess.setWorkingDirectory(folder);
+        FProcess.start("/bin/sh", {"-c", script, QStringLiteral(TNX_VIEWER_PROGRAM)});
+        FProcess.waitForStarted(WaitMs);
     }
     ~TViewer()
     {
         if (FProcess.state() != QProcess::NotRunning) {
+            ::kill(static_cast<pid_t>(FProcess.processId()), SIGCONT);
             FProcess.kill();
             FProcess.waitForFinished(WaitMs);
         }
     }
 
-    // The next log line that starts with prefix, skipping others; empty after WaitMs.
+    // The next log line that starts with prefix, skipping others; empty after waitMs.
     QString Next(const QString& prefix, int waitMs = WaitMs)
     {
         QElapsedTimer clock;
         clock.start();
+        const QString tagged = QStringLiteral("tarnix.viewer.open: ") + prefix;
         for (;;) {
-            while (FProcess.canReadLine() || !FPending.isEmpty()) {
-                if (FPending.isEmpty())
-                    FPending << QString::fromUtf8(FProcess.readLine()).remove(QLatin1Char('\n'));
-                const QString line = FPending.takeFirst();
-                const QString tagged = QStringLiteral("tarnix.viewer.open: ") + prefix;
+            ReadLines();
+            while (FCursor < FLines.size()) {
+                const QString& line = FLines[FCursor++];
                 if (line.startsWith(tagged))
                     return line.mid(tagged.size());
             }
@@ -96,7 +159,26 @@ public:
         }
     }
     QString NextOpen(int waitMs = WaitMs) { return Next(QStringLiteral("open "), waitMs); }
+    // The files opened, as many as count, in the order they were opened.
+    QStringList Opens(int count)
+    {
+        QStringList opened;
+        while (opened.size() < count) {
+            const QString file = NextOpen();
+            if (file.isEmpty())
+                break;
+            opened << file;
+        }
+        return opened;
+    }
+    // Everything the process has written so far.
+    QString Output()
+    {
+        ReadLines();
+        return FLines.join('\n');
+    }
 
+    bool Ended() { return FProcess.state() == QProcess::NotRunning || FProcess.waitForFinished(1); }
     // The orderly end a session's logout asks for; the exit code.
     int Terminate()
     {
@@ -105,28 +187,100 @@ public:
     }
     int Finish()
     {
-        if (!FProcess.waitForFinished(WaitMs) || FProcess.exitStatus() != QProcess::NormalExit)
+        if (FProcess.state() != QProcess::NotRunning && !FProcess.waitForFinished(WaitMs))
+            return -1;
+        if (FProcess.exitStatus() != QProcess::NormalExit)
             return -1;
         return FProcess.exitCode();
     }
-    qint64 Pid() const { return FProcess.processId(); }
+    pid_t Pid() const { return static_cast<pid_t>(FProcess.processId()); }
 
 private:
+    void ReadLines()
+    {
+        while (FProcess.canReadLine())
+            FLines << QString::fromUtf8(FProcess.readLine()).remove(QLatin1Char('\n'));
+    }
+
     QProcess FProcess;
-    QStringList FPending;
+    QStringList FLines;
+    qsizetype FCursor = 0;
 };
 
 // A first instance with its window listening.
-std::unique_ptr<TViewer> StartFirst(const TPlace& place, const QStringList& arguments = {})
+std::unique_ptr<TViewer> StartFirst(const TPlace& place, const QStringList& arguments = {},
+                                    const char* display = Display)
 {
-    auto viewer = std::make_unique<TViewer>(place, arguments);
-    EXPECT_TRUE(WaitUntil([&] { return std::filesystem::exists(place.Socket()); }, WaitMs));
+    auto viewer = std::make_unique<TViewer>(place, arguments, QString(), display);
+    EXPECT_TRUE(WaitUntil([&] { return std::filesystem::exists(place.Socket(display)); }));
     return viewer;
 }
 
 int SecondStart(const TPlace& place, const QStringList& arguments, const QString& folder = {})
 {
     return TViewer(place, arguments, folder).Finish();
+}
+
+size_t OpenDescriptors(pid_t pid)
+{
+    const auto folder = std::filesystem::path("/proc") / std::to_string(pid) / "fd";
+    return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(folder), {}));
+}
+
+const QString ShowsItself = QStringLiteral("in a window of its own");
+
+// Starts one viewer per file at the same moment. Exactly one window (running, or else the
+// one start that stays) opens every file; every other start ends with 0 and shows nothing.
+void ExpectOneWindowOpensAll(const TPlace& place, const QStringList& files, TViewer* running = nullptr)
+{
+    std::vector<std::unique_ptr<TViewer>> starts;
+    for (const QString& file : files)
+        starts.push_back(std::make_unique<TViewer>(place, QStringList{file}));
+    const size_t ending = running ? starts.size() : starts.size() - 1;
+    ASSERT_TRUE(WaitUntil([&] {
+        return size_t(std::count_if(starts.begin(), starts.end(), [](auto& s) { return s->Ended(); })) >= ending;
+    })) << "the starts did not end";
+    TViewer* window = running;
+    for (auto& start : starts) {
+        if (!start->Ended()) {
+            window = start.get();
+            continue;
+        }
+        EXPECT_EQ(start->Finish(), 0);
+        EXPECT_FALSE(start->Output().contains(ShowsItself)) << start->Output().toStdString();
+    }
+    ASSERT_NE(window, nullptr);
+    const QStringList opened = window->Opens(static_cast<int>(files.size()));
+    EXPECT_EQ(QSet<QString>(opened.begin(), opened.end()), QSet<QString>(files.begin(), files.end()))
+        << opened.join(' ').toStdString();
+    if (window != running) {
+        EXPECT_EQ(window->Terminate(), 0);
+    }
+}
+
+QStringList Files(const TPlace& place, int count, const char* stem = "set")
+{
+    QStringList files;
+    for (int i = 0; i < count; ++i)
+        files << place.Tileset(stem + std::to_string(i) + ".tnx");
+    return files;
+}
+
+TEST(SingleInstance, StartsAtTheSameMomentOpenEveryFileInOneWindow)
+{
+    struct Row {
+        int starts;
+        bool running;
+    };
+    for (const Row& row : {Row{3, false}, Row{8, false}, Row{3, true}, Row{8, true}}) {
+        SCOPED_TRACE(std::to_string(row.starts) + (row.running ? " starts beside a viewer" : " starts, no viewer"));
+        TPlace place;
+        std::unique_ptr<TViewer> first = row.running ? StartFirst(place) : nullptr;
+        ExpectOneWindowOpensAll(place, Files(place, row.starts), first.get());
+        if (first) {
+            EXPECT_EQ(first->Terminate(), 0);
+        }
+    }
 }
 
 TEST(SingleInstance, ASecondStartHandsItsFirstArgumentToTheRunningWindow)
@@ -136,6 +290,7 @@ TEST(SingleInstance, ASecondStartHandsItsFirstArgumentToTheRunningWindow)
     const QString keep = place.Tileset("keep.tnx");
     const QString sentinel = place.Tileset("sentinel.tnx");
     std::filesystem::create_directory(place.Dir().Path() / "folder");
+    std::filesystem::create_directory(place.Dir().Path() / "my.dir");
     struct Row {
         const char* name;
         QStringList arguments;
@@ -150,6 +305,11 @@ TEST(SingleInstance, ASecondStartHandsItsFirstArgumentToTheRunningWindow)
         {"several arguments", {keep, castle}, {}, keep},
         {"a relative path", {"keep.tnx"}, QString::fromStdString(place.Dir().Path().string()), keep},
         {"a toolkit option first", {"-style", "fusion", castle}, {}, castle},
+        // Names the receiver's trim would shorten: they name files as they stand.
+        {"an editor's backup", {place.Tileset("castle.tnx~")}, {}, place.Path("castle.tnx~")},
+        {"a long extension", {place.Tileset("castle.tileset")}, {}, place.Path("castle.tileset")},
+        {"a four-letter extension", {place.Tileset("two.tnxx")}, {}, place.Path("two.tnxx")},
+        {"a dot only in a folder", {place.Tileset("my.dir/castle")}, {}, place.Path("my.dir/castle")},
     };
     auto first = StartFirst(place);
     for (const Row& row : rows) {
@@ -167,38 +327,62 @@ TEST(SingleInstance, ASecondStartHandsItsFirstArgumentToTheRunningWindow)
     EXPECT_EQ(first->Terminate(), 0);
 }
 
-TEST(SingleInstance, TheReceiverTrimsWhatItGets)
+TEST(SingleInstance, ANameThatIsNotUtf8OpensOnAFirstStartAndThroughAHandOff)
 {
+    TPlace place;
+    const QString folder = QString::fromStdString(place.Dir().Path().string());
+    place.Tileset("caf\xe9.tnx");
+    place.Tileset("\xff\xfe.tnx");
+    const QString shown = "File: caf" + QString(QChar(0xFFFD)) + ".tnx   //   Name: Castle";
+    TViewer first(place, "exec \"$0\" \"$(printf 'caf\\351.tnx')\"", folder);
+    EXPECT_TRUE(first.Next("shown ").startsWith(shown)) << first.Output().toStdString();
+    TViewer second(place, "exec \"$0\" \"$(printf '\\377\\376.tnx')\"", folder);
+    EXPECT_EQ(second.Finish(), 0);
+    EXPECT_TRUE(first.Next("shown ").startsWith("File: " + QString(2, QChar(0xFFFD)) + ".tnx   //   Name: Castle"))
+        << first.Output().toStdString();
+    EXPECT_EQ(first.Terminate(), 0);
+}
+
+TEST(SingleInstance, TheReceiverOpensAnExistingNameAsItStandsAndTrimsOnlyOtherText)
+{
+    TPlace place;
+    const QString castle = place.Tileset("castle.tnx");
     struct Row {
         const char* name;
         std::u16string text;
         uint32_t extraBytes; // cbData beyond the text's own bytes, zero-filled
         QString expected;
+        QString message; // empty: the file is shown
     };
+    const QString missing = "Error with reading the File";
     const Row rows[] = {
-        {"longer extension", u"C:\\t\\a.tnxbak", 0, "C:\\t\\a.tnx"},
-        {"short extension", u"C:\\t\\a.b", 0, "C:\\t\\a.b"},
-        {"dot in a folder", u"C:\\my.dir\\castle", 0, "C:\\my.dir"},
-        {"no dot", u"C:\\t\\castle", 0, ""},
-        {"dot last", u"C:\\t\\castle.", 0, ""},
-        {"empty block", u"", 0, ""},
-        {"zero unit inside", std::u16string(u"C:\\a.tnx\0x.tnx", 14), 0, "C:\\a.tnx"},
-        {"terminating zero sent", u"C:\\b.tnx", 2, "C:\\b.tnx"},
+        {"longer extension", u"C:\\t\\a.tnxbak", 0, "C:\\t\\a.tnx", missing},
+        {"short extension", u"C:\\t\\a.b", 0, "C:\\t\\a.b", missing},
+        {"dot in a folder", u"C:\\my.dir\\castle", 0, "C:\\my.dir", missing},
+        {"no dot", u"C:\\t\\castle", 0, "", missing},
+        {"dot last", u"C:\\t\\castle.", 0, "", missing},
+        {"empty block", u"", 0, "", missing},
+        {"zero unit inside", std::u16string(u"C:\\a.tnx\0x.tnx", 14), 0, "C:\\a.tnx", missing},
+        {"terminating zero sent", u"C:\\b.tnx", 2, "C:\\b.tnx", missing},
+        {"junk after an existing file's name", (castle + "bak").toStdU16String(), 0, castle, {}},
     };
     for (const Row& row : rows) {
-        TPlace place;
         auto first = StartFirst(place);
         TCopyDataStruct record = MakeCopyData(row.text);
         record.cbData += row.extraBytes;
         record.lpData.resize(record.cbData, 0);
-        // Every row names no file, so the window shows its message box and replies only when
-        // the box is gone; the orderly end closes it.
+        // A row that names no file shows a message box, and the window replies only when the
+        // box is gone; the orderly end closes it.
         auto sending = std::async(std::launch::async,
                                   [&] { return SendAndWaitForReply(place.Socket(), EncodeCopyData(record)); });
         EXPECT_EQ(first->NextOpen(), row.expected) << row.name;
-        EXPECT_EQ(first->Next("message "), "Error with reading the File") << row.name;
+        if (row.message.isEmpty()) {
+            EXPECT_TRUE(first->Next("shown ").startsWith("File: castle.tnx")) << row.name;
+        } else {
+            EXPECT_EQ(first->Next("message "), row.message) << row.name;
+        }
         EXPECT_EQ(first->Terminate(), 0) << row.name;
-        EXPECT_NE(sending.get(), TSendOutcome::NoListener) << row.name;
+        EXPECT_NE(sending.get(), TSendOutcome::NoListener) << row.name << "\n" << first->Output().toStdString();
     }
 }
 
@@ -210,24 +394,115 @@ TEST(SingleInstance, AHandOffWhileAMessageBoxIsUpRunsTheNestedOpen)
     TViewer first(place, {junk});
     EXPECT_EQ(first.NextOpen(), junk);
     EXPECT_EQ(first.Next("message "), "Not detected a TileSet"); // its box stays up
-    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(place.Socket()); }, WaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(place.Socket()); }));
     EXPECT_EQ(SecondStart(place, {castle}), 0); // returns once the nested open is done
     EXPECT_EQ(first.NextOpen(), castle);
     EXPECT_TRUE(first.Next("shown ").startsWith("File: castle.tnx"));
     EXPECT_EQ(first.Terminate(), 0);
 }
 
-TEST(SingleInstance, AStartBeforeTheWindowExistsDeliversNothing)
+TEST(SingleInstance, AStartThatFindsTheMutexHeldWaitsForTheWindowElseShowsTheFileItself)
+{
+    struct Row {
+        const char* name;
+        bool windowComes; // a window starts listening after the start has begun
+    };
+    for (const Row& row : {Row{"the first instance is still starting", true}, Row{"no window ever listens", false}}) {
+        SCOPED_TRACE(row.name);
+        TPlace place;
+        const QString castle = place.Tileset("castle.tnx");
+        const auto mutex = place.HoldMutex(); // as by a first instance, with nothing listening yet
+        TViewer second(place, {castle});
+        if (row.windowComes) {
+            std::vector<QString> received;
+            TCopyDataServer window([&](const TCopyDataStruct& record) { received.push_back(HandOffPath(record)); });
+            ASSERT_TRUE(window.Listen(QString::fromStdString(place.Socket()), true));
+            EXPECT_TRUE(WaitUntil([&] { return second.Ended(); }, WaitMs));
+            EXPECT_EQ(second.Finish(), 0);
+            EXPECT_EQ(received, std::vector<QString>{castle});
+        } else {
+            EXPECT_TRUE(second.Next("shown ", 25000).startsWith("File: castle.tnx"));
+            EXPECT_TRUE(second.Output().contains("found no running viewer")) << second.Output().toStdString();
+            EXPECT_TRUE(second.Output().contains(ShowsItself));
+            EXPECT_EQ(second.Terminate(), 0);
+        }
+    }
+}
+
+TEST(SingleInstance, AFileStillWaitingWhenTheViewerEndsOpensInTheNextOne)
 {
     TPlace place;
-    // The mutex is owned, as by a first instance still starting, but nothing listens yet.
-    TInstanceMutex::TOutcome outcome;
-    auto mutex = TInstanceMutex::Create(place.Run(), "TarnixTileSetViewver", outcome);
-    ASSERT_EQ(outcome, TInstanceMutex::TOutcome::Created);
-    TViewer second(place, {place.Tileset("castle.tnx")});
-    EXPECT_EQ(second.Finish(), 0);
-    EXPECT_TRUE(second.NextOpen(0).isEmpty());
-    EXPECT_FALSE(std::filesystem::exists(place.Socket()));
+    const QString castle = place.Tileset("castle.tnx");
+    auto first = StartFirst(place);
+    // A hand-off whose box stays up, so that the next one waits its turn.
+    auto boxed = std::async(std::launch::async, [&] {
+        return SendAndWaitForReply(place.Socket(), EncodeCopyData(MakeCopyData(u"/nowhere/missing.tnx")));
+    });
+    EXPECT_EQ(first->Next("message "), "Error with reading the File");
+    const size_t held = OpenDescriptors(first->Pid());
+    TViewer second(place, {castle});
+    // Taken by the viewer, waiting behind the box; then the viewer ends, and the start takes over.
+    EXPECT_TRUE(WaitUntil([&] { return OpenDescriptors(first->Pid()) > held; }, WaitMs));
+    EXPECT_EQ(first->Terminate(), 0);
+    EXPECT_TRUE(second.Next("shown ").startsWith("File: castle.tnx"));
+    EXPECT_FALSE(second.Output().contains(ShowsItself));
+    EXPECT_EQ(SecondStart(place, {place.Tileset("keep.tnx")}), 0);
+    EXPECT_TRUE(second.NextOpen().endsWith("keep.tnx")); // it is the viewer now
+    EXPECT_EQ(second.Terminate(), 0);
+    boxed.get();
+}
+
+TEST(SingleInstance, ASocketFileDeletedUnderTheViewerIsMadeAgain)
+{
+    TPlace place;
+    const QString castle = place.Tileset("castle.tnx");
+    auto first = StartFirst(place);
+    ASSERT_EQ(unlink(place.Socket().c_str()), 0);
+    EXPECT_EQ(SecondStart(place, {castle}), 0);
+    EXPECT_EQ(first->NextOpen(), castle);
+    EXPECT_EQ(first->Terminate(), 0);
+}
+
+TEST(SingleInstance, ARuntimeFolderTooLongForTheSocketGivesWayToTheHome)
+{
+    const std::string name = "TForm58-Tarnix_TileSet_Viewer-_3A71.sock";
+    struct Row {
+        const char* name;
+        size_t socketPath;  // the socket's path length in the runtime folder
+        size_t homeFolder;  // the length of the folder the home gets, 0: short
+        const char* where; // "runtime", "home", "hashed"
+    };
+    const Row rows[] = {
+        {"just under the limit", 107, 0, "runtime"},
+        {"past the limit", 108, 0, "home"},
+        {"past the limit, and a long home", 108, 75, "hashed"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TPlace place;
+        std::string runtime = place.Run() + "/";
+        runtime += std::string(row.socketPath - runtime.size() - 1 - name.size(), 'r');
+        ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
+        place.SetRuntime(runtime);
+        if (row.homeFolder) {
+            const std::string suffix = "/.cache/tarnix-tileset-viewer-" + HostName();
+            std::string home = place.Home() + "/";
+            home += std::string(row.homeFolder - suffix.size() - home.size(), 'h');
+            ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
+            place.SetHome(home);
+        }
+        const std::string socket = place.Socket();
+        const std::string where = row.where;
+        if (where == "runtime") {
+            EXPECT_EQ(socket, runtime + "/" + name);
+        } else if (where == "home") {
+            EXPECT_EQ(socket, place.Home() + "/.cache/tarnix-tileset-viewer-" + HostName() + "/" + name);
+        } else {
+            EXPECT_EQ(socket.find(place.Home()), 0u);
+            EXPECT_EQ(socket.find(name), std::string::npos);
+        }
+        ExpectOneWindowOpensAll(place, Files(place, 3));
+    }
 }
 
 TEST(SingleInstance, AStartAfterAKilledViewerBecomesTheFirstInstance)
@@ -237,7 +512,7 @@ TEST(SingleInstance, AStartAfterAKilledViewerBecomesTheFirstInstance)
     const QString keep = place.Tileset("keep.tnx");
     {
         auto crashed = StartFirst(place);
-        ::kill(static_cast<pid_t>(crashed->Pid()), SIGKILL);
+        ::kill(crashed->Pid(), SIGKILL);
         EXPECT_EQ(crashed->Finish(), -1);
     }
     ASSERT_TRUE(std::filesystem::exists(place.Socket())); // left behind
@@ -256,7 +531,7 @@ TEST(SingleInstance, BadRecordsAndOtherUsersOpenNothing)
 
     TCopyDataStruct oversized;
     oversized.cbData = MaxCopyDataBytes + 1;
-    EXPECT_EQ(SendAndWaitForReply(place.Socket(), EncodeCopyData(oversized)), TSendOutcome::Broken);
+    EXPECT_EQ(SendAndWaitForReply(place.Socket(), EncodeCopyData(oversized)), TSendOutcome::Dropped);
     {
         // Half a record, then the sender goes away.
         auto half = EncodeCopyData(MakeCopyData(u"/x/half.tnx"));
@@ -288,6 +563,250 @@ TEST(SingleInstance, BadRecordsAndOtherUsersOpenNothing)
     EXPECT_EQ(SecondStart(place, {castle}), 0);
     EXPECT_EQ(first->NextOpen(), castle);
     EXPECT_EQ(first->Terminate(), 0);
+}
+
+// A connection to path that sends nothing; -1 when the connection failed.
+int IdleConnection(const std::string& path)
+{
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, path.c_str());
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+TEST(SingleInstance, IdleConnectionsAndRunningOutOfDescriptorsNeverStopTheListening)
+{
+    struct Row {
+        const char* name;
+        size_t spareDescriptors; // 0: the process's own limit
+    };
+    for (const Row& row : {Row{"1,100 idle connections", 0}, Row{"descriptors run out while accepting", 24}}) {
+        SCOPED_TRACE(row.name);
+        TPlace place;
+        const QString castle = place.Tileset("castle.tnx");
+        auto first = StartFirst(place, {place.Tileset("keep.tnx")});
+        EXPECT_TRUE(first->Next("shown ").startsWith("File: keep.tnx")); // up and running
+        if (row.spareDescriptors) {
+            const rlimit limit{OpenDescriptors(first->Pid()) + row.spareDescriptors, 4096};
+            ASSERT_EQ(prlimit(first->Pid(), RLIMIT_NOFILE, &limit, nullptr), 0);
+        }
+        std::vector<int> idle;
+        for (int i = 0; i < 1100; ++i)
+            idle.push_back(IdleConnection(place.Socket()));
+        EXPECT_EQ(std::count(idle.begin(), idle.end(), -1), 0);
+        EXPECT_EQ(SecondStart(place, {castle}), 0);
+        EXPECT_EQ(first->NextOpen(), castle);
+        EXPECT_TRUE(first->Next("shown ").startsWith("File: castle.tnx"));
+        EXPECT_TRUE(std::filesystem::exists(place.Socket()));
+        EXPECT_LE(OpenDescriptors(first->Pid()), 200u);
+        for (const int fd : idle)
+            close(fd);
+        EXPECT_EQ(first->Terminate(), 0);
+    }
+}
+
+size_t ResidentKiB(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stoul(line.substr(6));
+    return 0;
+}
+
+TEST(SingleInstance, BytesAfterARecordAreNeverReadSoMemoryStaysBounded)
+{
+    TPlace place;
+    auto first = StartFirst(place);
+    const size_t before = ResidentKiB(first->Pid());
+    // A record naming no file puts up a box, then bytes pour in behind it.
+    const int fd = IdleConnection(place.Socket());
+    ASSERT_GE(fd, 0);
+    const auto record = EncodeCopyData(MakeCopyData(u"/nowhere/missing.tnx"));
+    ASSERT_EQ(send(fd, record.data(), record.size(), MSG_NOSIGNAL), ssize_t(record.size()));
+    EXPECT_EQ(first->Next("message "), "Error with reading the File");
+    const std::vector<char> junk(1 << 20, 'x');
+    size_t sent = 0;
+    while (sent < (size_t(256) << 20)) {
+        const ssize_t n = send(fd, junk.data(), junk.size(), MSG_NOSIGNAL);
+        if (n > 0) {
+            sent += size_t(n);
+            continue;
+        }
+        pollfd writable{fd, POLLOUT, 0};
+        if (poll(&writable, 1, 500) == 0)
+            break; // nobody reads: the sender is held
+    }
+    EXPECT_LT(sent, size_t(16) << 20);
+    EXPECT_LT(ResidentKiB(first->Pid()), before + 32 * 1024);
+    std::cout << "sent " << sent / 1024 << " KiB after the record; resident " << before << " KiB before, "
+              << ResidentKiB(first->Pid()) << " KiB after\n";
+    close(fd);
+    EXPECT_EQ(first->Terminate(), 0);
+}
+
+TEST(SingleInstance, AStoppedViewerHoldsAStartForTenSecondsThenItShowsTheFileItself)
+{
+    TPlace place;
+    const QString castle = place.Tileset("castle.tnx");
+    const QString keep = place.Tileset("keep.tnx");
+    auto first = StartFirst(place);
+    ASSERT_EQ(::kill(first->Pid(), SIGSTOP), 0);
+    QElapsedTimer clock;
+    clock.start();
+    TViewer second(place, {castle});
+    EXPECT_TRUE(second.Next("shown ", 25000).startsWith("File: castle.tnx"));
+    const qint64 shownAfter = clock.elapsed();
+    std::cout << "the second start showed its file itself after " << shownAfter << " ms\n";
+    EXPECT_LT(shownAfter, 15000);
+    EXPECT_TRUE(second.Output().contains("did not answer")) << second.Output().toStdString();
+    // Woken, the viewer never opens what the second start showed itself.
+    ASSERT_EQ(::kill(first->Pid(), SIGCONT), 0);
+    EXPECT_EQ(SecondStart(place, {keep}), 0);
+    EXPECT_EQ(first->NextOpen(), keep);
+    EXPECT_EQ(second.Terminate(), 0);
+    EXPECT_EQ(first->Terminate(), 0);
+}
+
+// Whether this process, as root, can act as the user nobody.
+bool CanActAsAnotherUser()
+{
+    if (getuid() != 0)
+        return false;
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(setgid(65534) == 0 && setuid(65534) == 0 ? 0 : 1);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST(SingleInstance, FoldersAnotherUserTookFirstLeaveTheRuleToTheHome)
+{
+    if (!CanActAsAnotherUser())
+        GTEST_SKIP() << "needs root and another uid to act as";
+    TPlace place;
+    // The runtime folder is another user's, and so is what a temporary folder would offer.
+    const std::string theirs = place.Dir().File("theirs");
+    ASSERT_EQ(mkdir(theirs.c_str(), 0700), 0);
+    ASSERT_EQ(chown(theirs.c_str(), 65534, 65534), 0);
+    place.SetRuntime(theirs);
+    const std::string tmp = "/tmp/tarnix-tileset-viewer-" + std::to_string(getuid());
+    bool madeTmp = false;
+    if (!std::filesystem::exists(tmp)) {
+        const pid_t child = fork();
+        if (child == 0)
+            _exit(setgid(65534) == 0 && setuid(65534) == 0 && mkdir(tmp.c_str(), 0777) == 0 ? 0 : 1);
+        int status = 0;
+        waitpid(child, &status, 0);
+        madeTmp = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    EXPECT_EQ(place.Socket().find(place.Home() + "/"), 0u);
+    ExpectOneWindowOpensAll(place, Files(place, 3));
+    if (madeTmp)
+        rmdir(tmp.c_str());
+}
+
+TEST(SingleInstance, EachDisplayHasItsOwnViewer)
+{
+    TPlace place;
+    const QString a = place.Tileset("a.tnx");
+    const QString b = place.Tileset("b.tnx");
+    const QString c = place.Tileset("c.tnx");
+    auto one = StartFirst(place, {a}, ":71");
+    auto two = StartFirst(place, {b}, ":72");
+    EXPECT_EQ(one->NextOpen(), a);
+    EXPECT_EQ(two->NextOpen(), b); // a window of its own: the first of its display
+    EXPECT_EQ(SecondStart(place, {c}), 0); // on ":71"
+    EXPECT_EQ(one->NextOpen(), c);
+    EXPECT_EQ(two->Terminate(), 0);
+    EXPECT_EQ(one->Terminate(), 0);
+}
+
+// In this process: a window listening as the running viewer does, its boxes closed as they
+// come up, so that what runs inside them can be seen.
+class HandOffWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        FMutex = FPlace.HoldMutex();
+        FForm = std::make_unique<TForm58>(QStringList{});
+        ASSERT_TRUE(FForm->ListenForHandOffs(QString::fromStdString(FPlace.Socket()), true));
+        FForm->show();
+    }
+
+    TPlace FPlace;
+    std::unique_ptr<TInstanceMutex> FMutex;
+    std::unique_ptr<TForm58> FForm;
+};
+
+TEST_F(HandOffWindow, AHandOffDuringTheOpenDialogRunsInsideIt)
+{
+    const QString castle = FPlace.Tileset("castle.tnx");
+    std::unique_ptr<TViewer> second;
+    RunWatchingDialogs([&] { FForm->Open1->trigger(); }, {}, [&](QDialog* dialog) {
+        if (!second)
+            second = std::make_unique<TViewer>(FPlace, QStringList{castle});
+        if (!second->Ended())
+            return; // the dialog stays up until the hand-off is done
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_TRUE(FForm->StatusPanel->text().startsWith("File: castle.tnx"));
+        dialog->reject();
+    });
+    EXPECT_EQ(second->Finish(), 0);
+}
+
+TEST_F(HandOffWindow, SixThousandFailingHandOffsInARowNeverNestAndARealOneGetsThrough)
+{
+    const QString castle = FPlace.Tileset("castle.tnx");
+    const std::string socket = FPlace.Socket();
+    // Each record is acknowledged before the next is sent; its sender then goes away.
+    std::atomic<int> acknowledged{0};
+    auto flood = std::async(std::launch::async, [&] {
+        const auto record = EncodeCopyData(MakeCopyData(u"/nowhere/missing.tnx"));
+        for (int i = 0; i < 6000; ++i) {
+            const int fd = IdleConnection(socket);
+            if (fd < 0)
+                continue;
+            uint8_t reply = 0;
+            pollfd readable{fd, POLLIN, 0};
+            if (send(fd, record.data(), record.size(), MSG_NOSIGNAL) == ssize_t(record.size()) &&
+                poll(&readable, 1, WaitMs) == 1 && recv(fd, &reply, 1, 0) == 1 && reply == ReplyAcknowledged)
+                ++acknowledged;
+            close(fd);
+        }
+    });
+    // Every box is counted and closed as it comes up; never is more than one up at a time.
+    size_t boxes = 0;
+    size_t mostBoxes = 0;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        size_t up = 0;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            up += qobject_cast<QMessageBox*>(widget) && widget->isVisible();
+        mostBoxes = std::max(mostBoxes, up);
+        ++boxes;
+        box->button(QMessageBox::Ok)->click();
+    });
+    watcher.start(2);
+    EXPECT_TRUE(WaitUntil([&] { return flood.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 90000));
+    TViewer second(FPlace, QStringList{castle});
+    EXPECT_TRUE(WaitUntil([&] { return second.Ended(); }));
+    EXPECT_EQ(acknowledged, 6000);
+    EXPECT_EQ(mostBoxes, 1u);
+    EXPECT_GE(boxes, 1u);
+    std::cout << boxes << " of 6,000 failing hand-offs put up their box; the others' senders had gone\n";
+    EXPECT_EQ(second.Finish(), 0);
+    EXPECT_TRUE(FForm->StatusPanel->text().startsWith("File: castle.tnx"));
 }
 
 } // namespace

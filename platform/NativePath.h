@@ -1,0 +1,17 @@
+#pragma once
+
+// File names as the system keeps them (bytes, mostly UTF-8) and as the viewer carries them
+// (UTF-16, in its strings and in the hand-off record). A byte that is not part of valid UTF-8
+// travels as the lone surrogate U+DC80 + byte and turns back into the same byte, so that every
+// name the system can hold comes through unchanged.
+
+#include <string>
+#include <string_view>
+
+std::u16string PathFromNative(std::string_view bytes);
+
+// The bytes of a name PathFromNative gave, exactly; any other lone surrogate becomes U+FFFD.
+std::string NativeFromPath(std::u16string_view path);
+
+// Whether path (as PathFromNative gives names) names an existing regular file, links followed.
+bool IsExistingFile(std::u16string_view path);
