@@ -10,7 +10,7 @@ FUZZ_SMOKE_SECONDS ?= 30
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 
 # Debian packages the build and the tests need.
-PACKAGES := g++ cmake ninja-build pkg-config zlib1g-dev libpng-dev qt6-base-dev \
+PACKAGES := g++ cmake ninja-build pkg-config zlib1g-dev libpng-dev libdeflate-dev qt6-base-dev \
             libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core \
             desktop-file-utils libxml2-utils shared-mime-info libglib2.0-bin \
             clang libclang-rt-14-dev xvfb openbox xdotool
@@ -69,7 +69,7 @@ test: build
 # The speed benchmark on the optimised build: prints (b)/(a) and (c)/(b) at the end.
 bench: configure
 	cmake --build $(BUILD) -j $(JOBS) --target tnx_bench
-	$(BUILD)/bench/tnx_bench
+	$(BUILD)/bench/tnx_bench $(ARGS)
 
 # make run [FILE=path]: the viewer on FILE, or on the generated sample. Without a display
 # the same window is rendered offscreen to $(SCREENSHOT) instead. FILE reaches the shell

@@ -78,12 +78,18 @@ void TSheetViewer::BuildPalette()
 
 void TSheetViewer::BuildMenu()
 {
-    View1 = FForm.MainMenu1->addMenu(QStringLiteral("View"));
-    View1->setObjectName(QStringLiteral("View1"));
-    const auto add = [this](const char* name, const QString& text, QList<QKeySequence> keys = {}) {
-        QAction* action = View1->addAction(text);
+    // The View menu others may have begun (Reload): these items go first in it.
+    View1 = FForm.MainMenu1->findChild<QMenu*>(QStringLiteral("View1"), Qt::FindDirectChildrenOnly);
+    if (!View1) {
+        View1 = FForm.MainMenu1->addMenu(QStringLiteral("&View"));
+        View1->setObjectName(QStringLiteral("View1"));
+    }
+    QAction* const others = View1->actions().value(0);
+    const auto add = [this, others](const char* name, const QString& text, QList<QKeySequence> keys = {}) {
+        auto* action = new QAction(text, View1);
         action->setObjectName(QString::fromUtf8(name));
         action->setShortcuts(keys);
+        View1->insertAction(others, action);
         return action;
     };
     ZoomIn1 = add("ZoomIn1", QStringLiteral("Zoom In"),
@@ -91,7 +97,7 @@ void TSheetViewer::BuildMenu()
     ZoomOut1 = add("ZoomOut1", QStringLiteral("Zoom Out"), {QKeySequence(Qt::CTRL | Qt::Key_Minus)});
     ActualSize1 = add("ActualSize1", QStringLiteral("Actual Size"), {QKeySequence(Qt::CTRL | Qt::Key_0)});
     FitWidth1 = add("FitWidth1", QStringLiteral("Fit Width"));
-    View1->addSeparator();
+    View1->insertSeparator(others);
     Grid1 = add("Grid1", QStringLiteral("Grid"));
     TileNumbers1 = add("TileNumbers1", QStringLiteral("Tile Numbers"));
     Grid1->setCheckable(true);
@@ -99,9 +105,11 @@ void TSheetViewer::BuildMenu()
     Palette1 = PaletteDock->toggleViewAction();
     Palette1->setObjectName(QStringLiteral("Palette1"));
     Palette1->setText(QStringLiteral("Palette"));
-    View1->addAction(Palette1);
-    View1->addSeparator();
+    View1->insertAction(others, Palette1);
+    View1->insertSeparator(others);
     GoToTile1 = add("GoToTile1", QStringLiteral("Go to Tile\u2026"), {QKeySequence(Qt::CTRL | Qt::Key_G)});
+    if (others)
+        View1->insertSeparator(others);
 
     connect(ZoomIn1, &QAction::triggered, this, [this] { SetZoom(Zoom() + 1); });
     connect(ZoomOut1, &QAction::triggered, this, [this] { SetZoom(Zoom() - 1); });

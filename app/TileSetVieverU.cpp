@@ -3,6 +3,7 @@
 #include "app/CopyDataServer.h"
 #include "app/SheetViewer.h"
 #include "app/SingleInstance.h"
+#include "app/ViewerActions.h"
 #include "app/WindowFrame.h"
 #include "platform/NativePath.h"
 #include "platform/TRegistry.h"
@@ -104,10 +105,11 @@ TForm58::TForm58(QStringList arguments, QWidget* parent)
     OpenDialog1->setFileMode(QFileDialog::ExistingFile);
     OpenDialog1->setNameFilter(QStringLiteral("Tarnix-TileSet (*.tnx)"));
 
-    FViewer = new TSheetViewer(*this);
-
     connect(Open1, &QAction::triggered, this, [this] { Open1Click(Open1); });
     connect(Close1, &QAction::triggered, this, [this] { Close1Click(Close1); });
+
+    Actions = new TViewerActions(*this);
+    FViewer = new TSheetViewer(*this);
 
     SetClientSize(FormLayout::ClientWidth, FormLayout::ClientHeight);
     FormCreate(this);
@@ -144,12 +146,16 @@ void TForm58::OpenLevel(const QString& path)
     if (result != HackTileset::Loaded) {
         const QString message = QString::fromUtf8(HackTileset::LoadFailureText(result));
         qCInfo(lcOpenLevel).noquote() << "message" << message;
-        ShowMessage(message); // the loader has already closed the file
+        if (OpenFailureSink)
+            OpenFailureSink(message);
+        else
+            ShowMessage(message); // the loader has already closed the file
         return;
     }
     std::optional<QString> error;
     try {
         DrawSheet();
+        emit SheetDrawn();
         // The count is taken from the sheet just drawn, not from Image1, which keeps an
         // earlier height when a set of 0 tiles gives an empty sheet: such a set shows 0.
         StatusPanel->setText(QString::fromStdString(BuildStatusText(
@@ -166,8 +172,12 @@ void TForm58::OpenLevel(const QString& path)
     HackTileset::ReleaseTileset();
     qCInfo(lcOpenLevel).noquote() << (error ? "error" : "shown") << (error ? *error : StatusPanel->text());
     // Reported only now, with the loader idle, since a modal loop may run another open.
-    if (error)
+    if (error && OpenFailureSink)
+        OpenFailureSink(*error);
+    else if (error)
         ShowErrorReport(*error, this);
+    else
+        emit Opened(path);
 }
 
 void TForm58::DrawSheet()

@@ -18,6 +18,9 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
+
+class TViewerActions;
 
 // The window as designed, in pixels at 96 dpi.
 namespace FormLayout {
@@ -57,6 +60,11 @@ public:
     QFileDialog* OpenDialog1;
     TImage32* Image1;      // the image control of Frame321
     QLabel* StatusPanel;   // panel 0 of StatusBar1; its text is the status text
+    TViewerActions* Actions; // reload, recent files, next and previous, export and copy
+
+    // While set, OpenLevel hands the text of a failure here instead of showing it in a box
+    // (a reload in the background has no one to close a box).
+    std::function<void(const QString&)> OpenFailureSink;
 
     // Loads, draws and shows the tileset at path, or tells in a message box why it cannot.
     // A failed load changes nothing on show. Safe to run from inside a modal loop of an
@@ -99,6 +107,12 @@ public:
     void Close1Click(QObject* Sender);
     void Frame321MouseWheel(QObject* Sender, Qt::KeyboardModifiers Shift, int WheelDelta,
                             const QPoint& MousePos, bool& Handled);
+
+signals:
+    // The sheet has just been drawn, and the loader still holds its tileset.
+    void SheetDrawn();
+    // path has been opened and is on show.
+    void Opened(const QString& path);
 
 protected:
     void showEvent(QShowEvent* event) override;

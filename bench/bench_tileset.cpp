@@ -4,11 +4,13 @@
 //   (a) Inflate:      sections 0 and 1 inflated into buffers already of the right size
 //   (b) LoadDraw:     LoadTileset, DrawTileset, ReleaseTileset from a file
 //   (c) ByPixel:      LoadTileset, DrawTilesetByPixel, ReleaseTileset
-//   (d) WithIndices:  (b), keeping the palette index of every drawn pixel as the viewer does
-//   Paint:            one paint of a full 1920 × 1080 pane of the 4096-tile set (bench_paint)
+//   (d) ExportPalette: the exporter's whole run on the file: load, draw, 8-bit palette PNG
+//   (e) ExportRgb:     the same writing today's 8-bit RGB PNG (--rgb)
+//   (f) WithIndices:   (b), keeping the palette index of every drawn pixel as the viewer does
+//   Paint:             one paint of a full 1920 × 1080 pane of the 4096-tile set (bench_paint)
 //
-// After the runs it prints (b)/(a), (c)/(b) and (d)/(b) for every set, from CPU time per
-// iteration, and the time of each paint.
+// After the runs it prints (b)/(a), (c)/(b), (d)/(b), (e)/(b) and (f)/(b) for every set, from
+// CPU time per iteration, and the time of each paint.
 
 #ifdef TNX_BENCH_PAINT
 #include "bench_paint.h"
@@ -16,6 +18,7 @@
 #include "platform/TTempDir.h"
 #include "tileset/TilesetWriter.h"
 #include "tileset/HackTileset.h"
+#include "tools/TilesetExport.h"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
@@ -104,6 +107,20 @@ void LoadAndDraw(benchmark::State& state, const TBenchSet& set)
     }
 }
 
+template <TilesetExport::TFormat Format>
+void Export(benchmark::State& state, const TBenchSet& set)
+{
+    const std::string output = set.Path + ".png";
+    for (auto _ : state) {
+        const TilesetExport::TResult result = TilesetExport::ExportTileset(set.Path, output, Format);
+        if (result.Status != TilesetExport::TStatus::Ok) {
+            state.SkipWithError(result.Error.c_str());
+            return;
+        }
+    }
+    state.counters["png_bytes"] = static_cast<double>(std::filesystem::file_size(output));
+}
+
 // Prints as the console reporter does and keeps each benchmark's CPU time per iteration.
 class TRatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -146,6 +163,11 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark(("ByPixel/" + set.Name).c_str(),
                                      LoadAndDraw<HackTileset::DrawTilesetByPixel>, set)
             ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("ExportPalette/" + set.Name).c_str(), Export<TilesetExport::TFormat::Palette>,
+                                     set)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("ExportRgb/" + set.Name).c_str(), Export<TilesetExport::TFormat::Rgb>, set)
+            ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("WithIndices/" + set.Name).c_str(), LoadAndDraw<DrawWithIndices>, set)
             ->Unit(benchmark::kMillisecond);
     }
@@ -161,16 +183,20 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
 
     // CPU time per iteration; a benchmark left out by --benchmark_filter shows as nan.
-    std::cout << "\nRatios of CPU time per run (target: (b)/(a) at most 1.5 on 4096/1.24)\n"
+    std::cout << "\nRatios of CPU time per run (targets on 4096/1.24: (b)/(a) at most 1.5, (d)/(b) below 3)\n"
               << std::left << std::setw(12) << "set" << std::setw(30) << "(b)/(a) LoadDraw / Inflate"
-              << std::setw(30) << "(c)/(b) ByPixel / LoadDraw" << "(d)/(b) WithIndices / LoadDraw\n";
+              << std::setw(30) << "(c)/(b) ByPixel / LoadDraw" << std::setw(34) << "(d)/(b) ExportPalette / LoadDraw"
+              << std::setw(30) << "(e)/(b) ExportRgb / LoadDraw" << "(f)/(b) WithIndices / LoadDraw\n";
     for (const TBenchSet& set : sets) {
         const double a = reporter.Seconds("Inflate/" + set.Name);
         const double b = reporter.Seconds("LoadDraw/" + set.Name);
         const double c = reporter.Seconds("ByPixel/" + set.Name);
-        const double d = reporter.Seconds("WithIndices/" + set.Name);
-        std::cout << std::left << std::setw(12) << set.Name << std::setw(30) << std::fixed
-                  << std::setprecision(2) << b / a << std::setw(30) << c / b << d / b << '\n';
+        const double d = reporter.Seconds("ExportPalette/" + set.Name);
+        const double e = reporter.Seconds("ExportRgb/" + set.Name);
+        const double f = reporter.Seconds("WithIndices/" + set.Name);
+        std::cout << std::left << std::setw(12) << set.Name << std::setw(30) << std::fixed << std::setprecision(2)
+                  << b / a << std::setw(30) << c / b << std::setw(34) << d / b << std::setw(30) << e / b << f / b
+                  << '\n';
     }
     if (!paints.empty()) {
         std::cout << "\nOne paint of a 1920 x 1080 pane of 4096/1.24, CPU time (target: under 4 ms)\n";

@@ -151,14 +151,46 @@ void TRegistry::WriteInteger(const QString& name, int32_t value)
     // Held as the text it reads back as, so that a copy read back compares equal.
     QVariantMap values = FValues;
     values.insert(name, QString::number(value));
-#ifdef Q_OS_WIN
-    FSettings->setValue(name, value);
-    FSettings->sync();
-    const bool stored = FSettings->status() == QSettings::NoError;
-#else
-    const bool stored = ReplaceSettingsFile(FSettings->fileName(), values);
-#endif
-    if (!stored)
+    if (!Store(values))
         throw ERegistryException("Failed to set data for " + Quoted(name) + ": the settings cannot be stored");
     FValues = std::move(values);
+}
+
+QVariantMap TRegistry::ReadGroup(const QString& group) const
+{
+    const QString prefix = group + QLatin1Char('/');
+    QVariantMap values;
+    for (auto value = FValues.cbegin(); value != FValues.cend(); ++value)
+        if (value.key().startsWith(prefix))
+            values.insert(value.key().mid(prefix.size()), value.value());
+    return values;
+}
+
+void TRegistry::WriteGroup(const QString& group, const QVariantMap& groupValues)
+{
+    if (!FSettings)
+        throw ERegistryException("Failed to set data for " + Quoted(group) + ": no key is open");
+    const QString prefix = group + QLatin1Char('/');
+    QVariantMap values;
+    for (auto value = FValues.cbegin(); value != FValues.cend(); ++value)
+        if (!value.key().startsWith(prefix))
+            values.insert(value.key(), value.value());
+    for (auto value = groupValues.cbegin(); value != groupValues.cend(); ++value)
+        values.insert(prefix + value.key(), value.value());
+    if (!Store(values))
+        throw ERegistryException("Failed to set data for " + Quoted(group) + ": the settings cannot be stored");
+    FValues = std::move(values);
+}
+
+bool TRegistry::Store(const QVariantMap& values)
+{
+#ifdef Q_OS_WIN
+    FSettings->clear();
+    for (auto value = values.cbegin(); value != values.cend(); ++value)
+        FSettings->setValue(value.key(), value.value());
+    FSettings->sync();
+    return FSettings->status() == QSettings::NoError;
+#else
+    return ReplaceSettingsFile(FSettings->fileName(), values);
+#endif
 }

@@ -42,10 +42,20 @@ public:
     // naming the value when it cannot be stored.
     void WriteInteger(const QString& name, int32_t value);
 
+    // The values of the open key whose names lie in group ("group/name"), by name within it.
+    QVariantMap ReadGroup(const QString& group) const;
+    // Puts values (by name within group) in place of every value the group holds, stored at
+    // once as WriteInteger stores; the key's other values stay as they are. Raises
+    // ERegistryException naming the group when they cannot be stored.
+    void WriteGroup(const QString& group, const QVariantMap& values);
+
     // Where the settings of key live on this platform.
     static QString KeyLocation(const QString& key);
 
 private:
+    // Stores values as the key's whole content; false when they cannot be stored.
+    bool Store(const QVariantMap& values);
+
     std::unique_ptr<QSettings> FSettings;
     // The key's values as they stand stored, read when the key was opened and kept up to date
     // by every write, so that each write stores all of them.

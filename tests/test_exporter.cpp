@@ -59,6 +59,48 @@ TPng ReadPng(const std::string& path)
     return png;
 }
 
+struct TIndexedPng {
+    png_uint_32 Width = 0;
+    png_uint_32 Height = 0;
+    int ColourType = -1;
+    int BitDepth = 0;
+    std::vector<png_color> Palette;
+    Bytes Indices;
+};
+
+// Reads a palette PNG as it is stored: its palette and its indices, untranslated.
+TIndexedPng ReadIndexedPng(const std::string& path)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        throw std::runtime_error("cannot open " + path);
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    TIndexedPng result;
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        std::fclose(file);
+        throw std::runtime_error("not a readable PNG: " + path);
+    }
+    png_init_io(png, file);
+    png_read_info(png, info);
+    result.Width = png_get_image_width(png, info);
+    result.Height = png_get_image_height(png, info);
+    result.ColourType = png_get_color_type(png, info);
+    result.BitDepth = png_get_bit_depth(png, info);
+    png_colorp colours = nullptr;
+    int count = 0;
+    if (png_get_PLTE(png, info, &colours, &count) & PNG_INFO_PLTE)
+        result.Palette.assign(colours, colours + count);
+    result.Indices.resize(size_t(result.Width) * result.Height);
+    for (png_uint_32 y = 0; y < result.Height; ++y)
+        png_read_row(png, result.Indices.data() + size_t(y) * result.Width, nullptr);
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(file);
+    return result;
+}
+
 std::set<std::string> FilesIn(const std::filesystem::path& folder)
 {
     std::set<std::string> names;
@@ -88,29 +130,113 @@ protected:
 TEST_F(Exporter, ThePngShowsEveryTileOfTheFullRowsPixelForPixel)
 {
     for (const uint16_t version : {Version124, Version123}) {
-        const TilesetWriter::TTilesetContent content = Content(37, version, version);
-        const std::string input = Write("set.tnx", TilesetWriter::MakeTileset(content));
-        const std::string output = FDir.File("set.png");
+        for (const TFormat format : {TFormat::Rgb, TFormat::Palette}) {
+            const TilesetWriter::TTilesetContent content = Content(37, version, version);
+            const std::string input = Write("set.tnx", TilesetWriter::MakeTileset(content));
+            const std::string output = FDir.File("set.png");
 
-        const TResult result = ExportTileset(input, output);
-        ASSERT_EQ(result.Status, TStatus::Ok) << result.Error;
-        EXPECT_EQ(result.Output, std::string("File: set.tnx   //   Name: Caf\xC3\xA9 Castle   //   Version: ") +
-                                     VersionLabel(MaxTilesOf(version)) +
-                                     "   //   Tilecount: 30");
+            const TResult result = ExportTileset(input, output, format);
+            ASSERT_EQ(result.Status, TStatus::Ok) << result.Error;
+            EXPECT_EQ(result.Output, std::string("File: set.tnx   //   Name: Caf\xC3\xA9 Castle   //   Version: ") +
+                                         VersionLabel(MaxTilesOf(version)) +
+                                         "   //   Tilecount: 30");
 
-        const TPng png = ReadPng(output);
-        EXPECT_EQ(png.Format, static_cast<png_uint_32>(PNG_FORMAT_RGB)) << "8-bit RGB, no alpha";
-        ASSERT_EQ(png.Width, 320u);
-        ASSERT_EQ(png.Height, 96u); // three full rows; tiles 30 to 36 are not shown
-        for (png_uint_32 y = 0; y < png.Height; ++y)
-            for (png_uint_32 x = 0; x < png.Width; ++x) {
-                const size_t tile = y / 32 * 10 + x / 32;
-                const auto& colour = content.Palette[content.Tiles[tile][(y % 32) * 32 + x % 32]];
-                const uint8_t* p = png.Rgb.data() + 3 * (size_t(y) * png.Width + x);
-                ASSERT_TRUE(p[0] == colour.Red && p[1] == colour.Green && p[2] == colour.Blue)
-                    << "pixel " << x << "," << y << " version " << version;
-            }
+            const TPng png = ReadPng(output);
+            EXPECT_EQ(png.Format, static_cast<png_uint_32>(format == TFormat::Rgb ? PNG_FORMAT_RGB
+                                                                                   : PNG_FORMAT_RGB_COLORMAP))
+                << "8-bit RGB, no alpha; or a palette";
+            ASSERT_EQ(png.Width, 320u);
+            ASSERT_EQ(png.Height, 96u); // three full rows; tiles 30 to 36 are not shown
+            for (png_uint_32 y = 0; y < png.Height; ++y)
+                for (png_uint_32 x = 0; x < png.Width; ++x) {
+                    const size_t tile = y / 32 * 10 + x / 32;
+                    const auto& colour = content.Palette[content.Tiles[tile][(y % 32) * 32 + x % 32]];
+                    const uint8_t* p = png.Rgb.data() + 3 * (size_t(y) * png.Width + x);
+                    ASSERT_TRUE(p[0] == colour.Red && p[1] == colour.Green && p[2] == colour.Blue)
+                        << "pixel " << x << "," << y << " version " << version;
+                }
+        }
     }
+}
+
+// The palette PNG holds the tileset's 256 colours and every pixel's index as the file has it,
+// even where two entries have the same colour; read as colours it equals the RGB PNG.
+TEST_F(Exporter, ThePalettePngKeepsThePaletteAndTheIndices)
+{
+    TilesetWriter::TTilesetContent content = Content(4096, Version124, 5);
+    content.Palette[7] = content.Palette[200]; // one colour, two indices
+    content.Tiles[3].assign(content.Tiles[3].size(), 7);
+    content.Tiles[4].assign(content.Tiles[4].size(), 200);
+    const std::string input = Write("big.tnx", TilesetWriter::MakeTileset(content));
+    ASSERT_EQ(ExportTileset(input, FDir.File("rgb.png"), TFormat::Rgb).Status, TStatus::Ok);
+    ASSERT_EQ(ExportTileset(input, FDir.File("palette.png"), TFormat::Palette).Status, TStatus::Ok);
+
+    const TIndexedPng indexed = ReadIndexedPng(FDir.File("palette.png"));
+    EXPECT_EQ(indexed.ColourType, PNG_COLOR_TYPE_PALETTE);
+    EXPECT_EQ(indexed.BitDepth, 8);
+    ASSERT_EQ(indexed.Palette.size(), 256u);
+    for (size_t i = 0; i < 256; ++i)
+        ASSERT_TRUE(indexed.Palette[i].red == content.Palette[i].Red && indexed.Palette[i].green == content.Palette[i].Green &&
+                    indexed.Palette[i].blue == content.Palette[i].Blue)
+            << "entry " << i;
+    ASSERT_EQ(indexed.Width, 320u);
+    ASSERT_EQ(indexed.Height, 409u * 32);
+    for (png_uint_32 y = 0; y < indexed.Height; ++y)
+        for (png_uint_32 x = 0; x < indexed.Width; ++x)
+            ASSERT_EQ(indexed.Indices[size_t(y) * 320 + x], content.Tiles[y / 32 * 10 + x / 32][(y % 32) * 32 + x % 32])
+                << "pixel " << x << "," << y;
+
+    const TPng rgb = ReadPng(FDir.File("rgb.png"));
+    const TPng palette = ReadPng(FDir.File("palette.png"));
+    EXPECT_EQ(palette.Rgb, rgb.Rgb);
+    EXPECT_LT(std::filesystem::file_size(FDir.File("palette.png")), std::filesystem::file_size(FDir.File("rgb.png")));
+}
+
+// --tiles: every tile as its own 32 × 32 PNG, the partial last row and sets of 1 to 9 tiles
+// included, named by index.
+TEST_F(Exporter, TilesAreWrittenOneByOne)
+{
+    for (const TFormat format : {TFormat::Palette, TFormat::Rgb}) {
+        for (const int count : {23, 5}) {
+            const TilesetWriter::TTilesetContent content = Content(count, Version123, 9);
+            const std::string input = Write("set.tnx", TilesetWriter::MakeTileset(content));
+            TTempDir out;
+            const TResult result = ExportTiles(input, out.Path().string(), format);
+            ASSERT_EQ(result.Status, TStatus::Ok) << result.Error;
+            EXPECT_NE(result.Output.find(std::to_string(count) + " tiles"), std::string::npos) << result.Output;
+            std::set<std::string> expected;
+            for (int i = 0; i < count; ++i)
+                expected.insert(TileFileName(size_t(i), size_t(count)));
+            ASSERT_EQ(FilesIn(out.Path()), expected);
+            for (int i = 0; i < count; ++i) {
+                const std::string file = out.File(TileFileName(size_t(i), size_t(count)));
+                const TPng png = ReadPng(file);
+                ASSERT_EQ(png.Width, 32u);
+                ASSERT_EQ(png.Height, 32u);
+                for (size_t j = 0; j < 1024; ++j) {
+                    const auto& colour = content.Palette[content.Tiles[size_t(i)][j]];
+                    ASSERT_TRUE(png.Rgb[3 * j] == colour.Red && png.Rgb[3 * j + 1] == colour.Green &&
+                                png.Rgb[3 * j + 2] == colour.Blue)
+                        << "tile " << i << " pixel " << j;
+                }
+                if (format == TFormat::Palette) {
+                    ASSERT_EQ(ReadIndexedPng(file).Indices, content.Tiles[size_t(i)]) << "tile " << i;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(ExportTiles(Write("none.tnx", TilesetWriter::MakeTileset(Content(0))), FDir.Path().string()).Status,
+              TStatus::NothingToWrite);
+    EXPECT_EQ(ExportTiles(Write("bad.tnx", WithTileCount(-1)), FDir.Path().string()).Status, TStatus::DamagedTileset);
+    EXPECT_EQ(ExportTiles(Write("ten.tnx", TilesetWriter::MakeTileset(Content(10))), FDir.File("missing")).Status,
+              TStatus::WriteFailed);
+
+    const std::pair<std::pair<size_t, size_t>, std::string> names[] = {
+        {{0, 1}, "tile_0000.png"},      {{37, 38}, "tile_0037.png"},    {{9999, 10000}, "tile_9999.png"},
+        {{3, 10001}, "tile_00003.png"}, {{65535, 65536}, "tile_65535.png"},
+    };
+    for (const auto& [at, name] : names)
+        EXPECT_EQ(TileFileName(at.first, at.second), name);
 }
 
 TEST_F(Exporter, EachFailureHasItsStatusAndMessageAndLeavesNoFile)
@@ -185,20 +311,43 @@ TEST_F(Exporter, AWriteThatFailsHalfwayLeavesNoPartialFile)
 
     // Files may grow to 20,000 bytes only, far less than the sheet's PNG: the write fails
     // as on a full disk.
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 20000;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const TResult result = ExportTileset(input, output);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
+    for (const TFormat format : {TFormat::Palette, TFormat::Rgb}) {
+        TResult result;
+        {
+            const TDiskFull full(20000);
+            result = ExportTileset(input, output, format);
+        }
+        EXPECT_EQ(result.Status, TStatus::WriteFailed);
+        EXPECT_NE(result.Error.find("File too large"), std::string::npos) << result.Error;
+        EXPECT_EQ(ReadText(output), "old");
+        EXPECT_EQ(FilesIn(FDir.Path()), (std::set<std::string>{"out.png", "set.tnx"}));
+    }
+}
 
-    EXPECT_EQ(result.Status, TStatus::WriteFailed);
-    EXPECT_NE(result.Error.find("File too large"), std::string::npos) << result.Error;
-    EXPECT_EQ(ReadText(output), "old");
-    EXPECT_EQ(FilesIn(FDir.Path()), (std::set<std::string>{"out.png", "set.tnx"}));
+// A replaced PNG keeps its permissions; a new one gets what the umask allows; an output
+// name as long as a name may be still has room for the temporary file beside it.
+TEST_F(Exporter, OutputsKeepTheirPermissionsAndMayHaveTheLongestNames)
+{
+    const std::string input = Write("set.tnx", TilesetWriter::MakeTileset(Content(10)));
+    const std::string kept = FDir.File("kept.png");
+    TilesetWriter::WriteFile(kept, Bytes{'o', 'l', 'd'});
+    std::filesystem::permissions(kept, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    const mode_t previousMask = ::umask(022);
+    const std::string longest = FDir.File(std::string(251, 'n') + ".png");
+    const std::pair<std::string, std::filesystem::perms> cases[] = {
+        {kept, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write},
+        {FDir.File("new.png"), static_cast<std::filesystem::perms>(0644)},
+        {longest, static_cast<std::filesystem::perms>(0644)},
+    };
+    for (const TFormat format : {TFormat::Palette, TFormat::Rgb})
+        for (const auto& [output, mode] : cases) {
+            const TResult result = ExportTileset(input, output, format);
+            ASSERT_EQ(result.Status, TStatus::Ok) << output << ": " << result.Error;
+            EXPECT_EQ(std::filesystem::status(output).permissions(), mode) << output;
+            EXPECT_EQ(ReadPng(output).Height, 32u);
+        }
+    ::umask(previousMask);
+    EXPECT_EQ(FilesIn(FDir.Path()).size(), 4u) << "no temporary file is left";
 }
 
 TEST_F(Exporter, InfoDescribesTheHeaderAndWritesNothing)
@@ -256,7 +405,8 @@ TEST_F(Exporter, SeveralInputsGoOnAfterAFailure)
         EXPECT_FALSE(std::filesystem::exists(folder / "d.png"));
         EXPECT_EQ(out.str(), "File: a.tnx   //   Name: Caf\xC3\xA9 Castle   //   Version: 1.24   //   Tilecount: 10\n"
                              "File: c.tnx   //   Name: Caf\xC3\xA9 Castle   //   Version: 1.24   //   Tilecount: 20\n");
-        EXPECT_EQ(err.str(), b + ": Not detected a TileSet\n" + d + ": " + MessageNothingToWrite + "\n");
+        EXPECT_EQ(err.str(), "tileset-export: " + b + ": Not detected a TileSet\ntileset-export: " + d + ": " +
+                                 MessageNothingToWrite + "\ntileset-export: 2 of 4 files exported, 2 failed\n");
     }
 
     // --info over several files: one description each, a blank line between them.
@@ -265,7 +415,19 @@ TEST_F(Exporter, SeveralInputsGoOnAfterAFailure)
     EXPECT_EQ(RunJobs(ParseArguments({"--info", a, b, c}), out, err), static_cast<int>(TStatus::NotATileset));
     EXPECT_EQ(out.str().find("File: a.tnx"), 0u);
     EXPECT_NE(out.str().find("Tile count: 10\n\nFile: c.tnx"), std::string::npos) << out.str();
-    EXPECT_EQ(err.str(), b + ": Not detected a TileSet\n");
+    EXPECT_EQ(err.str(), "tileset-export: " + b + ": Not detected a TileSet\ntileset-export: 2 of 3 files described, 1 failed\n");
+
+    // On a terminal, a line tells which input is being worked on; it is cleared before any
+    // other output and at the end.
+    std::ostringstream terminal;
+    std::ostringstream sheets;
+    RunJobs(ParseArguments({a, c}), sheets, terminal, true);
+    EXPECT_EQ(terminal.str(), "\rtileset-export: 1/2 " + a + "\x1b[K\r\x1b[K\rtileset-export: 2/2 " + c +
+                                  "\x1b[K\r\x1b[Ktileset-export: 2 of 2 files exported\n");
+    // One input: no progress, no summary.
+    std::ostringstream alone;
+    RunJobs(ParseArguments({a}), sheets, alone, true);
+    EXPECT_EQ(alone.str(), "");
 }
 
 TEST(ExporterArguments, Table)
@@ -276,6 +438,7 @@ TEST(ExporterArguments, Table)
         TMode mode;
         std::vector<TJob> jobs;
         bool error;
+        TFormat format = TFormat::Palette;
     };
     const Case cases[] = {
         {{"a.tnx", "b.png"}, TMode::Export, {{"a.tnx", "b.png"}}, false},
@@ -293,8 +456,32 @@ TEST(ExporterArguments, Table)
          {{"a.tnx", "out/a.png"}, {"b.png", "out/b.png"}}, false},
         {{"--info", "a.tnx", "b.png"}, TMode::Info, {{"a.tnx", ""}, {"b.png", ""}}, false},
         {{"a.tnx", "--info"}, TMode::Info, {{"a.tnx", ""}}, false},
-        {{"--", "-odd.tnx", "--info"}, TMode::Export, {{"-odd.tnx", "-odd.png"}, {"--info", "--info.png"}}, false},
+        {{"--", "-odd.tnx", "--info.tnx"}, TMode::Export, {{"-odd.tnx", "-odd.png"}, {"--info.tnx", "--info.png"}}, false},
         {{"-"}, TMode::Export, {{"-", "-.png"}}, false},
+        // The second of two is the output unless it is a tileset; it must be a PNG or "-".
+        {{"a.tnx", "out.jpg"}, TMode::Export, {}, true},
+        {{"a.tnx", "out"}, TMode::Export, {}, true},
+        {{"a.tnx", "-"}, TMode::Export, {{"a.tnx", "-"}}, false},
+        {{"a.tnx", "B.TNX"}, TMode::Export, {{"a.tnx", "a.png"}, {"B.TNX", "B.png"}}, false},
+        {{"-o", "s.png", "a.tnx"}, TMode::Export, {{"a.tnx", "s.png"}}, false},
+        {{"a.tnx", "-os.png"}, TMode::Export, {{"a.tnx", "s.png"}}, false},
+        {{"a.tnx", "--output=-"}, TMode::Export, {{"a.tnx", "-"}}, false},
+        {{"a.tnx", "--output", "x.tnx.png"}, TMode::Export, {{"a.tnx", "x.tnx.png"}}, false},
+        {{"a.tnx", "-o", "b.tnx"}, TMode::Export, {}, true},
+        {{"a.tnx", "-o", "s.jpg"}, TMode::Export, {}, true},
+        {{"a.tnx", "b.tnx", "-o", "s.png"}, TMode::Export, {}, true},
+        {{"a.tnx", "-o"}, TMode::Export, {}, true},
+        {{"a.tnx", "-o", "s.png", "--output-dir", "out"}, TMode::Export, {}, true},
+        {{"--rgb", "a.tnx", "b.png"}, TMode::Export, {{"a.tnx", "b.png"}}, false, TFormat::Rgb},
+        {{"a.tnx", "b.tnx", "--rgb"}, TMode::Export, {{"a.tnx", "a.png"}, {"b.tnx", "b.png"}}, false, TFormat::Rgb},
+        {{"--tiles", "dir", "a.tnx"}, TMode::Tiles, {{"a.tnx", "dir"}}, false},
+        {{"a.tnx", "--tiles=dir", "--rgb"}, TMode::Tiles, {{"a.tnx", "dir"}}, false, TFormat::Rgb},
+        {{"--tiles", "dir", "a.tnx", "b.tnx"}, TMode::Export, {}, true},
+        {{"--tiles", "dir", "a.tnx", "b.png"}, TMode::Export, {}, true},
+        {{"--tiles", "dir", "-o", "b.png", "a.tnx"}, TMode::Export, {}, true},
+        {{"--tiles=", "a.tnx"}, TMode::Export, {}, true},
+        {{"--info", "--tiles", "dir", "a.tnx"}, TMode::Export, {}, true},
+        {{"a.tnx", "--version"}, TMode::Version, {}, false},
         {{"a.tnx", "--help"}, TMode::Help, {}, false},
         {{"-h"}, TMode::Help, {}, false},
         {{}, TMode::Export, {}, true},
@@ -314,6 +501,9 @@ TEST(ExporterArguments, Table)
         EXPECT_EQ(!options.Error.empty(), c.error) << label << " " << options.Error;
         EXPECT_EQ(options.Mode, c.mode) << label;
         EXPECT_EQ(options.Jobs, c.jobs) << label;
+        if (!c.error) {
+            EXPECT_EQ(options.Format, c.format) << label;
+        }
     }
 }
 
@@ -324,15 +514,17 @@ struct TRun {
     std::string Err;
 };
 
-TRun RunProgram(const TTempDir& dir, const std::string& arguments)
+// The program with arguments, or command in its place when one is given.
+TRun RunProgram(const TTempDir& dir, const std::string& arguments, const std::string& command = "")
 {
     const std::string out = dir.File("stdout.txt");
     const std::string err = dir.File("stderr.txt");
     // The program needs neither, but nothing started by a test may touch the user's own.
-    const std::string command = "cd '" + dir.Path().string() + "' && XDG_RUNTIME_DIR='" + dir.Path().string() +
-                                "' XDG_CONFIG_HOME='" + dir.Path().string() + "' '" TNX_EXPORT_PROGRAM "' " +
-                                arguments + " >'" + out + "' 2>'" + err + "'";
-    const int raw = std::system(command.c_str());
+    const std::string line = "cd '" + dir.Path().string() + "' && XDG_RUNTIME_DIR='" + dir.Path().string() +
+                             "' XDG_CONFIG_HOME='" + dir.Path().string() + "' " +
+                             (command.empty() ? "'" TNX_EXPORT_PROGRAM "' " + arguments : command) + " >'" + out +
+                             "' 2>'" + err + "'";
+    const int raw = std::system(line.c_str());
     TRun run;
     run.Status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     run.Out = ReadText(out);
@@ -360,11 +552,20 @@ TEST(ExporterProgram, ExitStatusesAndMessages)
     const Case cases[] = {
         {"good.tnx sheet.png", 0,
          "File: good.tnx   //   Name: Caf\xC3\xA9 Castle   //   Version: 1.24   //   Tilecount: 10\n", ""},
-        {"missing.tnx sheet2.png", 3, "", "Error with reading the File\n"},
-        {"unknown.tnx sheet2.png", 5, "", "Unknown TileSetVersion\n"},
-        {"five.tnx sheet2.png", 6, "", "The drawing surface does not allow drawing\n"},
-        {"good.tnx nowhere/sheet2.png", 9, "", "Cannot write nowhere/sheet2.png: No such file or directory\n"},
+        {"missing.tnx sheet2.png", 3, "", "tileset-export: missing.tnx: Error with reading the File\n"},
+        {"unknown.tnx sheet2.png", 5, "", "tileset-export: unknown.tnx: Unknown TileSetVersion\n"},
+        {"five.tnx sheet2.png", 6, "", "tileset-export: five.tnx: The drawing surface does not allow drawing\n"},
+        {"good.tnx nowhere/sheet2.png", 9, "",
+         "tileset-export: good.tnx: Cannot write nowhere/sheet2.png: No such file or directory\n"},
         {"--bogus good.tnx", 2, "", "tileset-export: unknown option --bogus\nTry 'tileset-export --help'.\n"},
+        {"good.tnx sheet2.jpg", 2, "",
+         "tileset-export: sheet2.jpg: an output name must end in .png (or be - for standard output)\n"
+         "Try 'tileset-export --help'.\n"},
+        {"--version", 0, "tileset-export 1.0.0\n", ""},
+        {"good.tnx -o sheet.png --rgb", 0,
+         "File: good.tnx   //   Name: Caf\xC3\xA9 Castle   //   Version: 1.24   //   Tilecount: 10\n", ""},
+        {"--tiles tiles five.tnx", 9, "", "tileset-export: five.tnx: Cannot write tiles/tile_0000.png: No such file or directory\n"},
+        {"--tiles . five.tnx", 0, "./tile_0000.png ... tile_0004.png: 5 tiles\n", ""},
     };
     for (const Case& c : cases) {
         const TRun run = RunProgram(dir, c.arguments);
@@ -373,12 +574,43 @@ TEST(ExporterProgram, ExitStatusesAndMessages)
         EXPECT_EQ(run.Err, c.err) << c.arguments;
     }
     EXPECT_EQ(ReadPng(dir.File("sheet.png")).Height, 32u);
-    EXPECT_EQ(FilesIn(dir.Path()), (std::set<std::string>{"good.tnx", "five.tnx", "unknown.tnx", "sheet.png"}));
+    EXPECT_EQ(FilesIn(dir.Path()), (std::set<std::string>{"good.tnx", "five.tnx", "unknown.tnx", "sheet.png", "tile_0000.png",
+                                                          "tile_0001.png", "tile_0002.png", "tile_0003.png",
+                                                          "tile_0004.png"}));
+
+    // "-": the PNG on standard output, the same bytes as in a file, and no status line.
+    ASSERT_EQ(RunProgram(dir, "good.tnx sheet.png").Status, 0);
+    const TRun piped = RunProgram(dir, "good.tnx -");
+    EXPECT_EQ(piped.Status, 0);
+    EXPECT_EQ(piped.Err, "");
+    EXPECT_EQ(piped.Out, ReadText(dir.File("sheet.png")));
 
     const TRun help = RunProgram(dir, "--help");
     EXPECT_EQ(help.Status, 0);
-    EXPECT_NE(help.Out.find("Usage: tileset-export INPUT.tnx OUTPUT.png"), std::string::npos);
+    EXPECT_NE(help.Out.find("Usage: tileset-export [--rgb] INPUT.tnx OUTPUT.png"), std::string::npos);
     EXPECT_NE(help.Out.find("Unknown TileSetVersion"), std::string::npos);
+}
+
+// What the program does when its standard streams are a terminal, through script(1).
+TEST(ExporterProgram, OnATerminal)
+{
+    TTempDir dir;
+    TilesetWriter::WriteFile(dir.File("a.tnx"), TilesetWriter::MakeTileset(Content(10)).Serialize());
+    TilesetWriter::WriteFile(dir.File("b.tnx"), TilesetWriter::MakeTileset(Content(20)).Serialize());
+    const auto onTerminal = [&](const std::string& command) {
+        return RunProgram(dir, "", "script -qec \"'" TNX_EXPORT_PROGRAM "' " + command + "\" /dev/null");
+    };
+    // A PNG is never written to a terminal.
+    const TRun refused = onTerminal("a.tnx -");
+    EXPECT_NE(refused.Out.find("tileset-export: standard output is a terminal"), std::string::npos) << refused.Out;
+    EXPECT_EQ(refused.Out.find("\x89PNG"), std::string::npos);
+    // A batch shows its progress, clears it and ends with its summary.
+    const TRun batch = onTerminal("a.tnx b.tnx >/dev/null");
+    EXPECT_EQ(batch.Status, 0);
+    EXPECT_NE(batch.Out.find("\rtileset-export: 1/2 a.tnx\x1b[K"), std::string::npos) << batch.Out;
+    EXPECT_NE(batch.Out.find("\rtileset-export: 2/2 b.tnx\x1b[K\r\x1b[Ktileset-export: 2 of 2 files exported"),
+              std::string::npos)
+        << batch.Out;
 }
 
 } // namespace

@@ -45,6 +45,31 @@ TEST_F(Registry, TheKeyIsTheSettingsFile)
     EXPECT_FALSE(registry.ValueExists("Width"));
 }
 
+// A group is replaced whole; the values outside it, even ones that are no integers, stay
+// as they were written, and so does another group.
+TEST_F(Registry, AGroupIsReplacedWholeAndTheRestStays)
+{
+    Write("[General]\nWidth=640\nState=junk\n\n[Other]\nZoom=2\n\n[List]\n1=/a/old.tnx\n2=/b/gone.tnx\n");
+    {
+        TRegistry registry;
+        ASSERT_TRUE(registry.OpenKey(Key, false));
+        EXPECT_EQ(registry.ReadGroup("List"), (QVariantMap{{"1", "/a/old.tnx"}, {"2", "/b/gone.tnx"}}));
+        registry.WriteGroup("List", {{"1", "/c/new & odd, name=.tnx"}});
+    }
+    TRegistry registry;
+    ASSERT_TRUE(registry.OpenKey(Key, false));
+    EXPECT_EQ(registry.ReadGroup("List"), (QVariantMap{{"1", "/c/new & odd, name=.tnx"}}));
+    EXPECT_EQ(registry.ReadGroup("Other"), (QVariantMap{{"Zoom", "2"}}));
+    EXPECT_EQ(registry.ReadInteger("Width"), 640);
+    EXPECT_THROW(registry.ReadInteger("State"), ERegistryException);
+    EXPECT_TRUE(registry.ValueExists("State"));
+    {
+        const TDiskFull full(0);
+        EXPECT_THROW(registry.WriteGroup("List", {}), ERegistryException);
+    }
+    EXPECT_EQ(registry.ReadGroup("List").size(), 1);
+}
+
 TEST_F(Registry, WritesAndReadsBack32BitIntegers)
 {
     {

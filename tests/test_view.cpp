@@ -129,9 +129,9 @@ TEST_F(View, MenuAndKeysZoomWithinOneToEight)
 {
     const auto form = Show();
     form->OpenLevel(Write("set.tnx", 1000));
-    ASSERT_EQ(form->MainMenu1->actions().size(), 2);
-    EXPECT_EQ(form->MainMenu1->actions()[1], Viewer(*form).View1->menuAction());
-    EXPECT_EQ(Viewer(*form).View1->title(), "View");
+    EXPECT_TRUE(form->MainMenu1->actions().contains(Viewer(*form).View1->menuAction()));
+    EXPECT_EQ(Viewer(*form).View1->title(), "&View");
+    EXPECT_EQ(Viewer(*form).View1->actions().value(0), Viewer(*form).ZoomIn1); // its own items first
     struct Case {
         int key;
         Qt::KeyboardModifiers modifiers;

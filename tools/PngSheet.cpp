@@ -1,16 +1,24 @@
 #include "PngSheet.h"
 
+#include <libdeflate.h>
 #include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <climits>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <new>
+#include <ostream>
+#include <vector>
 
 namespace TilesetExport {
 
@@ -34,10 +42,132 @@ struct TPngFailure {
 
 void OnPngWarning(png_structp, png_const_charp) {}
 
-// Encodes the sheet into file. The 0x00BBGGRR pixels go to libpng row by row straight
-// from the bitmap, libpng dropping the unused byte, so no copy of the sheet is made.
-bool EncodePng(std::FILE* file, const TBitmap32& sheet, TPngFailure& failure)
+// What to encode: an RGB sheet or a palette image.
+struct TPngSource {
+    const TBitmap32* Sheet = nullptr;
+    const TIndexedImage* Indexed = nullptr;
+
+    int Width() const { return Sheet ? Sheet->Width() : Indexed->Width; }
+    int Height() const { return Sheet ? Sheet->Height() : Indexed->Height; }
+    bool Empty() const { return Sheet ? Sheet->Empty() : Indexed->Empty(); }
+};
+
+// Where the bytes go: a file, or a stream through libpng's write callback.
+struct TPngSink {
+    std::FILE* File = nullptr;
+    std::ostream* Stream = nullptr;
+};
+
+void WriteToStream(png_structp png, png_bytep data, png_size_t length)
 {
+    auto* out = static_cast<std::ostream*>(png_get_io_ptr(png));
+    if (!out->write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(length)))
+        png_error(png, "write error");
+}
+
+void FlushStream(png_structp png)
+{
+    static_cast<std::ostream*>(png_get_io_ptr(png))->flush();
+}
+
+// Writes bytes to the sink; false on failure, with errno set where the system sets it.
+bool Put(const TPngSink& sink, const void* data, size_t size)
+{
+    if (sink.File)
+        return std::fwrite(data, 1, size, sink.File) == size;
+    return static_cast<bool>(sink.Stream->write(static_cast<const char*>(data), static_cast<std::streamsize>(size)));
+}
+
+void PutBigEndian(std::vector<uint8_t>& out, uint32_t value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<uint8_t>(value >> shift));
+}
+
+// One chunk: length, type, data, CRC of type and data.
+bool PutChunk(const TPngSink& sink, const char (&type)[5], const uint8_t* data, size_t size)
+{
+    std::vector<uint8_t> head;
+    PutBigEndian(head, static_cast<uint32_t>(size));
+    head.insert(head.end(), type, type + 4);
+    uLong crc = crc32(0, head.data() + 4, 4);
+    if (size > 0) // zlib takes no data as a request for the initial value
+        crc = crc32_z(crc, data, size);
+    std::vector<uint8_t> tail;
+    PutBigEndian(tail, static_cast<uint32_t>(crc));
+    return Put(sink, head.data(), head.size()) && (size == 0 || Put(sink, data, size)) &&
+           Put(sink, tail.data(), tail.size());
+}
+
+// The palette image is written here rather than through libpng: its indices go through
+// libdeflate, whose whole-buffer deflate is several times faster than zlib's at the same
+// size. Each row is filtered "Up" (the difference from the row above), which turns the
+// vertical runs and gradients of tiles into zeros and small values; at level 1 that
+// gives a file a third smaller than no filter, for less work than the adaptive filters.
+bool EncodeIndexedPng(const TPngSink& sink, const TIndexedImage& image, TPngFailure& failure)
+{
+    const auto width = static_cast<size_t>(image.Width);
+    const auto height = static_cast<size_t>(image.Height);
+    // Neither buffer is cleared first: every byte of the one is written, and of the other
+    // only what deflate wrote is used. Large and fresh, they would cost as much to clear as
+    // to fill.
+    const size_t size = height * (width + 1);
+    const auto filtered = std::make_unique_for_overwrite<uint8_t[]>(size);
+    for (size_t y = 0; y < height; ++y) {
+        uint8_t* out = filtered.get() + y * (width + 1);
+        const uint8_t* row = image.Row(static_cast<int>(y));
+        out[0] = 2; // Up
+        if (y == 0) {
+            std::memcpy(out + 1, row, width);
+            continue;
+        }
+        const uint8_t* above = image.Row(static_cast<int>(y - 1));
+        for (size_t x = 0; x < width; ++x)
+            out[1 + x] = static_cast<uint8_t>(row[x] - above[x]);
+    }
+    const std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)> compressor(
+        libdeflate_alloc_compressor(1), libdeflate_free_compressor);
+    if (!compressor) {
+        std::snprintf(failure.Text, sizeof failure.Text, "out of memory");
+        return false;
+    }
+    const size_t bound = libdeflate_zlib_compress_bound(compressor.get(), size);
+    const auto packed = std::make_unique_for_overwrite<uint8_t[]>(bound);
+    const size_t packedSize = libdeflate_zlib_compress(compressor.get(), filtered.get(), size, packed.get(), bound);
+    if (packedSize == 0) {
+        std::snprintf(failure.Text, sizeof failure.Text, "compression failed");
+        return false;
+    }
+
+    std::vector<uint8_t> header;
+    PutBigEndian(header, static_cast<uint32_t>(width));
+    PutBigEndian(header, static_cast<uint32_t>(height));
+    header.insert(header.end(), {8, 3, 0, 0, 0}); // 8 bits, palette, deflate, adaptive filters, no interlace
+    std::vector<uint8_t> palette;
+    for (const HackTileset::TPaletteEntry& c : image.Palette)
+        palette.insert(palette.end(), {c.Red, c.Green, c.Blue});
+    static constexpr uint8_t Signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    bool written = Put(sink, Signature, sizeof Signature) && PutChunk(sink, "IHDR", header.data(), header.size()) &&
+                   PutChunk(sink, "PLTE", palette.data(), palette.size());
+    constexpr size_t ChunkSize = size_t(1) << 20; // IDAT chunks of 1 MiB, as encoders commonly write them
+    for (size_t at = 0; written && at < packedSize; at += ChunkSize)
+        written = PutChunk(sink, "IDAT", packed.get() + at, std::min(ChunkSize, packedSize - at));
+    written = written && PutChunk(sink, "IEND", nullptr, 0);
+    if (!written)
+        failure.Errno = errno;
+    return written;
+}
+
+bool EncodePng(const TPngSink& sink, const TPngSource& source, TPngFailure& failure)
+{
+    if (source.Indexed) {
+        try {
+            return EncodeIndexedPng(sink, *source.Indexed, failure);
+        } catch (const std::bad_alloc&) {
+            std::snprintf(failure.Text, sizeof failure.Text, "out of memory");
+            return false;
+        }
+    }
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, OnPngError, OnPngWarning);
     if (!png) {
         std::snprintf(failure.Text, sizeof failure.Text, "out of memory");
@@ -53,20 +183,24 @@ bool EncodePng(std::FILE* file, const TBitmap32& sheet, TPngFailure& failure)
         png_destroy_write_struct(&png, &info);
         return false;
     }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(sheet.Width()), static_cast<png_uint_32>(sheet.Height()),
-                 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+    if (sink.File)
+        png_init_io(png, sink.File);
+    else
+        png_set_write_fn(png, sink.Stream, WriteToStream, FlushStream);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(source.Width()), static_cast<png_uint_32>(source.Height()), 8,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    // In memory a pixel is R, G, B, 0 on a little-endian machine and 0, B, G, R otherwise.
+    // The 0x00BBGGRR pixels go to libpng row by row straight from the bitmap, libpng
+    // dropping the unused byte, so no copy of the sheet is made. In memory a pixel is
+    // R, G, B, 0 on a little-endian machine and 0, B, G, R otherwise.
     if constexpr (std::endian::native == std::endian::little) {
         png_set_filler(png, 0, PNG_FILLER_AFTER);
     } else {
         png_set_filler(png, 0, PNG_FILLER_BEFORE);
         png_set_bgr(png);
     }
-    for (int y = 0; y < sheet.Height(); ++y)
-        png_write_row(png, reinterpret_cast<png_const_bytep>(sheet.ScanLine(y)));
+    for (int y = 0; y < source.Height(); ++y)
+        png_write_row(png, reinterpret_cast<png_const_bytep>(source.Sheet->ScanLine(y)));
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return true;
@@ -78,24 +212,37 @@ std::string Reason(int error, const char* fallback = "write error")
     return error != 0 ? std::string(std::strerror(error)) : std::string(fallback);
 }
 
-// The permissions a newly created file gets (mkstemp makes its file private).
-mode_t NewFileMode()
+// The permissions the output gets: those of the file it replaces, else those a newly
+// created file gets (mkstemp makes its file private).
+mode_t OutputMode(const std::string& path)
 {
+    struct stat existing {};
+    if (::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
+        return existing.st_mode & 07777;
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return static_cast<mode_t>(0666 & ~mask);
 }
 
-} // namespace
-
-std::string WriteSheetPng(const TBitmap32& sheet, const std::string& path)
+// A hidden name beside the output, so that the rename stays within one file system, and
+// never longer than the folder allows a name to be: a long output name is cut short in it.
+std::string TemporaryPattern(const std::filesystem::path& folder, const std::string& name)
 {
-    if (sheet.Empty())
+    const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    const size_t longest = limit > 0 ? static_cast<size_t>(limit) : NAME_MAX;
+    const std::string suffix = ".XXXXXX";
+    const size_t room = longest - suffix.size() - 1; // the leading dot
+    return (folder / ("." + name.substr(0, std::min(name.size(), room)) + suffix)).string();
+}
+
+std::string WriteFile(const TPngSource& source, const std::string& path)
+{
+    if (source.Empty())
         return "There is no sheet to write";
     const std::filesystem::path target(path);
     const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
-    // A hidden name beside the output: the rename is then within one file system.
-    std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    std::string temporary = TemporaryPattern(folder, target.filename().string());
+    const mode_t mode = OutputMode(path);
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0)
         return "Cannot write " + path + ": " + Reason(errno);
@@ -109,9 +256,9 @@ std::string WriteSheetPng(const TBitmap32& sheet, const std::string& path)
     }
     TPngFailure failure{};
     errno = 0;
-    bool written = EncodePng(file, sheet, failure);
+    bool written = EncodePng({file, nullptr}, source, failure);
     int error = failure.Errno;
-    if (written && (std::fflush(file) != 0 || ::fchmod(fd, NewFileMode()) != 0 || ::fsync(fd) != 0)) {
+    if (written && (std::fflush(file) != 0 || ::fchmod(fd, mode) != 0 || ::fsync(fd) != 0)) {
         written = false;
         error = errno;
     }
@@ -128,6 +275,40 @@ std::string WriteSheetPng(const TBitmap32& sheet, const std::string& path)
         return "Cannot write " + path + ": " + Reason(error, failure.Text[0] ? failure.Text : "write error");
     }
     return "";
+}
+
+std::string WriteStream(const TPngSource& source, std::ostream& out)
+{
+    if (source.Empty())
+        return "There is no sheet to write";
+    TPngFailure failure{};
+    errno = 0;
+    if (!EncodePng({nullptr, &out}, source, failure) || !out.flush())
+        return "Cannot write to standard output: " +
+               Reason(failure.Errno, failure.Text[0] ? failure.Text : "write error");
+    return "";
+}
+
+} // namespace
+
+std::string WriteSheetPng(const TBitmap32& sheet, const std::string& path)
+{
+    return WriteFile({&sheet, nullptr}, path);
+}
+
+std::string WriteIndexedPng(const TIndexedImage& image, const std::string& path)
+{
+    return WriteFile({nullptr, &image}, path);
+}
+
+std::string WriteSheetPng(const TBitmap32& sheet, std::ostream& out)
+{
+    return WriteStream({&sheet, nullptr}, out);
+}
+
+std::string WriteIndexedPng(const TIndexedImage& image, std::ostream& out)
+{
+    return WriteStream({nullptr, &image}, out);
 }
 
 } // namespace TilesetExport

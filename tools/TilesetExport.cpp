@@ -1,12 +1,16 @@
 #include "TilesetExport.h"
 
+#include "IndexedSheet.h"
 #include "PngSheet.h"
 #include "tileset/Hack.h"
 #include "tileset/HackTileset.h"
 #include "tileset/StatusText.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <new>
+#include <optional>
+#include <string_view>
 #include <ostream>
 #include <sstream>
 
@@ -44,14 +48,34 @@ bool IsSameFile(const std::string& a, const std::string& b)
     return std::filesystem::equivalent(a, b, ignored);
 }
 
-bool EndsWithPng(const std::string& argument)
+// Whether argument ends in suffix, ignoring the case of ASCII letters.
+bool EndsWith(const std::string& argument, std::string_view suffix)
 {
-    if (argument.size() < 4)
+    if (argument.size() < suffix.size())
         return false;
-    std::string end = argument.substr(argument.size() - 4);
-    for (char& c : end)
+    for (size_t i = 0; i < suffix.size(); ++i) {
+        char c = argument[argument.size() - suffix.size() + i];
         c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return end == ".png";
+        if (c != suffix[i])
+            return false;
+    }
+    return true;
+}
+
+// Runs the decoding (and drawing) step, turning its errors into results.
+template <typename TStep>
+TResult Decode(TStep step)
+{
+    try {
+        step();
+    } catch (const EDrawingError& e) {
+        return Failure(TStatus::DrawingFailed, e.what());
+    } catch (const ETilesetError& e) {
+        return Failure(TStatus::DamagedTileset, e.what());
+    } catch (const std::bad_alloc&) {
+        return Failure(TStatus::Failed, "Not enough memory to draw this tileset");
+    }
+    return {};
 }
 
 // NAME.png beside the input, or in folder when one is given.
@@ -65,34 +89,96 @@ std::string OutputFor(const std::string& input, const std::string& folder)
 
 } // namespace
 
-TResult ExportTileset(const std::string& input, const std::string& output)
+TResult ExportTileset(const std::string& input, const std::string& output, TFormat format,
+                      std::ostream* standardOutput)
 {
-    if (IsSameFile(input, output))
+    const bool toStandardOutput = output == StandardOutput && standardOutput;
+    if (!toStandardOutput && IsSameFile(input, output))
         return Failure(TStatus::WriteFailed, "Cannot write " + output + ": it is the input file");
     const LoadResult loaded = LoadTileset(input);
     if (loaded != Loaded)
         return LoadFailure(loaded);
 
     TBitmap32 sheet;
+    TIndexedImage indexed;
     {
         TReleaseGuard release;
-        try {
-            DrawTileset(sheet);
-        } catch (const EDrawingError& e) {
-            return Failure(TStatus::DrawingFailed, e.what());
-        } catch (const ETilesetError& e) {
-            return Failure(TStatus::DamagedTileset, e.what());
-        } catch (const std::bad_alloc&) {
-            return Failure(TStatus::Failed, "Not enough memory to draw this tileset");
-        }
+        const auto draw = [&] {
+            if (format == TFormat::Rgb) {
+                DrawTileset(sheet);
+                return;
+            }
+            // The indices are all a palette PNG needs: the colours of the tiles are not
+            // worked out, but every check of a drawing is made.
+            LoadPalette();
+            LoadTileAddresses();
+            EnsureSection(ImageSection);
+            indexed = CaptureSheetIndices();
+            if (!TileAddresses.empty() && indexed.Empty())
+                throw EDrawingError();
+        };
+        if (TResult failed = Decode(draw); failed.Status != TStatus::Ok)
+            return failed;
     }
-    if (sheet.Empty())
+    const int height = format == TFormat::Rgb ? sheet.Height() : indexed.Height;
+    if (height == 0)
         return Failure(TStatus::NothingToWrite, MessageNothingToWrite);
-    std::string statusLine = BuildStatusText(input, TilesetTitle, MaxTiles, sheet.Height());
-    const std::string error = WriteSheetPng(sheet, output);
+    std::string statusLine = BuildStatusText(input, TilesetTitle, MaxTiles, height);
+    std::string error;
+    if (toStandardOutput)
+        error = format == TFormat::Palette ? WriteIndexedPng(indexed, *standardOutput)
+                                           : WriteSheetPng(sheet, *standardOutput);
+    else
+        error = format == TFormat::Palette ? WriteIndexedPng(indexed, output) : WriteSheetPng(sheet, output);
     if (!error.empty())
         return Failure(TStatus::WriteFailed, error);
-    return {TStatus::Ok, std::move(statusLine), ""};
+    // The PNG itself is on standard output: the status line would spoil it.
+    return {TStatus::Ok, toStandardOutput ? "" : std::move(statusLine), ""};
+}
+
+std::string TileFileName(size_t index, size_t count)
+{
+    int digits = 1;
+    for (size_t largest = count > 0 ? count - 1 : 0; largest >= 10; largest /= 10)
+        ++digits;
+    char name[32];
+    std::snprintf(name, sizeof name, "tile_%0*zu.png", std::max(digits, 4), index);
+    return name;
+}
+
+TResult ExportTiles(const std::string& input, const std::string& folder, TFormat format)
+{
+    const LoadResult loaded = LoadTileset(input);
+    if (loaded != Loaded)
+        return LoadFailure(loaded);
+    TReleaseGuard release;
+    // Every tile is written, so drawing (which needs a full row) is not asked for.
+    if (TResult failed = Decode(ExpandTilePixels); failed.Status != TStatus::Ok)
+        return failed;
+    const size_t count = TileAddresses.size();
+    if (count == 0)
+        return Failure(TStatus::NothingToWrite, MessageNothingToWrite);
+
+    TBitmap32 rgb;
+    rgb.SetSize(TileSide, TileSide);
+    for (size_t i = 0; i < count; ++i) {
+        const std::string path = (std::filesystem::path(folder) / TileFileName(i, count)).string();
+        std::string error;
+        if (format == TFormat::Palette) {
+            error = WriteIndexedPng(CaptureTileIndices(i), path);
+        } else {
+            const uint8_t* pixel = TilePixels[i].data();
+            for (int j = 0; j < TilePixelCount; ++j, pixel += 3)
+                rgb.ScanLine(j / TileSide)[j % TileSide] = MakeColor(pixel[0], pixel[1], pixel[2]);
+            error = WriteSheetPng(rgb, path);
+        }
+        if (!error.empty())
+            return Failure(TStatus::WriteFailed, error);
+    }
+    return {TStatus::Ok,
+            (std::filesystem::path(folder) / TileFileName(0, count)).string() + " ... " + TileFileName(count - 1, count) +
+                ": " + std::to_string(count) + (count == 1 ? " tile" : " tiles"),
+            ""};
 }
 
 TResult DescribeTileset(const std::string& input)
@@ -134,9 +220,25 @@ TOptions ParseArguments(const std::vector<std::string>& arguments)
         return failed;
     };
     std::vector<std::string> inputs;
-    std::string folder;
-    bool folderGiven = false;
+    std::optional<std::string> folder;
+    std::optional<std::string> output;
+    std::optional<std::string> tiles;
+    bool info = false;
     bool optionsEnded = false;
+    // An option's value: the rest of "--name=VALUE", else the next argument.
+    auto value = [&](size_t& i, const std::string& name, std::optional<std::string>& into) {
+        const std::string& argument = arguments[i];
+        if (argument.size() > name.size() && argument[name.size()] == '=')
+            into = argument.substr(name.size() + 1);
+        else if (i + 1 < arguments.size())
+            into = arguments[++i];
+        else
+            return false;
+        return true;
+    };
+    auto named = [](const std::string& argument, const std::string& name) {
+        return argument == name || argument.starts_with(name + "=");
+    };
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
@@ -146,38 +248,61 @@ TOptions ParseArguments(const std::vector<std::string>& arguments)
         } else if (argument == "--help" || argument == "-h") {
             options.Mode = TOptions::TMode::Help;
             return options;
+        } else if (argument == "--version") {
+            options.Mode = TOptions::TMode::Version;
+            return options;
         } else if (argument == "--info") {
-            options.Mode = TOptions::TMode::Info;
-        } else if (argument == "--output-dir") {
-            if (i + 1 == arguments.size())
+            info = true;
+        } else if (argument == "--rgb") {
+            options.Format = TFormat::Rgb;
+        } else if (named(argument, "--output-dir")) {
+            if (!value(i, "--output-dir", folder) || folder->empty())
                 return usage("--output-dir needs a folder");
-            folder = arguments[++i];
-            folderGiven = true;
-        } else if (argument.starts_with("--output-dir=")) {
-            folder = argument.substr(argument.find('=') + 1);
-            folderGiven = true;
+        } else if (named(argument, "--tiles")) {
+            if (!value(i, "--tiles", tiles) || tiles->empty())
+                return usage("--tiles needs a folder");
+        } else if (argument == "-o" || named(argument, "--output")) {
+            if (!value(i, argument == "-o" ? "-o" : "--output", output) || output->empty())
+                return usage(argument.substr(0, argument.find('=')) + " needs a file name");
+        } else if (argument.starts_with("-o")) {
+            output = argument.substr(2);
         } else {
             return usage("unknown option " + argument);
         }
     }
-    if (folderGiven && folder.empty())
-        return usage("--output-dir needs a folder");
     if (inputs.empty())
         return usage("no input file given");
-
-    if (options.Mode == TOptions::TMode::Info) {
-        if (folderGiven)
-            return usage("--info writes no files, so --output-dir has no use with it");
+    // Where a sheet goes is said once: a second way of saying it has no use.
+    const int destinations = (folder ? 1 : 0) + (output ? 1 : 0) + (tiles ? 1 : 0);
+    if (info && destinations > 0)
+        return usage("--info writes no files, so --output-dir, --tiles and -o have no use with it");
+    if (destinations > 1)
+        return usage("only one of --output-dir, --tiles and -o may be given");
+    if (info) {
+        options.Mode = TOptions::TMode::Info;
         for (const std::string& input : inputs)
             options.Jobs.push_back({input, ""});
         return options;
     }
-    if (!folderGiven && inputs.size() == 2 && EndsWithPng(inputs[1])) {
+    if (tiles || output) {
+        if (inputs.size() != 1)
+            return usage(std::string(tiles ? "--tiles" : "-o") + " takes one input, not " + std::to_string(inputs.size()));
+        if (tiles) {
+            options.Mode = TOptions::TMode::Tiles;
+            options.Jobs.push_back({inputs[0], *tiles});
+            return options;
+        }
+        inputs.push_back(*output);
+    }
+    // "IN OUT": the second is the output unless it names another tileset.
+    if (!folder && inputs.size() == 2 && (output || !EndsWith(inputs[1], ".tnx"))) {
+        if (inputs[1] != StandardOutput && !EndsWith(inputs[1], ".png"))
+            return usage(inputs[1] + ": an output name must end in .png (or be - for standard output)");
         options.Jobs.push_back({inputs[0], inputs[1]});
         return options;
     }
     for (const std::string& input : inputs) {
-        const TJob job{input, OutputFor(input, folder)};
+        const TJob job{input, OutputFor(input, folder.value_or(""))};
         const auto normal = std::filesystem::path(job.Output).lexically_normal();
         for (const TJob& earlier : options.Jobs)
             if (std::filesystem::path(earlier.Output).lexically_normal() == normal)
@@ -189,26 +314,42 @@ TOptions ParseArguments(const std::vector<std::string>& arguments)
 
 std::string HelpText()
 {
-    return R"(Usage: tileset-export INPUT.tnx OUTPUT.png
-       tileset-export [--output-dir DIR] INPUT.tnx...
+    return R"(Usage: tileset-export [--rgb] INPUT.tnx OUTPUT.png
+       tileset-export [--rgb] INPUT.tnx -o OUTPUT.png
+       tileset-export [--rgb] INPUT.tnx -            (the PNG to standard output)
+       tileset-export [--rgb] [--output-dir DIR] INPUT.tnx...
+       tileset-export [--rgb] --tiles DIR INPUT.tnx
        tileset-export --info INPUT.tnx...
 
 Draws every tile of a Tarnix tileset into one sheet, ten tiles a row, as the viewer shows
 it, writes the sheet as a PNG and prints the status line the viewer would show.
 
-With exactly two arguments of which the second ends in .png, that one is the output.
-Otherwise every argument is an input whose sheet is written beside it as NAME.png, or
-into DIR. A file that fails is reported and the others are still exported. A PNG is
-written whole or not at all: an existing file is only ever replaced by a complete one.
+The PNG is an 8-bit palette image with the tileset's 256 colours: each pixel keeps its
+palette index, as pixel editors need. --rgb writes 8-bit RGB instead.
+
+With two arguments of which the second does not end in .tnx, that one is the output; it
+must end in .png, or be - for standard output (the status line is then left out). Otherwise
+every argument is an input whose sheet is written beside it as NAME.png, or into DIR. A
+file that fails is reported and the others are still exported; several inputs end with a
+one-line summary on standard error, and show their progress there when it is a terminal.
+A PNG is written whole or not at all: an existing file is only ever replaced by a complete
+one, which keeps the permissions of the file it replaces.
 
 Options:
-  --output-dir DIR  write the sheets into DIR, which must exist
-  --info            print the status line and the header fields (version word, MaxTiles,
-                    packed and unpacked sizes of the four sections, tile count) and
-                    write nothing; the tile count of the status line is that of the
-                    full rows
-  -h, --help        print this help
-  --                every argument after it is an input
+  -o, --output FILE  write the sheet of the one input to FILE (.png, or - for standard
+                     output)
+  --output-dir DIR   write the sheets into DIR, which must exist
+  --tiles DIR        write each tile of the one input as its own 32 x 32 PNG into DIR,
+                     which must exist: tile_0000.png, tile_0001.png, ... named by the
+                     tile's index, the tiles of a partial last row included
+  --rgb              write 8-bit RGB PNGs instead of palette PNGs
+  --info             print the status line and the header fields (version word, MaxTiles,
+                     packed and unpacked sizes of the four sections, tile count) and
+                     write nothing; the tile count of the status line is that of the
+                     full rows
+  -h, --help         print this help
+  --version          print the program's version
+  --                 every argument after it is an input
 
 Exit status:
   0  done
@@ -225,19 +366,46 @@ With several inputs, the status of the first that failed.
 )";
 }
 
-int RunJobs(const TOptions& options, std::ostream& out, std::ostream& err)
+std::string VersionText()
+{
+    return std::string(ProgramName) + " " TNX_VERSION "\n";
+}
+
+int RunJobs(const TOptions& options, std::ostream& out, std::ostream& err, bool progress)
 {
     const bool info = options.Mode == TOptions::TMode::Info;
-    const bool several = options.Jobs.size() > 1;
+    const size_t count = options.Jobs.size();
+    const bool several = count > 1;
+    progress = progress && several;
+    // The progress line is cleared before anything else is written, on either stream.
+    const auto clearProgress = [&] {
+        if (progress)
+            err << "\r\x1b[K" << std::flush;
+    };
     int status = 0;
+    size_t failed = 0;
     bool written = false;
-    for (const TJob& job : options.Jobs) {
+    for (size_t k = 0; k < count; ++k) {
+        const TJob& job = options.Jobs[k];
+        if (progress)
+            err << '\r' << ProgramName << ": " << k + 1 << '/' << count << ' ' << job.Input << "\x1b[K" << std::flush;
         TResult result;
         try {
-            result = info ? DescribeTileset(job.Input) : ExportTileset(job.Input, job.Output);
+            switch (options.Mode) {
+            case TOptions::TMode::Info:
+                result = DescribeTileset(job.Input);
+                break;
+            case TOptions::TMode::Tiles:
+                result = ExportTiles(job.Input, job.Output, options.Format);
+                break;
+            default:
+                result = ExportTileset(job.Input, job.Output, options.Format, &out);
+                break;
+            }
         } catch (const std::exception& e) {
             result = Failure(TStatus::Failed, e.what());
         }
+        clearProgress();
         if (!result.Output.empty()) {
             if (info && written)
                 out << '\n'; // a blank line between descriptions
@@ -245,11 +413,16 @@ int RunJobs(const TOptions& options, std::ostream& out, std::ostream& err)
             written = true;
         }
         if (result.Status != TStatus::Ok) {
-            err << (several ? job.Input + ": " : "") << result.Error << std::endl;
+            err << ProgramName << ": " << job.Input << ": " << result.Error << std::endl;
+            ++failed;
             if (status == 0)
                 status = static_cast<int>(result.Status);
         }
     }
+    if (several)
+        err << ProgramName << ": " << count - failed << " of " << count << " files "
+            << (info ? "described" : "exported") << (failed ? ", " + std::to_string(failed) + " failed" : "")
+            << std::endl;
     return status;
 }
 

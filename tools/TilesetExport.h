@@ -10,6 +10,8 @@
 
 namespace TilesetExport {
 
+inline constexpr char ProgramName[] = "tileset-export";
+
 // Exit statuses of tileset-export; every failure has its own.
 enum class TStatus : int {
     Ok = 0,
@@ -33,16 +35,34 @@ struct TResult {
 inline constexpr char MessageNothingToWrite[] =
     "The tileset has no tiles, so its sheet is empty: there is nothing to write";
 
+// How the PNGs are written: 8-bit palette with the tileset's 256 colours and its palette
+// indices as they are, or 8-bit RGB.
+enum class TFormat { Palette, Rgb };
+
+// The output name that means standard output.
+inline constexpr char StandardOutput[] = "-";
+
 // Loads input, draws its sheet, writes it to output (whole or not at all) and gives the
-// status line the viewer would show. The tileset is released on every path.
-TResult ExportTileset(const std::string& input, const std::string& output);
+// status line the viewer would show. The tileset is released on every path. An output of
+// "-" goes to standardOutput, and then the status line is left out.
+TResult ExportTileset(const std::string& input, const std::string& output, TFormat format = TFormat::Palette,
+                      std::ostream* standardOutput = nullptr);
+
+// Writes every tile of input, those of a partial last row included, as a 32 × 32 PNG into
+// folder (which must exist): tile_0000.png, tile_0001.png, …, named by the tile's index and
+// given as many digits as the largest index needs (at least four). Stops at the first tile
+// that cannot be written; the output names the files written.
+TResult ExportTiles(const std::string& input, const std::string& folder, TFormat format = TFormat::Palette);
+
+// The name of tile index's file among count tiles.
+std::string TileFileName(size_t index, size_t count);
 
 // The status line and the header fields of input: version word, MaxTiles, the packed and
 // unpacked sizes of the four sections, and the stored tile count. Writes nothing. The
 // status line counts the full rows of the stored tile count, as a drawing would show them.
 TResult DescribeTileset(const std::string& input);
 
-// One input and where its sheet goes (empty for --info).
+// One input and where its sheet goes (empty for --info; the folder for --tiles).
 struct TJob {
     std::string Input;
     std::string Output;
@@ -50,24 +70,28 @@ struct TJob {
 };
 
 struct TOptions {
-    enum class TMode { Export, Info, Help };
+    enum class TMode { Export, Info, Tiles, Help, Version };
     TMode Mode = TMode::Export;
+    TFormat Format = TFormat::Palette;
     std::vector<TJob> Jobs;
     std::string Error; // a usage error; nothing else is set then
 };
 
-// Reads the arguments (without the program name). "IN OUT.png" is one export; otherwise
-// every argument is an input whose sheet goes beside it, or into --output-dir, as
-// NAME.png. Options: --info, --output-dir DIR (or =DIR), --help / -h, and "--" before
-// inputs that start with "-".
+// Reads the arguments (without the program name). "IN OUT" is one export when OUT does not
+// end in .tnx (OUT must then end in .png, or be "-"); so is "IN -o OUT". Otherwise every
+// argument is an input whose sheet goes beside it, or into --output-dir, as NAME.png.
+// Options: --rgb, --tiles DIR, --info, --output-dir DIR, -o / --output FILE (the long ones
+// also as --name=VALUE), --help / -h, --version, and "--" before inputs that start with "-".
 TOptions ParseArguments(const std::vector<std::string>& arguments);
 
 std::string HelpText();
+std::string VersionText();
 
 // Runs every job in turn, going on after a failure: status lines and descriptions go to
-// out, errors to err (prefixed with the input's path when there are several inputs).
-// Returns the exit status: 0 when every job succeeded, else the status of the first
-// that failed.
-int RunJobs(const TOptions& options, std::ostream& out, std::ostream& err);
+// out (and a PNG for "-"), errors to err, each naming the program and the input. With
+// several inputs the run ends with a one-line summary on err, and with progress (err is a
+// terminal) a line on err tells which input is being worked on. Returns the exit status:
+// 0 when every job succeeded, else the status of the first that failed.
+int RunJobs(const TOptions& options, std::ostream& out, std::ostream& err, bool progress = false);
 
 } // namespace TilesetExport

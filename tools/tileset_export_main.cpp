@@ -2,19 +2,32 @@
 
 #include "TilesetExport.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <iostream>
 
 int main(int argc, char** argv)
 {
     using namespace TilesetExport;
     const TOptions options = ParseArguments(std::vector<std::string>(argv + 1, argv + argc));
-    if (!options.Error.empty()) {
-        std::cerr << "tileset-export: " << options.Error << "\nTry 'tileset-export --help'.\n";
+    const auto usage = [](const std::string& error) {
+        std::cerr << ProgramName << ": " << error << "\nTry '" << ProgramName << " --help'.\n";
         return static_cast<int>(TStatus::Usage);
-    }
+    };
+    if (!options.Error.empty())
+        return usage(options.Error);
     if (options.Mode == TOptions::TMode::Help) {
         std::cout << HelpText();
         return 0;
     }
-    return RunJobs(options, std::cout, std::cerr);
+    if (options.Mode == TOptions::TMode::Version) {
+        std::cout << VersionText();
+        return 0;
+    }
+    const bool toStandardOutput = std::any_of(options.Jobs.begin(), options.Jobs.end(),
+                                              [](const TJob& job) { return job.Output == StandardOutput; });
+    if (toStandardOutput && options.Mode == TOptions::TMode::Export && ::isatty(STDOUT_FILENO))
+        return usage("standard output is a terminal; a PNG would only garble it (redirect it to a file or a pipe)");
+    return RunJobs(options, std::cout, std::cerr, ::isatty(STDERR_FILENO) != 0);
 }

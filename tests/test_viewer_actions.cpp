@@ -1,0 +1,341 @@
+// Working with many tilesets in the window: reload and following the file on disk, the
+// recent list, next and previous in the folder, export and copy.
+
+#include "GuiSupport.h"
+#include "QtWait.h"
+#include "TestSupport.h"
+
+#include "app/FolderSteps.h"
+#include "app/RecentFiles.h"
+#include "app/SheetViewer.h"
+#include "app/TileSetVieverU.h"
+#include "app/ViewerActions.h"
+#include "platform/TRegistry.h"
+#include "tileset/HackTileset.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QImage>
+#include <QMenuBar>
+#include <QScrollBar>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <algorithm>
+#include <fstream>
+#include <memory>
+
+namespace {
+
+using namespace TilesetFormat;
+
+TilesetWriter::Bytes Tileset(int tiles, uint32_t seed = 1, const std::string& title = "Castle")
+{
+    TilesetWriter::TTilesetContent c;
+    c.VersionWord = Version124;
+    c.Title = title;
+    c.Palette = TilesetWriter::DistinctPalette();
+    c.Tiles = TilesetWriter::PatternTiles(tiles, seed);
+    return TilesetWriter::MakeTileset(c).Serialize();
+}
+
+std::vector<uint32_t> PixelsOf(const TBitmap32& sheet)
+{
+    return {sheet.Bits(), sheet.Bits() + size_t(sheet.Width()) * size_t(sheet.Height())};
+}
+
+std::vector<uint32_t> PixelsOf(const QImage& picture)
+{
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    std::vector<uint32_t> pixels;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            pixels.push_back(HackTileset::MakeColor(uint8_t(qRed(p)), uint8_t(qGreen(p)), uint8_t(qBlue(p))));
+        }
+    return pixels;
+}
+
+// Another program writing a file: in place (truncated and rewritten), or as a new file
+// renamed over it, or only its first bytes.
+void WriteInPlace(const std::string& path, const TilesetWriter::Bytes& bytes, size_t count = SIZE_MAX)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(std::min(count, bytes.size())));
+}
+
+void ReplaceByRename(const std::string& path, const TilesetWriter::Bytes& bytes)
+{
+    const std::string temporary = path + ".new";
+    WriteInPlace(temporary, bytes);
+    std::filesystem::rename(temporary, path);
+}
+
+class ViewerActions : public ::testing::Test {
+protected:
+    void SetUp() override { InitialFormWidth = 0; }
+    void TearDown() override
+    {
+        HackTileset::ReleaseTileset();
+        InitialFormWidth = 0;
+    }
+
+    std::unique_ptr<TForm58> Show()
+    {
+        auto form = ShowViewer();
+        QApplication::setActiveWindow(form.get()); // the window's keys reach it
+        return form;
+    }
+    QString Write(const std::string& name, const TilesetWriter::Bytes& bytes)
+    {
+        return QString::fromStdString(FDir.Write(name, bytes));
+    }
+    static QString Status(const char* file, int tiles)
+    {
+        return QStringLiteral("File: %1   //   Name: Castle   //   Version: 1.24   //   Tilecount: %2").arg(file).arg(tiles);
+    }
+
+    TTempDir FDir;
+};
+
+TEST_F(ViewerActions, MenusAndKeys)
+{
+    const auto form = Show();
+    TViewerActions& a = *form->Actions;
+    EXPECT_EQ(form->Fike1->actions().first(), form->Open1);
+    EXPECT_EQ(form->Fike1->actions().last(), form->Close1);
+    const std::pair<QAction*, QKeySequence> keys[] = {
+        {a.Reload1, QKeySequence(Qt::Key_F5)},
+        {a.Export1, QKeySequence(Qt::CTRL | Qt::Key_E)},
+        {a.Copy1, QKeySequence(Qt::CTRL | Qt::Key_C)},
+        {a.NextTileset1, QKeySequence(Qt::CTRL | Qt::Key_PageDown)},
+        {a.PreviousTileset1, QKeySequence(Qt::CTRL | Qt::Key_PageUp)},
+    };
+    for (const auto& [action, key] : keys) {
+        EXPECT_EQ(action->shortcut(), key) << action->text().toStdString();
+        EXPECT_FALSE(action->isEnabled()) << "nothing to act on before an open";
+    }
+    EXPECT_TRUE(form->Fike1->actions().contains(a.OpenRecent1->menuAction()));
+    EXPECT_TRUE(form->Fike1->actions().contains(a.Export1));
+    EXPECT_EQ(a.Edit1->actions(), QList<QAction*>{a.Copy1});
+    EXPECT_TRUE(a.View1->actions().contains(a.Reload1));
+}
+
+// F5 opens the file again, showing what it holds now, at the same place.
+TEST_F(ViewerActions, ReloadKeepsThePosition)
+{
+    const auto form = Show();
+    form->SetClientSize(250, 400); // a horizontal range too
+    const std::string file = FDir.Write("set.tnx", Tileset(1000, 1));
+    form->OpenLevel(QString::fromStdString(file));
+    const std::pair<int, int> positions[] = {{700, 20}, {0, 0}, {1 << 20, 1 << 20}};
+    uint32_t seed = 2;
+    for (const auto& [vertical, horizontal] : positions) {
+        form->Frame321->SetVertScrollPosition(vertical);
+        form->Frame321->horizontalScrollBar()->setValue(horizontal);
+        const int v = form->Frame321->VertScrollPosition();
+        const int h = form->Frame321->horizontalScrollBar()->value();
+        WriteInPlace(file, Tileset(1000, seed++));
+        const auto boxes = RunWatchingDialogs([&] { QTest::keyClick(form.get(), Qt::Key_F5); });
+        EXPECT_TRUE(boxes.empty());
+        TBitmap32 expected;
+        ASSERT_EQ(HackTileset::LoadTileset(file), HackTileset::Loaded);
+        HackTileset::DrawTileset(expected);
+        HackTileset::ReleaseTileset();
+        EXPECT_EQ(PixelsOf(form->Image1->Bitmap()), PixelsOf(expected));
+        EXPECT_EQ(form->Frame321->VertScrollPosition(), v);
+        EXPECT_EQ(form->Frame321->horizontalScrollBar()->value(), h);
+    }
+    // A reload that fails keeps the sheet and says why beside the status text, in no box.
+    const std::vector<uint32_t> shown = PixelsOf(form->Image1->Bitmap());
+    const QString status = form->StatusPanel->text();
+    const std::pair<TilesetWriter::Bytes, QString> failures[] = {
+        {TilesetWriter::Bytes(300, 'x'), "Not detected a TileSet"},
+        {Tileset(5), "The drawing surface does not allow drawing"},
+    };
+    for (const auto& [bytes, reason] : failures) {
+        WriteInPlace(file, bytes);
+        EXPECT_TRUE(RunWatchingDialogs([&] { form->Actions->Reload1->trigger(); }).empty());
+        EXPECT_EQ(PixelsOf(form->Image1->Bitmap()), shown);
+        EXPECT_EQ(form->StatusPanel->text(), status);
+        EXPECT_TRUE(form->Actions->NoticePanel->isVisibleTo(form.get()));
+        EXPECT_TRUE(form->Actions->NoticeText().contains(reason)) << form->Actions->NoticeText().toStdString();
+        // However long the notice, the window keeps its width and the notice stays in the bar.
+        QCoreApplication::processEvents();
+        EXPECT_EQ(form->ClientWidth(), 250);
+        EXPECT_TRUE(form->StatusBar1->rect().contains(form->Actions->NoticePanel->geometry()));
+    }
+}
+
+// A file changed by another program is shown again by itself, however it was written.
+TEST_F(ViewerActions, FollowsTheFileOnDisk)
+{
+    enum class TWay { Rename, InPlace, HalfWritten };
+    for (const TWay way : {TWay::Rename, TWay::InPlace, TWay::HalfWritten}) {
+        TTempDir dir;
+        const std::string file = dir.Write("watched.tnx", Tileset(100, 1));
+        const auto form = Show();
+        form->OpenLevel(QString::fromStdString(file));
+        ASSERT_EQ(form->StatusPanel->text(), Status("watched.tnx", 100));
+        const std::vector<uint32_t> before = PixelsOf(form->Image1->Bitmap());
+        QSignalSpy opened(form.get(), &TForm58::Opened);
+        std::vector<TSeenBox> boxes;
+
+        const TilesetWriter::Bytes next = Tileset(120, 7);
+        boxes = RunWatchingDialogs([&] {
+            if (way == TWay::HalfWritten) {
+                WriteInPlace(file, next, next.size() / 2);
+                EXPECT_TRUE(WaitUntil([&] { return form->Actions->NoticePanel->isVisibleTo(form.get()); }));
+                EXPECT_TRUE(form->Actions->NoticeText().contains("incomplete"));
+                EXPECT_EQ(PixelsOf(form->Image1->Bitmap()), before);
+                EXPECT_EQ(form->StatusPanel->text(), Status("watched.tnx", 100));
+                WriteInPlace(file, next); // the writer finishes
+            } else if (way == TWay::InPlace) {
+                // A burst of writes gives one reload.
+                for (int i = 0; i < 4; ++i)
+                    WriteInPlace(file, next);
+            } else {
+                ReplaceByRename(file, next);
+            }
+            EXPECT_TRUE(WaitUntil([&] { return form->StatusPanel->text() == Status("watched.tnx", 120); }));
+        });
+        EXPECT_TRUE(boxes.empty());
+        EXPECT_FALSE(form->Actions->NoticePanel->isVisibleTo(form.get()));
+        EXPECT_EQ(form->Image1->Bitmap().Height(), 12 * 32);
+        WaitUntil([] { return false; }, 2 * TFileFollower::Settle); // any further reload would come by now
+        EXPECT_EQ(opened.count(), 1) << int(way);
+
+        // Still followed after the change: a second one is seen as well.
+        ReplaceByRename(file, Tileset(130, 9));
+        EXPECT_TRUE(WaitUntil([&] { return form->StatusPanel->text() == Status("watched.tnx", 130); })) << int(way);
+    }
+}
+
+TEST_F(ViewerActions, RecentFiles)
+{
+    std::vector<QString> files;
+    for (int i = 0; i < 12; ++i)
+        files.push_back(Write("set" + std::to_string(i) + ".tnx", Tileset(10)));
+    {
+        const auto form = Show();
+        for (const QString& file : files)
+            form->OpenLevel(file);
+        form->OpenLevel(files[5]); // again: to the front, once
+        QStringList expected{files[5], files[11], files[10], files[9], files[8], files[7], files[6], files[4], files[3], files[2]};
+        EXPECT_EQ(form->Actions->RecentList(), expected);
+        EXPECT_EQ(RecentFiles::Load(), expected);
+        // The menu: newest first, each by its number.
+        const QList<QAction*> items = form->Actions->OpenRecent1->actions();
+        ASSERT_EQ(items.size(), 12); // ten files, a separator, Clear List
+        EXPECT_EQ(items[0]->text(), "&1  " + files[5]);
+        EXPECT_EQ(items[9]->text(), "1&0  " + files[2]);
+    }
+    // Kept across starts, beside the five placement values, which stay as they are.
+    const auto form = Show();
+    EXPECT_EQ(form->Actions->RecentList().size(), 10);
+    EXPECT_EQ(form->Actions->RecentList().first(), files[5]);
+    {
+        QSettings stored(TRegistry::KeyLocation(RecentFiles::SettingsKey), QSettings::IniFormat);
+        EXPECT_EQ(stored.childKeys(), (QStringList{"Height", "Left", "State", "Top", "Width"}));
+        EXPECT_TRUE(stored.childGroups().contains("RecentFiles"));
+    }
+    // A missing entry is dropped when chosen, with the usual message.
+    QFile::remove(files[11]);
+    form->OpenLevel(files[0]);
+    const auto boxes = RunWatchingDialogs([&] { form->Actions->OpenRecent1->actions()[2]->trigger(); });
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Text, "Error with reading the File");
+    EXPECT_FALSE(form->Actions->RecentList().contains(files[11]));
+    EXPECT_FALSE(RecentFiles::Load().contains(files[11]));
+    EXPECT_EQ(form->Actions->RecentList().first(), files[0]);
+    // An existing entry opens.
+    form->Actions->OpenRecent1->actions()[1]->trigger();
+    EXPECT_EQ(form->StatusPanel->text(), Status("set5.tnx", 10));
+    EXPECT_EQ(form->Actions->RecentList().first(), files[5]);
+}
+
+TEST(NaturalOrder, Table)
+{
+    const std::pair<QString, QString> sorted[] = {
+        {"set2.tnx", "set10.tnx"}, {"set2.tnx", "Set3.tnx"}, {"a.tnx", "b.tnx"},  {"set9.tnx", "set09a.tnx"},
+        {"set.tnx", "set1.tnx"},   {"x2y3", "x2y10"},       {"B1", "b2"},         {"007", "7a"},
+    };
+    for (const auto& [a, b] : sorted) {
+        EXPECT_LT(NaturalCompare(a, b), 0) << a.toStdString() << " before " << b.toStdString();
+        EXPECT_GT(NaturalCompare(b, a), 0) << b.toStdString() << " after " << a.toStdString();
+    }
+    EXPECT_EQ(NaturalCompare("set2.tnx", "set2.tnx"), 0);
+    EXPECT_NE(NaturalCompare("set02.tnx", "set2.tnx"), 0) << "different names never tie";
+}
+
+TEST_F(ViewerActions, NextAndPreviousInTheFolder)
+{
+    for (const char* name : {"set10.tnx", "set2.tnx", "set1.tnx", "Set3.TNX", "broken.tnx"})
+        Write(name, std::string(name) == "broken.tnx" ? TilesetWriter::Bytes(300, 'x') : Tileset(10));
+    Write("notes.txt", TilesetWriter::Bytes(10, 'n'));
+    Write(".hidden.tnx", Tileset(10));
+    const auto form = Show();
+    form->OpenLevel(Write("set1.tnx", Tileset(10)));
+    struct Case {
+        Qt::Key key;
+        QString shown;
+        int boxes;
+    };
+    // broken, set1, set2, Set3, set10, wrapping.
+    const Case cases[] = {
+        {Qt::Key_PageDown, "set2.tnx", 0}, {Qt::Key_PageDown, "Set3.TNX", 0}, {Qt::Key_PageDown, "set10.tnx", 0},
+        {Qt::Key_PageDown, "set10.tnx", 1}, // broken.tnx: its message, the sheet stays
+        {Qt::Key_PageDown, "set1.tnx", 0},   // past it
+        {Qt::Key_PageUp, "set1.tnx", 1},     // back to broken.tnx, which tells again
+        {Qt::Key_PageUp, "set10.tnx", 0},    // and on past it, wrapping
+    };
+    for (const Case& c : cases) {
+        QApplication::setActiveWindow(form.get()); // as the desktop does once a message box has gone
+        const auto boxes = RunWatchingDialogs([&] { QTest::keyClick(form.get(), c.key, Qt::ControlModifier); });
+        EXPECT_EQ(int(boxes.size()), c.boxes) << c.shown.toStdString();
+        EXPECT_TRUE(form->StatusPanel->text().startsWith("File: " + c.shown)) << form->StatusPanel->text().toStdString();
+    }
+    EXPECT_EQ(NeighbourTileset(QString::fromStdString(FDir.File("gone.tnx")), 1), QString::fromStdString(FDir.File("set1.tnx")));
+}
+
+// Export and copy give exactly the sheet on show: its pixels, and in the PNG its palette.
+TEST_F(ViewerActions, ExportAndCopyGiveTheSheet)
+{
+    const auto form = Show();
+    TilesetWriter::TTilesetContent c;
+    c.VersionWord = Version124;
+    c.Title = "Castle";
+    c.Palette = TilesetWriter::DistinctPalette();
+    c.Tiles = TilesetWriter::PatternTiles(57, 3);
+    form->OpenLevel(Write("sheet.tnx", TilesetWriter::MakeTileset(c).Serialize()));
+    const std::vector<uint32_t> shown = PixelsOf(form->Image1->Bitmap());
+    ASSERT_EQ(shown.size(), 320u * 160);
+
+    const QString exported = QString::fromStdString(FDir.File("exported.png"));
+    RunWatchingDialogs([&] { QTest::keyClick(form.get(), Qt::Key_E, Qt::ControlModifier); }, {}, ChooseFile(exported));
+    const QImage png(exported);
+    ASSERT_FALSE(png.isNull());
+    EXPECT_EQ(png.format(), QImage::Format_Indexed8);
+    ASSERT_EQ(png.colorTable().size(), 256);
+    for (int i = 0; i < 256; ++i)
+        EXPECT_EQ(png.colorTable()[i], qRgb(c.Palette[size_t(i)].Red, c.Palette[size_t(i)].Green, c.Palette[size_t(i)].Blue));
+    EXPECT_EQ(png.size(), QSize(320, 160));
+    EXPECT_EQ(PixelsOf(png), shown);
+
+    QGuiApplication::clipboard()->clear();
+    QApplication::setActiveWindow(form.get());
+    QTest::keyClick(form.get(), Qt::Key_C, Qt::ControlModifier);
+    const QImage copied = QGuiApplication::clipboard()->image();
+    EXPECT_EQ(copied.size(), QSize(320, 160));
+    EXPECT_EQ(PixelsOf(copied), shown);
+    // With a tile selected, Copy takes that tile alone.
+    form->Viewer()->SelectTile(23);
+    const QImage tile = form->Actions->CopyImage();
+    ASSERT_EQ(tile.size(), QSize(32, 32));
+    EXPECT_EQ(tile.pixel(5, 7), form->Image1->grab(QRect(3 * 32 + 5, 2 * 32 + 7, 1, 1)).toImage().pixel(0, 0) | 0xFF000000u);
+
+    EXPECT_NE(form->Actions->ExportSheet(QString::fromStdString(FDir.File("no/folder/x.png"))), "");
+}
+
+} // namespace

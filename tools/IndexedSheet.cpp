@@ -1,0 +1,66 @@
+#include "IndexedSheet.h"
+
+#include "platform/TStream.h"
+
+#include <cstring>
+
+namespace TilesetExport {
+
+using namespace TilesetFormat;
+
+namespace {
+
+// Copies the 1024 indices of tile i into out, rows of 32 stride bytes apart. A tile that
+// reaches outside the image section takes 0 for the bytes it does not hold, as drawing does.
+void CopyTile(size_t i, uint8_t* out, size_t stride)
+{
+    TMemoryStream* image = HackTileset::SectionStreams[static_cast<size_t>(ImageSection)].get();
+    const int64_t address = HackTileset::TileAddresses.at(i);
+    std::array<uint8_t, TilePixelCount> spare{};
+    const uint8_t* indices = spare.data();
+    if (image && address >= 0 && address + TilePixelCount <= image->Size()) {
+        indices = image->Data() + address;
+    } else if (image) {
+        ReadZeroFilled(*image, address, spare.data(), TilePixelCount);
+    }
+    for (int y = 0; y < TileSide; ++y)
+        std::memcpy(out + static_cast<size_t>(y) * stride, indices + y * TileSide, TileSide);
+}
+
+TIndexedImage Blank(int width, int height)
+{
+    TIndexedImage image;
+    image.Width = width;
+    image.Height = height;
+    image.Indices = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(width) * static_cast<size_t>(height));
+    image.Palette = HackTileset::Palette;
+    return image;
+}
+
+} // namespace
+
+uint32_t TIndexedImage::Colour(int x, int y) const
+{
+    const HackTileset::TPaletteEntry& c = Palette[Row(y)[x]];
+    return HackTileset::MakeColor(c.Red, c.Green, c.Blue);
+}
+
+TIndexedImage CaptureSheetIndices()
+{
+    const size_t n = HackTileset::TileAddresses.size();
+    TIndexedImage sheet = Blank(SheetWidth, SheetHeight(static_cast<int32_t>(n)));
+    const size_t shown = n / TilesPerRow * TilesPerRow;
+    for (size_t i = 0; i < shown; ++i)
+        CopyTile(i, sheet.Indices.get() + (i / TilesPerRow) * TileSide * SheetWidth + (i % TilesPerRow) * TileSide,
+                 SheetWidth);
+    return sheet;
+}
+
+TIndexedImage CaptureTileIndices(size_t i)
+{
+    TIndexedImage tile = Blank(TileSide, TileSide);
+    CopyTile(i, tile.Indices.get(), TileSide);
+    return tile;
+}
+
+} // namespace TilesetExport

@@ -1,0 +1,38 @@
+#pragma once
+
+// The palette indices behind a drawn sheet. The loader keeps only the colours of its tiles;
+// the indices are read again from the inflated image section through TileAddresses, so they
+// must be taken while the tileset is loaded (after DrawTileset or ExpandTilePixels, before
+// ReleaseTileset). Reading them changes nothing of the loader's state.
+
+#include "tileset/HackTileset.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+namespace TilesetExport {
+
+using TPalette = std::array<HackTileset::TPaletteEntry, TilesetFormat::PaletteEntries>;
+
+// An 8-bit palette image: Width × Height indices, row after row from the top.
+struct TIndexedImage {
+    int Width = 0;
+    int Height = 0;
+    // Left uninitialised when made: a sheet of 65,536 tiles has 64 MiB of them, all written.
+    std::unique_ptr<uint8_t[]> Indices;
+    TPalette Palette{};
+
+    bool Empty() const { return Width == 0 || Height == 0; }
+    const uint8_t* Row(int y) const { return Indices.get() + static_cast<size_t>(y) * static_cast<size_t>(Width); }
+    // The colour of pixel (x, y) as the sheet holds it, 0x00BBGGRR.
+    uint32_t Colour(int x, int y) const;
+};
+
+// The sheet as DrawTileset drew it (its full rows of ten tiles), as palette indices.
+TIndexedImage CaptureSheetIndices();
+
+// Tile i of the loaded tileset, 32 × 32, i below TileAddresses' length.
+TIndexedImage CaptureTileIndices(size_t i);
+
+} // namespace TilesetExport
