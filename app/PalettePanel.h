@@ -22,6 +22,7 @@ public:
     explicit TPalettePanel(QWidget* parent = nullptr);
 
     void SetPalette(const std::array<HackTileset::TPaletteEntry, 256>& palette);
+    const std::array<HackTileset::TPaletteEntry, 256>& Palette() const { return FPalette; }
     // -1: none.
     void SetHighlight(int index);
     int Highlight() const { return FHighlight; }

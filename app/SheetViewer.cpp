@@ -210,6 +210,11 @@ void TSheetViewer::SetHighlight(int index)
     PalettePanel->SetHighlight(index);
 }
 
+const std::array<HackTileset::TPaletteEntry, 256>& TSheetViewer::Palette() const
+{
+    return PalettePanel->Palette();
+}
+
 QString TSheetViewer::ReadoutText() const
 {
     return ::ReadoutText(FTiles, SelectedTile() >= 0 ? SelectedTile() : FHover, FImage.ShownTiles());

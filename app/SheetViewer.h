@@ -8,9 +8,12 @@
 
 #include "app/TileReadout.h"
 #include "app/ViewOptions.h"
+#include "tileset/HackTileset.h"
 
 #include <QObject>
 #include <QPoint>
+
+#include <array>
 
 class QAction;
 class QDockWidget;
@@ -59,6 +62,8 @@ public:
     void SetHighlight(int index);
 
     QString ReadoutText() const;
+    // The palette of the sheet on show, as its open found it.
+    const std::array<HackTileset::TPaletteEntry, 256>& Palette() const;
     TViewSettings Settings() const;
     void ApplySettings(const TViewSettings& settings);
     void StoreSettings(TRegistry& registry) const;

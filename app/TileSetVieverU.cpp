@@ -155,7 +155,6 @@ void TForm58::OpenLevel(const QString& path)
     std::optional<QString> error;
     try {
         DrawSheet();
-        emit SheetDrawn();
         // The count is taken from the sheet just drawn, not from Image1, which keeps an
         // earlier height when a set of 0 tiles gives an empty sheet: such a set shows 0.
         StatusPanel->setText(QString::fromStdString(BuildStatusText(

@@ -109,8 +109,6 @@ public:
                             const QPoint& MousePos, bool& Handled);
 
 signals:
-    // The sheet has just been drawn, and the loader still holds its tileset.
-    void SheetDrawn();
     // path has been opened and is on show.
     void Opened(const QString& path);
 

@@ -2,10 +2,12 @@
 
 #include "app/FolderSteps.h"
 #include "app/RecentFiles.h"
+#include "app/SheetViewer.h"
 #include "app/TileSetVieverU.h"
 #include "platform/LittleEndian.h"
 #include "platform/TRegistry.h"
 #include "tileset/TilesetFormat.h"
+#include "tools/IndexedSheet.h"
 #include "tools/PngSheet.h"
 
 #include <QAction>
@@ -100,7 +102,6 @@ TViewerActions::TViewerActions(TForm58& form) : QObject(&form), FForm(form)
     connect(PreviousTileset1, &QAction::triggered, this, [this] { Step(-1); });
     connect(Export1, &QAction::triggered, this, &TViewerActions::ExportClick);
     connect(Copy1, &QAction::triggered, this, &TViewerActions::CopyClick);
-    connect(&FForm, &TForm58::SheetDrawn, this, &TViewerActions::SheetDrawn);
     connect(&FForm, &TForm58::Opened, this, &TViewerActions::Opened);
     connect(&FFollower, &TFileFollower::Changed, this, [this] { Reload(true); });
 
@@ -120,12 +121,6 @@ TViewerActions::TViewerActions(TForm58& form) : QObject(&form), FForm(form)
         action->setEnabled(false);
 }
 
-void TViewerActions::SheetDrawn()
-{
-    // The loader still holds the tileset: its indices can be read now, and only now.
-    FIndexed = TilesetExport::CaptureSheetIndices();
-}
-
 void TViewerActions::Opened(const QString& path)
 {
     FCurrent = QFileInfo(path).absoluteFilePath();
@@ -133,7 +128,7 @@ void TViewerActions::Opened(const QString& path)
     FFollower.Follow(FCurrent);
     Notice({});
     const bool sheet = !FForm.Image1->Bitmap().Empty();
-    Export1->setEnabled(sheet && !FIndexed.Empty());
+    Export1->setEnabled(sheet && FForm.Frame321->Image1->Indices().Height() > 0);
     Copy1->setEnabled(sheet);
     for (QAction* action : {Reload1, NextTileset1, PreviousTileset1})
         action->setEnabled(true);
@@ -254,9 +249,12 @@ bool TViewerActions::eventFilter(QObject* watched, QEvent* event)
 
 std::string TViewerActions::ExportSheet(const QString& path) const
 {
-    if (FIndexed.Empty())
+    // The palette indices the drawing kept beside the sheet on show, with its palette.
+    const HackTileset::TIndexSheet& indices = FForm.Frame321->Image1->Indices();
+    if (indices.Height() == 0)
         return "There is no sheet to export";
-    return TilesetExport::WriteIndexedPng(FIndexed, QFile::encodeName(path).toStdString());
+    return TilesetExport::WriteIndexedPng(TilesetExport::IndexedImageOf(indices, FForm.Viewer()->Palette()),
+                                          QFile::encodeName(path).toStdString());
 }
 
 void TViewerActions::ExportClick()
