@@ -1,16 +1,20 @@
 // How much loading and drawing a tileset costs beyond zlib inflation of its two sections,
-// and how much the span-wise paths save over the one-call-per-value reference.
+// warm and cold, and how much the span-wise paths save over the one-call-per-value reference.
 //
 //   (a) Inflate:      sections 0 and 1 inflated into buffers already of the right size
-//   (b) LoadDraw:     LoadTileset, DrawTileset, ReleaseTileset from a file
+//   (b) LoadDraw:     LoadTileset, DrawTileset, ReleaseTileset from a file, in a warm loop
 //   (c) ByPixel:      LoadTileset, DrawTilesetByPixel, ReleaseTileset
 //   (d) ExportPalette: the exporter's whole run on the file: load, draw, 8-bit palette PNG
-//   (e) ExportRgb:     the same writing today's 8-bit RGB PNG (--rgb)
+//   (e) ExportRgb:     the same writing the 8-bit RGB PNG (--rgb)
 //   (f) WithIndices:   (b), keeping the palette index of every drawn pixel as the viewer does
 //   Paint:             one paint of a full 1920 × 1080 pane of the 4096-tile set (bench_paint)
+//   cold open:        (b) once in a fresh process, as a viewer's first open: this program
+//                     starts itself again for every sample (--open-child)
 //
-// After the runs it prints (b)/(a), (c)/(b), (d)/(b), (e)/(b) and (f)/(b) for every set, from
-// CPU time per iteration, and the time of each paint.
+// Every benchmark runs in repetitions; the table at the end gives medians: (b)/(a), the
+// cold open beside (a), the peak resident size of a cold open, and the memory a viewer keeps
+// when a small set follows the largest; then the exporter's (d)/(b) and (e)/(b), (f)/(b),
+// and the CPU time of each paint.
 
 #ifdef TNX_BENCH_PAINT
 #include "bench_paint.h"
@@ -23,20 +27,37 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <array>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <iomanip>
 #include <iostream>
 #include <limits>
 #include <map>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+extern char** environ;
+
 namespace {
 
 using namespace TilesetFormat;
+
+constexpr int DefaultRepetitions = 5;
+constexpr int ColdSamples = 11;
+constexpr const char* ChildFlag = "--open-child";
 
 // One generated tileset: written once to a file for (b) and (c), kept packed for (a).
 struct TBenchSet {
@@ -67,6 +88,26 @@ TBenchSet MakeSet(const std::filesystem::path& folder, int tiles, uint16_t versi
     return set;
 }
 
+// The most tiles a set may hold, 65,536, drawn from the 4096 tile images of a full set: the
+// pixels (192 MiB) and the sheet (256 MiB) are those of any set of that count.
+std::string MakeLargestSet(const std::filesystem::path& folder)
+{
+    TilesetWriter::TTilesetContent content;
+    content.Title = "Largest";
+    content.Palette = TilesetWriter::DistinctPalette();
+    content.Tiles = TilesetWriter::PatternTiles(MaxTiles124, 11);
+    TilesetWriter::TTilesetFile file = TilesetWriter::MakeTileset(content);
+    TilesetWriter::TInfoSection info;
+    info.Palette = content.Palette;
+    info.TileCount = HackTileset::MaxTileCount;
+    for (int32_t i = 0; i < info.TileCount; ++i)
+        info.Addresses.push_back(i % MaxTiles124 * TilePixelCount);
+    file.Sections[InfoSection] = TilesetWriter::TSection::Packed(info.Build());
+    const std::string path = (folder / "bench-65536.tnx").string();
+    TilesetWriter::WriteFile(path, file.Serialize());
+    return path;
+}
+
 void Inflate(benchmark::State& state, const TBenchSet& set)
 {
     std::array<TilesetWriter::Bytes, 2> out{TilesetWriter::Bytes(set.Unpacked[0]), TilesetWriter::Bytes(set.Unpacked[1])};
@@ -85,6 +126,16 @@ void Inflate(benchmark::State& state, const TBenchSet& set)
     }
 }
 
+// One open as the window does it: load, draw into the sheet, release.
+bool OpenOnce(const std::string& path, TBitmap32& sheet, void (*draw)(TBitmap32&))
+{
+    if (HackTileset::LoadTileset(path) != HackTileset::Loaded)
+        return false;
+    draw(sheet);
+    HackTileset::ReleaseTileset();
+    return true;
+}
+
 void DrawWithIndices(TBitmap32& sheet)
 {
     static HackTileset::TIndexSheet indices;
@@ -96,12 +147,10 @@ void LoadAndDraw(benchmark::State& state, const TBenchSet& set)
 {
     TBitmap32 sheet;
     for (auto _ : state) {
-        if (HackTileset::LoadTileset(set.Path) != HackTileset::Loaded) {
+        if (!OpenOnce(set.Path, sheet, Draw)) {
             state.SkipWithError("the tileset did not load");
             return;
         }
-        Draw(sheet);
-        HackTileset::ReleaseTileset();
         benchmark::DoNotOptimize(sheet.Bits());
         benchmark::ClobberMemory();
     }
@@ -121,34 +170,175 @@ void Export(benchmark::State& state, const TBenchSet& set)
     state.counters["png_bytes"] = static_cast<double>(std::filesystem::file_size(output));
 }
 
-// Prints as the console reporter does and keeps each benchmark's CPU time per iteration.
+// A value of /proc/self/status in kB, or -1 where there is none.
+long StatusKb(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string prefix = std::string(field) + ":";
+    while (std::getline(status, line))
+        if (line.rfind(prefix, 0) == 0)
+            return std::stol(line.substr(prefix.size()));
+    return -1;
+}
+
+double ProcessCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// The child: opens each path in turn into one sheet, as a freshly started viewer would, and
+// prints the wall and CPU seconds of the last open, the peak and the final resident size.
+int RunChild(int count, char** paths)
+{
+    TBitmap32 sheet;
+    double wall = 0, cpu = 0;
+    for (int i = 0; i < count; ++i) {
+        const auto wallStart = std::chrono::steady_clock::now();
+        const double cpuStart = ProcessCpuSeconds();
+        if (!OpenOnce(paths[i], sheet, HackTileset::DrawTileset))
+            return 1;
+        cpu = ProcessCpuSeconds() - cpuStart;
+        wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    }
+    std::printf("%.9f %.9f %ld %ld\n", wall, cpu, StatusKb("VmHWM"), StatusKb("VmRSS"));
+    return 0;
+}
+
+struct TChildResult {
+    double Wall = 0, Cpu = 0;
+    long PeakKb = 0, ResidentKb = 0;
+};
+
+// Starts this program again as a child that opens paths, and reads what it prints.
+TChildResult RunChildProcess(const std::vector<std::string>& paths)
+{
+    std::vector<std::string> args = {"/proc/self/exe", ChildFlag};
+    args.insert(args.end(), paths.begin(), paths.end());
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0)
+        throw std::runtime_error("pipe failed");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeFds[1]);
+    std::string out;
+    char buffer[256];
+    ssize_t got;
+    while (spawned == 0 && (got = read(pipeFds[0], buffer, sizeof buffer)) > 0)
+        out.append(buffer, static_cast<size_t>(got));
+    close(pipeFds[0]);
+    int status = 0;
+    if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error("the open child failed");
+    TChildResult r;
+    std::istringstream(out) >> r.Wall >> r.Cpu >> r.PeakKb >> r.ResidentKb;
+    return r;
+}
+
+template <typename T>
+T Median(std::vector<T> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The median over ColdSamples children of each figure.
+TChildResult ColdMedian(const std::vector<std::string>& paths)
+{
+    std::vector<double> wall, cpu;
+    std::vector<long> peak, resident;
+    for (int i = 0; i < ColdSamples; ++i) {
+        const TChildResult r = RunChildProcess(paths);
+        wall.push_back(r.Wall);
+        cpu.push_back(r.Cpu);
+        peak.push_back(r.PeakKb);
+        resident.push_back(r.ResidentKb);
+    }
+    return {Median(wall), Median(cpu), Median(peak), Median(resident)};
+}
+
+// Prints as the console reporter does and keeps each benchmark's real and CPU time per
+// iteration: the median of the repetitions, or the single run without them.
 class TRatioReporter : public benchmark::ConsoleReporter {
 public:
+    struct TTimes {
+        double Real = std::numeric_limits<double>::quiet_NaN();
+        double Cpu = std::numeric_limits<double>::quiet_NaN();
+    };
+
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred && run.iterations > 0)
-                FSeconds[run.benchmark_name()] = run.cpu_accumulated_time / static_cast<double>(run.iterations);
+        for (const Run& run : runs) {
+            if (run.error_occurred || run.iterations <= 0)
+                continue;
+            const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (single || median)
+                FTimes[run.run_name.function_name] = {run.real_accumulated_time / double(run.iterations),
+                                                      run.cpu_accumulated_time / double(run.iterations)};
+        }
     }
 
     // NaN when a benchmark did not run (filtered out or failed).
-    double Seconds(const std::string& name) const
+    TTimes Times(const std::string& name) const
     {
-        const auto found = FSeconds.find(name);
-        return found == FSeconds.end() ? std::numeric_limits<double>::quiet_NaN() : found->second;
+        const auto found = FTimes.find(name);
+        return found == FTimes.end() ? TTimes{} : found->second;
     }
 
 private:
-    std::map<std::string, double> FSeconds;
+    std::map<std::string, TTimes> FTimes;
 };
+
+std::string Ms(double seconds)
+{
+    std::ostringstream s;
+    s << std::fixed << std::setprecision(1) << seconds * 1e3 << " ms";
+    return s.str();
+}
+
+std::string Ratio(double a, double b)
+{
+    std::ostringstream s;
+    s << std::fixed << std::setprecision(2) << a / b;
+    return s.str();
+}
+
+std::string MiB(long kb)
+{
+    std::ostringstream s;
+    s << std::fixed << std::setprecision(1) << double(kb) / 1024 << " MiB";
+    return s.str();
+}
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (argc >= 2 && std::strcmp(argv[1], ChildFlag) == 0)
+        return RunChild(argc - 2, argv + 2);
+
+    // Repetitions by default, so that the table gives medians; the flags still override.
+    std::vector<char*> args(argv, argv + argc);
+    std::string repetitions = "--benchmark_repetitions=" + std::to_string(DefaultRepetitions);
+    std::string aggregatesOnly = "--benchmark_report_aggregates_only=true";
+    args.insert(args.begin() + 1, {repetitions.data(), aggregatesOnly.data()});
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
         return 1;
 
     const TTempDir folder("tnx-bench"); // the generated files, removed at the end of the run
@@ -157,19 +347,23 @@ int main(int argc, char** argv)
     for (const TBenchSet& set : sets) {
         benchmark::RegisterBenchmark(("Inflate/" + set.Name).c_str(), Inflate, set)
             ->Unit(benchmark::kMillisecond);
+        // Process CPU time, so that work done on any thread of the open counts.
         benchmark::RegisterBenchmark(("LoadDraw/" + set.Name).c_str(),
                                      LoadAndDraw<HackTileset::DrawTileset>, set)
-            ->Unit(benchmark::kMillisecond);
+            ->Unit(benchmark::kMillisecond)
+            ->MeasureProcessCPUTime();
         benchmark::RegisterBenchmark(("ByPixel/" + set.Name).c_str(),
                                      LoadAndDraw<HackTileset::DrawTilesetByPixel>, set)
-            ->Unit(benchmark::kMillisecond);
+            ->Unit(benchmark::kMillisecond)
+            ->MeasureProcessCPUTime();
         benchmark::RegisterBenchmark(("ExportPalette/" + set.Name).c_str(), Export<TilesetExport::TFormat::Palette>,
                                      set)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("ExportRgb/" + set.Name).c_str(), Export<TilesetExport::TFormat::Rgb>, set)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("WithIndices/" + set.Name).c_str(), LoadAndDraw<DrawWithIndices>, set)
-            ->Unit(benchmark::kMillisecond);
+            ->Unit(benchmark::kMillisecond)
+            ->MeasureProcessCPUTime();
     }
 #ifdef TNX_BENCH_PAINT
     const TPaintBenchmarks paint(sets.front().Path);
@@ -182,27 +376,58 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    // CPU time per iteration; a benchmark left out by --benchmark_filter shows as nan.
-    std::cout << "\nRatios of CPU time per run (targets on 4096/1.24: (b)/(a) at most 1.5, (d)/(b) below 3)\n"
-              << std::left << std::setw(12) << "set" << std::setw(30) << "(b)/(a) LoadDraw / Inflate"
-              << std::setw(30) << "(c)/(b) ByPixel / LoadDraw" << std::setw(34) << "(d)/(b) ExportPalette / LoadDraw"
-              << std::setw(30) << "(e)/(b) ExportRgb / LoadDraw" << "(f)/(b) WithIndices / LoadDraw\n";
+    std::cout << "\nMedians of " << DefaultRepetitions << " repetitions (warm) and of " << ColdSamples
+              << " fresh processes (cold); wall time, CPU time in brackets.\n"
+              << "Targets on 4096/1.24: warm (b)/(a) at most 1.2, cold/(a) at most 2.\n\n"
+              << std::left << std::setw(11) << "set" << std::setw(22) << "(a) Inflate"
+              << std::setw(22) << "(b) LoadDraw warm" << std::setw(14) << "(b)/(a)"
+              << std::setw(22) << "cold open" << std::setw(14) << "cold/(a)" << std::setw(15)
+              << "cold peak RSS" << "(c)/(b)\n";
     for (const TBenchSet& set : sets) {
-        const double a = reporter.Seconds("Inflate/" + set.Name);
-        const double b = reporter.Seconds("LoadDraw/" + set.Name);
-        const double c = reporter.Seconds("ByPixel/" + set.Name);
-        const double d = reporter.Seconds("ExportPalette/" + set.Name);
-        const double e = reporter.Seconds("ExportRgb/" + set.Name);
-        const double f = reporter.Seconds("WithIndices/" + set.Name);
-        std::cout << std::left << std::setw(12) << set.Name << std::setw(30) << std::fixed << std::setprecision(2)
-                  << b / a << std::setw(30) << c / b << std::setw(34) << d / b << std::setw(30) << e / b << f / b
-                  << '\n';
+        const auto a = reporter.Times("Inflate/" + set.Name);
+        const auto b = reporter.Times("LoadDraw/" + set.Name);
+        const auto c = reporter.Times("ByPixel/" + set.Name);
+        const TChildResult cold = ColdMedian({set.Path});
+        std::cout << std::left << std::setw(11) << set.Name
+                  << std::setw(22) << Ms(a.Real) + " (" + Ms(a.Cpu) + ")"
+                  << std::setw(22) << Ms(b.Real) + " (" + Ms(b.Cpu) + ")"
+                  << std::setw(14) << Ratio(b.Real, a.Real) + " (" + Ratio(b.Cpu, a.Cpu) + ")"
+                  << std::setw(22) << Ms(cold.Wall) + " (" + Ms(cold.Cpu) + ")"
+                  << std::setw(14) << Ratio(cold.Wall, a.Real) + " (" + Ratio(cold.Cpu, a.Cpu) + ")"
+                  << std::setw(15) << MiB(cold.PeakKb) << Ratio(c.Cpu, b.Cpu) << '\n';
     }
+
+    // The exporter against the open and draw it starts with (CPU time).
+    std::cout << "\nExport, target on 4096/1.24: (d)/(b) below 3\n"
+              << std::left << std::setw(11) << "set" << std::setw(34) << "(d)/(b) ExportPalette / LoadDraw"
+              << "(e)/(b) ExportRgb / LoadDraw\n";
+    for (const TBenchSet& set : sets) {
+        const double b = reporter.Times("LoadDraw/" + set.Name).Cpu;
+        std::cout << std::left << std::setw(11) << set.Name << std::setw(34)
+                  << Ratio(reporter.Times("ExportPalette/" + set.Name).Cpu, b)
+                  << Ratio(reporter.Times("ExportRgb/" + set.Name).Cpu, b) << '\n';
+    }
+
+    // The viewer's open, which keeps the palette index behind every pixel too.
+    std::cout << "\nKeeping the indices: (f)/(b) WithIndices / LoadDraw\n";
+    for (const TBenchSet& set : sets)
+        std::cout << std::left << std::setw(11) << set.Name
+                  << Ratio(reporter.Times("WithIndices/" + set.Name).Cpu, reporter.Times("LoadDraw/" + set.Name).Cpu)
+                  << '\n';
     if (!paints.empty()) {
         std::cout << "\nOne paint of a 1920 x 1080 pane of 4096/1.24, CPU time (target: under 4 ms)\n";
         for (const std::string& name : paints)
             std::cout << std::left << std::setw(36) << name << std::fixed << std::setprecision(2)
-                      << reporter.Seconds(name) * 1000 << " ms\n";
+                      << reporter.Times(name).Cpu * 1e3 << " ms\n";
     }
+
+    // What a viewer keeps: the largest set, then the small one, against the small one alone.
+    const std::string largest = MakeLargestSet(folder.Path());
+    const std::string& small = sets.back().Path;
+    const TChildResult alone = ColdMedian({small});
+    const TChildResult after = ColdMedian({largest, small});
+    std::cout << "\nResident after opening " << sets.back().Name << " alone: " << MiB(alone.ResidentKb)
+              << "; after 65536 tiles, then " << sets.back().Name << ": " << MiB(after.ResidentKb)
+              << " (peak " << MiB(after.PeakKb) << ")\n";
     return 0;
 }

@@ -110,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Finding("empty status line");
 
     if (declared >= 0 && declared <= ReferenceTileLimit) {
-        const std::vector<TTileRgb> pixels = TilePixels;
+        const TTilePixels pixels = TilePixels;
         TBitmap32 reference;
         if (DrawOnce(DrawTilesetByPixel, reference) != outcome)
             Finding("the reference path ended differently");

@@ -1,16 +1,26 @@
 #include "TBitmap32.h"
 
+#include <algorithm>
+
 void TBitmap32::SetSize(int width, int height)
+{
+    if (width == FWidth && height == FHeight)
+        return;
+    SetSizeForOverwrite(width, height);
+    std::fill(FBits.begin(), FBits.end(), 0u);
+}
+
+void TBitmap32::SetSizeForOverwrite(int width, int height)
 {
     if (width < 0 || height < 0)
         throw std::invalid_argument("TBitmap32: a side cannot be negative");
     if (width == FWidth && height == FHeight)
         return;
-    // Release before allocating, so a resize never holds two sheets at once; should the
-    // allocation fail, the bitmap is left empty rather than with a stale size.
-    std::vector<uint32_t>().swap(FBits);
+    // A buffer that must grow is released before the new one is allocated, so a resize never
+    // holds two sheets at once; should the allocation fail, the bitmap is left empty rather
+    // than with a stale size.
     FWidth = FHeight = 0;
-    FBits.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0u);
+    ResizeDiscarding(FBits, static_cast<size_t>(width) * static_cast<size_t>(height));
     FWidth = width;
     FHeight = height;
 }

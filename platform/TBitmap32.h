@@ -1,8 +1,9 @@
 #pragma once
 
+#include "LargeMemory.h"
+
 #include <cstdint>
 #include <stdexcept>
-#include <vector>
 
 // Raised by a pixel write on a bitmap that has no pixels.
 class EDrawingError : public std::runtime_error {
@@ -23,6 +24,9 @@ public:
     void SetWidth(int width) { SetSize(width, FHeight); }
     void SetHeight(int height) { SetSize(FWidth, height); }
     void SetSize(int width, int height);
+    // The same size change for a writer that sets every pixel next: the pixels hold no set
+    // value. The buffer is kept when it serves the new size (LargeMemory::Keeps).
+    void SetSizeForOverwrite(int width, int height);
 
     // Sets one pixel. Outside a bitmap with pixels the write is dropped; on an empty
     // bitmap it raises EDrawingError.
@@ -42,5 +46,5 @@ private:
 
     int FWidth = 0;
     int FHeight = 0;
-    std::vector<uint32_t> FBits;
+    TLargeVector<uint32_t> FBits;
 };

@@ -1,6 +1,9 @@
 #include "TByteBlock.h"
 
+#include "LargeMemory.h"
+
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 void TByteBlock::Reallocate(size_t capacity)
@@ -10,6 +13,22 @@ void TByteBlock::Reallocate(size_t capacity)
         FCapacity = 0;
         return;
     }
+    if (capacity > FCapacity && capacity >= LargeMemory::LargeBlockSize) {
+        // A large block is made anew on huge pages and the old room copied over whole, since
+        // a producer may have written past Size().
+        const size_t block = LargeMemory::BlockSize(capacity);
+        void* fresh = nullptr;
+        if (posix_memalign(&fresh, LargeMemory::HugePageSize, block) != 0)
+            throw std::bad_alloc();
+        LargeMemory::AdviseHugePages(fresh, block);
+        if (FCapacity > 0)
+            std::memcpy(fresh, FData.get(), FCapacity);
+        FData.reset(static_cast<uint8_t*>(fresh));
+        FCapacity = block;
+        return;
+    }
+    // Smaller blocks, and every shrink, through realloc: it can often grow a block in place or
+    // move it without copying, and a shrink keeps the block where it is.
     void* moved = std::realloc(FData.get(), capacity);
     if (!moved)
         throw std::bad_alloc();

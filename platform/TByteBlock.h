@@ -7,8 +7,9 @@
 #include <utility>
 
 // Bytes in one heap block that grows without clearing what it adds, so that a buffer its
-// producer fills (an inflater) is written once, not zeroed first, and growing may move the
-// block without copying it (realloc).
+// producer fills (an inflater) is written once, not zeroed first. A small block grows through
+// realloc, which may move it without copying; a large one is placed on huge pages
+// (LargeMemory.h).
 class TByteBlock {
 public:
     TByteBlock() = default;
@@ -33,8 +34,8 @@ public:
     uint8_t* Data() { return FData.get(); }
     const uint8_t* Data() const { return FData.get(); }
 
-    // Makes room for capacity bytes in all; Size() stays. Raises std::bad_alloc when memory
-    // runs out, leaving the block as it was.
+    // Makes room for at least capacity bytes in all; Size() stays. Raises std::bad_alloc when
+    // memory runs out, leaving the block as it was.
     void Reserve(size_t capacity);
     // Makes the block size bytes long, keeping the first min(size, Size()) bytes; the bytes
     // added hold no set value. Room grows at least twofold, so that appending is cheap.

@@ -25,6 +25,12 @@ void TMemoryStream::Assign(TByteBlock&& bytes)
     FPosition = 0;
 }
 
+TByteBlock TMemoryStream::TakeBytes()
+{
+    FPosition = 0;
+    return std::move(FData);
+}
+
 int64_t TMemoryStream::ReadAt(int64_t position, void* buffer, int64_t count)
 {
     std::memcpy(buffer, FData.Data() + position, static_cast<size_t>(count));

@@ -19,6 +19,10 @@ public:
     // stream gives, without the copy.
     void Assign(TByteBlock&& bytes);
 
+    // Hands over the bytes with all their room, leaving the stream empty at position 0, so
+    // that the room can serve again.
+    TByteBlock TakeBytes();
+
     const uint8_t* Data() const { return FData.Data(); }
 
 protected:

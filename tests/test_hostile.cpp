@@ -8,6 +8,7 @@
 #include "tileset/Hack.h"
 #include "tileset/HackTileset.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
@@ -24,16 +25,45 @@ std::atomic<size_t> LargestRequest{0};
 
 } // namespace
 
-// Every operator new of this program records its size, so a row can tell how large the
-// largest single allocation made for it was. The array and nothrow forms end up here too.
-void* operator new(std::size_t size)
+namespace {
+
+void RecordRequest(std::size_t size)
 {
     size_t seen = LargestRequest.load(std::memory_order_relaxed);
     while (size > seen && !LargestRequest.compare_exchange_weak(seen, size, std::memory_order_relaxed)) {
     }
+}
+
+} // namespace
+
+// Every operator new of this program records its size, so a row can tell how large the
+// largest single allocation made for it was. The array and nothrow forms end up here too,
+// and the aligned form takes the large buffers.
+void* operator new(std::size_t size)
+{
+    RecordRequest(size);
     if (void* p = std::malloc(size == 0 ? 1 : size))
         return p;
     throw std::bad_alloc();
+}
+
+void* operator new(std::size_t size, std::align_val_t alignment)
+{
+    RecordRequest(size);
+    const auto align = static_cast<std::size_t>(alignment);
+    if (void* p = std::aligned_alloc(align, (std::max<std::size_t>(size, 1) + align - 1) / align * align))
+        return p;
+    throw std::bad_alloc();
+}
+
+[[gnu::noinline]] void operator delete(void* p, std::align_val_t) noexcept
+{
+    std::free(p);
+}
+
+[[gnu::noinline]] void operator delete(void* p, std::size_t, std::align_val_t) noexcept
+{
+    std::free(p);
 }
 
 // Out of line, so that the compiler never sees free() meet a pointer from operator new.
@@ -58,9 +88,10 @@ constexpr int32_t Int32Max = std::numeric_limits<int32_t>::max();
 constexpr size_t MiB = size_t(1) << 20;
 constexpr int64_t GiB = int64_t(1) << 30;
 
-// The ceilings: an inflated section, the pixels and the sheet of the most tiles allowed.
+// The ceilings: an inflated section, the pixels and the sheet of the most tiles allowed, the
+// sheet's block rounded up to whole huge pages.
 constexpr size_t SectionCeiling = static_cast<size_t>(Hack::MaxUnpackedSectionSize);
-constexpr size_t LargestSheet = size_t(SheetWidth) * SheetHeight(MaxTileCount) * 4;
+constexpr size_t LargestSheet = LargeMemory::BlockSize(size_t(SheetWidth) * SheetHeight(MaxTileCount) * 4);
 // Growth of the peak resident size allowed for a row, with room for the sanitizers.
 constexpr int64_t PeakGrowthBoundKb = 400 * 1024;
 constexpr int64_t LargestSetPeakGrowthBoundKb = 700 * 1024; // 192 MiB pixels + 256 MiB sheet

@@ -36,7 +36,7 @@ protected:
     {
         struct TOutcome {
             TBitmap32 Sheet;
-            std::vector<TTileRgb> Pixels;
+            TTilePixels Pixels;
             bool Raised = false;
         };
         auto draw = [&](bool byPixel) {
@@ -174,6 +174,47 @@ TEST_F(Renderer, TilesPartlyOutsideTheImageSectionDrawAsSinglePixelWritesDo)
     ExpectFastDrawingEqualsLiteral(file, "addresses anywhere");
 }
 
+TEST_F(Renderer, ASetThatOutgrowsTheRoomOfTheLastDrawsAsSinglePixelWritesDo)
+{
+    // A small set first, so that the room kept for the image section is small and the next
+    // one outgrows it.
+    TBitmap32 small;
+    Draw(PatternContent(10), small);
+
+    // An image in many pieces of input, with addresses in order, far ahead, shared, partly
+    // and wholly outside.
+    constexpr int Tiles = 300;
+    TilesetWriter::Bytes image;
+    for (const TilesetWriter::Bytes& tile : TilesetWriter::PatternTiles(Tiles, 77))
+        image.insert(image.end(), tile.begin(), tile.end());
+    TilesetWriter::TInfoSection info;
+    info.Palette = TilesetWriter::DistinctPalette();
+    for (int i = 0; i < Tiles; ++i)
+        info.Addresses.push_back(i * TilePixelCount);
+    info.Addresses[3] = (Tiles - 1) * TilePixelCount;
+    info.Addresses[40] = 0;
+    info.Addresses[150] = Tiles * TilePixelCount - 512;
+    info.Addresses[151] = -32;
+    info.Addresses[152] = Tiles * TilePixelCount;
+    info.Addresses[290] = std::numeric_limits<int32_t>::min();
+    info.Addresses.push_back(5); // a hidden tile of a partial row
+    info.TileCount = static_cast<int32_t>(info.Addresses.size());
+    TilesetWriter::TTilesetFile file = TilesetWriter::MakeTileset(PatternContent(0));
+    file.Sections[InfoSection] = TilesetWriter::TSection::Packed(info.Build());
+    file.Sections[ImageSection] = TilesetWriter::TSection::Packed(image);
+    ExpectFastDrawingEqualsLiteral(file, "a whole section");
+
+    // The checksum fails after every byte has been inflated into the kept room: the section
+    // reads as zeros.
+    file.Sections[ImageSection].Stored.back() ^= 0xFF;
+    ExpectFastDrawingEqualsLiteral(file, "a section that fails at its end");
+    TBitmap32 sheet;
+    Draw(file, sheet);
+    const TilesetWriter::TStoredColour zero = TilesetWriter::DistinctPalette()[0];
+    EXPECT_EQ(sheet.Pixel(0, 0), MakeColor(zero.Red, zero.Green, zero.Blue));
+    EXPECT_EQ(sheet.Pixel(319, sheet.Height() - 1), MakeColor(zero.Red, zero.Green, zero.Blue));
+}
+
 // The index sheet drawn beside the sheet holds the index behind every shown pixel, also where
 // a tile lies partly outside the image section (those bytes read as 0), and the colours
 // drawn with it are those drawn without it.
@@ -193,7 +234,6 @@ TEST_F(Renderer, TheIndexSheetHoldsEveryShownPixelsPaletteIndex)
     TBitmap32 plain, sheet;
     Draw(file, plain);
     TIndexSheet indices;
-    indices.SetSize(3, 3);
     ASSERT_EQ(LoadTileset(FDir.Write("set.tnx", file.Serialize())), Loaded);
     DrawTileset(sheet, indices);
     ReleaseTileset();

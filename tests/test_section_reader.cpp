@@ -122,6 +122,36 @@ TEST_F(SectionReader, FailedInflationLeavesTheTargetUnchanged)
     }
 }
 
+TEST_F(SectionReader, InflatesIntoTheRoomAnEmptyTargetLends)
+{
+    const Bytes plain = Ramp(600000);
+    TRawSection badAdler = Good(plain);
+    badAdler.Stored.back() ^= 0xFF;
+    Open({Good(plain), badAdler});
+    TMemoryStream first;
+    ASSERT_TRUE(Hack::UnpackSection(0, first));
+
+    // Room enough: the same block, and no more of it than the section needs.
+    TByteBlock room = first.TakeBytes();
+    const uint8_t* block = room.Data();
+    room.Resize(0);
+    TMemoryStream lent;
+    lent.Assign(std::move(room));
+    EXPECT_TRUE(Hack::UnpackSection(0, lent));
+    EXPECT_EQ(lent.Data(), block);
+    EXPECT_EQ(Content(lent), plain);
+    EXPECT_EQ(lent.Position(), lent.Size());
+
+    // A failure leaves the target empty, as it was.
+    room = lent.TakeBytes();
+    room.Resize(0);
+    TMemoryStream failed;
+    failed.Assign(std::move(room));
+    EXPECT_FALSE(Hack::UnpackSection(1, failed));
+    EXPECT_EQ(failed.Size(), 0);
+    EXPECT_EQ(failed.Position(), 0);
+}
+
 TEST_F(SectionReader, SectionsRunningPastTheFileReadZerosForTheMissingBytes)
 {
     const Bytes plain = Ramp(2000);

@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "platform/AnsiText.h"
+#include "platform/LargeMemory.h"
 #include "platform/TFileStream.h"
 #include "platform/TMemoryStream.h"
 
@@ -96,6 +97,37 @@ TEST(ReadZeroFilled, ReadsEachByteWhereTheSourceHasOne)
         EXPECT_EQ(out, c.expected) << c.position << "+" << c.count;
         EXPECT_EQ(s.Position(), 7);
     }
+}
+
+TEST(LargeMemory, LargeBlocksLieOnHugePagesAndASmallerNeedGivesTheRoomBack)
+{
+    constexpr size_t MiB = size_t(1) << 20;
+    auto onHugePage = [](const void* p) {
+        return reinterpret_cast<uintptr_t>(p) % LargeMemory::HugePageSize == 0;
+    };
+    TLargeVector<uint8_t> v;
+    ResizeDiscarding(v, 3 * MiB);
+    EXPECT_TRUE(onHugePage(v.data()));
+    const uint8_t* block = v.data();
+    ResizeDiscarding(v, 3 * MiB - 1000); // a little smaller: the same block
+    EXPECT_EQ(v.data(), block);
+    ResizeDiscarding(v, 1000); // far smaller: the room goes back
+    EXPECT_EQ(v.capacity(), 1000u);
+    ResizeDiscarding(v, 0);
+    EXPECT_EQ(v.capacity(), 0u);
+
+    // A byte block grows onto huge pages with all its room copied, and shrinks in place.
+    const TilesetWriter::Bytes ramp = Ramp(200, 1);
+    TByteBlock bytes;
+    bytes.Reserve(ramp.size());
+    std::copy(ramp.begin(), ramp.end(), bytes.Data()); // written past Size(), as an inflater does
+    bytes.Reserve(3 * MiB);
+    EXPECT_TRUE(onHugePage(bytes.Data()));
+    EXPECT_EQ(bytes.Capacity(), 4 * MiB);
+    bytes.Resize(ramp.size());
+    bytes.ShrinkToFit();
+    EXPECT_EQ(bytes.Capacity(), ramp.size());
+    EXPECT_TRUE(std::equal(ramp.begin(), ramp.end(), bytes.Data()));
 }
 
 TEST(FileStream, OpensOnlyExistingRegularFiles)

@@ -1,5 +1,6 @@
 #include "Hack.h"
 
+#include "platform/LargeMemory.h"
 #include "platform/LittleEndian.h"
 
 #include <zlib.h>
@@ -131,7 +132,10 @@ bool UnpackSection(int32_t index, TMemoryStream& target)
         // The input is packed bytes long; what the file cannot supply counts as zeros. It
         // is fed a chunk at a time, so a size that lies costs no memory.
         std::vector<unsigned char> in(static_cast<size_t>(std::min<int64_t>(packed, ChunkSize)));
-        TByteBlock out;
+        // An empty target lends its room, so that a caller can hand the same memory to
+        // every open; its content is not read.
+        const bool intoEmpty = target.Size() == 0 && target.Position() == 0;
+        TByteBlock out = intoEmpty ? target.TakeBytes() : TByteBlock();
         int64_t fed = 0;
         int status = Z_OK;
         while (status != Z_STREAM_END) {
@@ -145,17 +149,19 @@ bool UnpackSection(int32_t index, TMemoryStream& target)
                 zs.avail_in = static_cast<uInt>(n);
             }
             const size_t used = static_cast<size_t>(zs.total_out);
-            if (used == out.Capacity()) {
+            // A large block may be rounded up past the limit; the limit still holds.
+            if (used == std::min(out.Capacity(), OutputLimit)) {
                 // One byte of room past the ceiling tells a section that is exactly at the
                 // ceiling from one that goes beyond it.
                 if (used == OutputLimit)
                     return false;
-                // Doubling from 256 KiB; the output is never zeroed first, and realloc can
-                // often grow it in place or move it without copying.
-                out.Reserve(std::min(std::max(used * 2, FirstOutputSize), OutputLimit));
+                // 256 KiB, then a whole huge page, then doubling (a section that outgrows
+                // 256 KiB is spared the faults of small pages); never zeroed first.
+                const size_t next = used == 0 ? FirstOutputSize : std::max(used * 2, LargeMemory::HugePageSize);
+                out.Reserve(std::min(next, OutputLimit));
             }
             zs.next_out = out.Data() + used;
-            zs.avail_out = static_cast<uInt>(out.Capacity() - used);
+            zs.avail_out = static_cast<uInt>(std::min(out.Capacity(), OutputLimit) - used);
             status = inflate(&zs, Z_NO_FLUSH);
             if (status != Z_OK && status != Z_STREAM_END)
                 return false; // damaged data, bad checksum, or a preset dictionary asked for
@@ -164,8 +170,11 @@ bool UnpackSection(int32_t index, TMemoryStream& target)
         if (produced > MaxUnpackedSectionSize)
             return false;
         out.Resize(static_cast<size_t>(produced));
-        if (target.Size() == 0 && target.Position() == 0) {
-            out.ShrinkToFit();
+        if (intoEmpty) {
+            // Room the section does not need goes back: that left by doubling, or by a
+            // larger section of an earlier open.
+            if (!LargeMemory::Keeps(out.Capacity(), out.Size()))
+                out.ShrinkToFit();
             target.Assign(std::move(out));
             target.SetPosition(produced);
         } else {

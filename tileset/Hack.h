@@ -51,6 +51,8 @@ int32_t PackedSize(int32_t index);
 // Inflates section index as one complete zlib stream and appends the output to target at
 // its position. True when inflated and exactly of the recorded unpacked size. A failed
 // inflation leaves target unchanged; a size mismatch still delivers every inflated byte.
+// An empty target lends its room: the output is inflated straight into it, and what it does
+// not need is given back.
 bool UnpackSection(int32_t index, TMemoryStream& target);
 
 // Positioned reads from DataFile (FromFile) or from stream. Unless SkipSeek, the source is

@@ -20,7 +20,7 @@ std::array<std::unique_ptr<TMemoryStream>, SectionCount> SectionStreams;
 std::array<bool, SectionCount> SectionReady{};
 std::array<TPaletteEntry, PaletteEntries> Palette{};
 std::vector<int32_t> TileAddresses;
-std::vector<TTileRgb> TilePixels;
+TTilePixels TilePixels;
 
 namespace {
 
@@ -56,23 +56,18 @@ uint8_t SectionByte(int k, int32_t position)
     return Hack::ReadByte(Section(k), position, false, false, false);
 }
 
+// The room of the last open's info and image sections, kept for the next open: inflating
+// into it costs no new memory. UnpackSection gives back what a smaller section leaves unused.
+std::array<TByteBlock, 2> SpareSectionRoom;
+
 void ReleaseSections()
 {
     for (size_t k = 0; k < SectionStreams.size(); ++k) {
+        if (SectionStreams[k] && k < SpareSectionRoom.size())
+            SpareSectionRoom[k] = SectionStreams[k]->TakeBytes();
         SectionStreams[k].reset();
         SectionReady[k] = false;
     }
-}
-
-// Resizes v to exactly n elements, dropping the old values: every caller overwrites them all.
-// Growing in place would keep them at the cost of a copy, and may double the capacity: a set
-// of 65,536 tiles opened after one of 65,535 would take 384 MiB of pixels instead of 192.
-template <typename T>
-void ResizeDiscarding(std::vector<T>& v, size_t n)
-{
-    if (n > v.capacity())
-        std::vector<T>().swap(v);
-    v.resize(n);
 }
 
 // The tile count decides every allocation that follows, so it is checked first.
@@ -239,6 +234,12 @@ void EnsureSection(uint8_t section)
 {
     if (!SectionReady.at(section)) {
         SectionStreams[section] = std::make_unique<TMemoryStream>();
+        if (section < SpareSectionRoom.size()) {
+            // An empty stream with room: UnpackSection inflates straight into it.
+            TByteBlock room = std::move(SpareSectionRoom[section]);
+            room.Resize(0);
+            SectionStreams[section]->Assign(std::move(room));
+        }
         // A section that fails to inflate stays empty and reads as zeros: an all-black
         // palette and no tiles, or palette entry 0 for every pixel.
         Hack::UnpackSection(section, *SectionStreams[section]);
@@ -299,10 +300,10 @@ void DrawSheet(TBitmap32& sheet, TIndexSheet* indexSheet)
     PrepareTiles();
     const TColourTable colours = ColourTable();
     const size_t n = TileAddresses.size();
-    sheet.SetWidth(SheetWidth);
-    sheet.SetHeight(SheetHeight(static_cast<int32_t>(n)));
+    // Every pixel is set below, so neither sheet is cleared first.
+    sheet.SetSizeForOverwrite(SheetWidth, SheetHeight(static_cast<int32_t>(n)));
     if (indexSheet)
-        indexSheet->SetSize(sheet.Width(), sheet.Height());
+        indexSheet->SetSizeForOverwrite(sheet.Width(), sheet.Height());
     const size_t shown = n / TilesPerRow * TilesPerRow;
     std::array<uint8_t, TilePixelCount> spare;
     for (size_t i = 0; i < n; ++i) {
@@ -324,15 +325,12 @@ void DrawSheet(TBitmap32& sheet, TIndexSheet* indexSheet)
 
 } // namespace
 
-void TIndexSheet::SetSize(int width, int height)
+void TIndexSheet::SetSizeForOverwrite(int width, int height)
 {
     if (width < 0 || height < 0)
         throw std::invalid_argument("TIndexSheet: a side cannot be negative");
-    if (width == FWidth && height == FHeight)
-        return;
-    std::vector<uint8_t>().swap(FIndices);
     FWidth = FHeight = 0;
-    FIndices.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+    ResizeDiscarding(FIndices, static_cast<size_t>(width) * static_cast<size_t>(height));
     FWidth = width;
     FHeight = height;
 }

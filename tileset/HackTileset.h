@@ -5,6 +5,7 @@
 // tile, and draw all tiles into one sheet, ten to a row. Plain operations over module state,
 // used from one thread; every load that returns 0 is followed by ReleaseTileset.
 
+#include "platform/LargeMemory.h"
 #include "platform/TBitmap32.h"
 #include "platform/TMemoryStream.h"
 #include "tileset/TilesetFormat.h"
@@ -57,6 +58,8 @@ struct TPaletteEntry {
 
 // Tile i, pixel j (j = 32 × y + x): red, green and blue at bytes 3j, 3j + 1 and 3j + 2.
 using TTileRgb = std::array<uint8_t, TilesetFormat::TileRgbSize>;
+// Growing it leaves the new tiles unset: every tile is written whole by the decoding.
+using TTilePixels = TLargeVector<TTileRgb>;
 
 // Module state. MaxTiles, TilesetTitle, Palette, TileAddresses and TilePixels keep their
 // values until the next load overwrites them; the section streams live from EnsureSection
@@ -67,7 +70,7 @@ extern std::array<std::unique_ptr<TMemoryStream>, TilesetFormat::SectionCount> S
 extern std::array<bool, TilesetFormat::SectionCount> SectionReady;
 extern std::array<TPaletteEntry, TilesetFormat::PaletteEntries> Palette;
 extern std::vector<int32_t> TileAddresses;
-extern std::vector<TTileRgb> TilePixels;
+extern TTilePixels TilePixels;
 
 LoadResult LoadTileset(const std::string& path);
 // Inflates section k on its first use since the last release; later calls do nothing.
@@ -96,8 +99,9 @@ class TIndexSheet {
 public:
     int Width() const { return FWidth; }
     int Height() const { return FHeight; }
-    // A change of size drops the old indices first, so two sheets are never held at once.
-    void SetSize(int width, int height);
+    // Gives the sheet that size with its indices unset, for a writer that sets every one;
+    // the buffer is kept or released as the bitmap's is (ResizeDiscarding).
+    void SetSizeForOverwrite(int width, int height);
     uint8_t* ScanLine(int y) { return FIndices.data() + static_cast<size_t>(y) * static_cast<size_t>(FWidth); }
     const uint8_t* ScanLine(int y) const
     {
@@ -107,7 +111,7 @@ public:
 private:
     int FWidth = 0;
     int FHeight = 0;
-    std::vector<uint8_t> FIndices;
+    TLargeVector<uint8_t> FIndices;
 };
 
 // DrawTileset that also keeps each drawn pixel's palette index in indices, sized as the

@@ -1,0 +1,24 @@
+#include "LargeMemory.h"
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+namespace LargeMemory {
+
+void AdviseHugePages(void* p, size_t bytes) noexcept
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    const auto start = reinterpret_cast<uintptr_t>(p);
+    const uintptr_t first = (start + HugePageSize - 1) / HugePageSize * HugePageSize;
+    const uintptr_t end = (start + bytes) / HugePageSize * HugePageSize;
+    // A hint only: where huge pages are switched off or run out, 4 KiB pages serve.
+    if (first < end)
+        (void)madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+#else
+    (void)p;
+    (void)bytes;
+#endif
+}
+
+} // namespace LargeMemory
