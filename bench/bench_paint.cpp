@@ -1,12 +1,13 @@
-// How long one paint of a full 1920 × 1080 pane takes: the 4096-tile set in the viewer's own
-// scrolling frame, scrolled into the middle of the sheet, at zoom 1, 3 and 8, with the grid
-// and the palette highlight off and on. The pane's whole viewport is rendered into an image
-// of the kind a window's backing store is, as a paint of the window would do.
-
-#include "bench_paint.h"
+// How long one paint of a full 1920 × 1080 pane takes: the 4096-tile set (the one tnx_bench
+// uses) in the viewer's own scrolling frame, scrolled into the middle of the sheet, at zoom
+// 1, 3 and 8, with the grid and the palette highlight off and on. The pane's whole viewport
+// is rendered into an image of the kind a window's backing store is, as a paint of the
+// window does. A program of its own, so that the other benchmark's processes load no Qt.
 
 #include "app/Unit32.h"
+#include "platform/TTempDir.h"
 #include "tileset/HackTileset.h"
+#include "tileset/TilesetWriter.h"
 
 #include <QApplication>
 #include <QImage>
@@ -14,11 +15,19 @@
 
 #include <benchmark/benchmark.h>
 
-#include <memory>
+#include <iomanip>
+#include <iostream>
+#include <limits>
+#include <map>
+#include <string>
+#include <vector>
 
 namespace {
 
+using namespace TilesetFormat;
+
 constexpr QSize Pane(1920, 1080);
+constexpr int PaletteIndex = 17; // the highlighted index: one the pattern tiles use
 
 struct TPaintCase {
     int Zoom;
@@ -37,7 +46,7 @@ void Paint(benchmark::State& state, TFrame32* frame, TPaintCase c)
     image.SetScale(c.Zoom);
     image.Changed();
     image.SetGrid(c.Grid);
-    image.SetHighlight(c.Highlight ? 17 : -1);
+    image.SetHighlight(c.Highlight ? PaletteIndex : -1);
     // The middle of the sheet, as far right as a wide sheet goes.
     frame->verticalScrollBar()->setValue(frame->verticalScrollBar()->maximum() / 2);
     frame->horizontalScrollBar()->setValue(frame->horizontalScrollBar()->maximum());
@@ -48,38 +57,78 @@ void Paint(benchmark::State& state, TFrame32* frame, TPaintCase c)
     }
 }
 
+// Keeps each benchmark's CPU time per iteration (the median of repetitions, if any).
+class TPaintReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.error_occurred || run.iterations <= 0)
+                continue;
+            const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (single || median)
+                FCpu[run.run_name.function_name] = run.cpu_accumulated_time / double(run.iterations);
+        }
+    }
+    double Cpu(const std::string& name) const
+    {
+        const auto found = FCpu.find(name);
+        return found == FCpu.end() ? std::numeric_limits<double>::quiet_NaN() : found->second;
+    }
+
+private:
+    std::map<std::string, double> FCpu;
+};
+
 } // namespace
 
-TPaintBenchmarks::TPaintBenchmarks(const std::string& tilesetPath)
+int main(int argc, char** argv)
 {
-    static int argc = 1;
-    static char name[] = "tnx_bench";
-    static char* argv[] = {name, nullptr};
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    FApplication = std::make_unique<QApplication>(argc, argv);
+    QApplication application(argc, argv);
 
-    FFrame = std::make_unique<TFrame32>();
-    FFrame->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    FFrame->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    FFrame->resize(Pane);
-    FFrame->Image1->move(0, 0);
-    if (HackTileset::LoadTileset(tilesetPath) != HackTileset::Loaded)
-        return;
-    HackTileset::DrawTileset(FFrame->Image1->Bitmap(), FFrame->Image1->Indices());
+    const TTempDir folder("tnx-bench-paint");
+    TilesetWriter::TTilesetContent content = TilesetWriter::PatternContent(4096, Version124, 7);
+    const std::string path = (folder.Path() / "bench-4096.tnx").string();
+    TilesetWriter::WriteFile(path, TilesetWriter::MakeTileset(content).Serialize());
+
+    TFrame32 frame;
+    frame.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    frame.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    frame.resize(Pane);
+    frame.Image1->move(0, 0);
+    if (HackTileset::LoadTileset(path) != HackTileset::Loaded) {
+        std::cerr << "tnx_bench_paint: the tileset did not load\n";
+        return 1;
+    }
+    HackTileset::DrawTileset(frame.Image1->Bitmap(), frame.Image1->Indices());
     HackTileset::ReleaseTileset();
-    FFrame->show();
+    frame.show();
 
+    std::vector<std::string> names;
     for (const int zoom : {1, 3, 8})
         for (const bool grid : {false, true})
-            for (const bool highlight : {false, true}) {
-                const TPaintCase c{zoom, grid, highlight};
-                FNames.push_back(CaseName(c));
-                benchmark::RegisterBenchmark(FNames.back().c_str(), Paint, FFrame.get(), c)
+            for (const bool highlight : {false, true})
+                names.push_back(CaseName({zoom, grid, highlight}));
+    size_t next = 0;
+    for (const int zoom : {1, 3, 8})
+        for (const bool grid : {false, true})
+            for (const bool highlight : {false, true})
+                benchmark::RegisterBenchmark(names[next++].c_str(), Paint, &frame, TPaintCase{zoom, grid, highlight})
                     ->Unit(benchmark::kMillisecond);
-            }
-}
 
-TPaintBenchmarks::~TPaintBenchmarks()
-{
-    FFrame.reset(); // before the application object
+    TPaintReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    std::cout << "\nOne paint of a 1920 x 1080 pane of 4096/1.24, CPU time (target: under 4 ms)\n";
+    for (const std::string& name : names)
+        std::cout << std::left << std::setw(36) << name << std::fixed << std::setprecision(2)
+                  << reporter.Cpu(name) * 1e3 << " ms\n";
+    return 0;
 }

@@ -7,18 +7,14 @@
 //   (d) ExportPalette: the exporter's whole run on the file: load, draw, 8-bit palette PNG
 //   (e) ExportRgb:     the same writing the 8-bit RGB PNG (--rgb)
 //   (f) WithIndices:   (b), keeping the palette index of every drawn pixel as the viewer does
-//   Paint:             one paint of a full 1920 × 1080 pane of the 4096-tile set (bench_paint)
 //   cold open:        (b) once in a fresh process, as a viewer's first open: this program
 //                     starts itself again for every sample (--open-child)
 //
 // Every benchmark runs in repetitions; the table at the end gives medians: (b)/(a), the
 // cold open beside (a), the peak resident size of a cold open, and the memory a viewer keeps
-// when a small set follows the largest; then the exporter's (d)/(b) and (e)/(b), (f)/(b),
-// and the CPU time of each paint.
+// when a small set follows the largest; then the exporter's (d)/(b) and (e)/(b), and (f)/(b).
+// The paint of the viewer's pane is timed by tnx_bench_paint (bench_paint.cpp).
 
-#ifdef TNX_BENCH_PAINT
-#include "bench_paint.h"
-#endif
 #include "platform/TTempDir.h"
 #include "tileset/TilesetWriter.h"
 #include "tileset/HackTileset.h"
@@ -365,12 +361,6 @@ int main(int argc, char** argv)
             ->Unit(benchmark::kMillisecond)
             ->MeasureProcessCPUTime();
     }
-#ifdef TNX_BENCH_PAINT
-    const TPaintBenchmarks paint(sets.front().Path);
-    const std::vector<std::string> paints = paint.Names();
-#else
-    const std::vector<std::string> paints;
-#endif
 
     TRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -414,12 +404,6 @@ int main(int argc, char** argv)
         std::cout << std::left << std::setw(11) << set.Name
                   << Ratio(reporter.Times("WithIndices/" + set.Name).Cpu, reporter.Times("LoadDraw/" + set.Name).Cpu)
                   << '\n';
-    if (!paints.empty()) {
-        std::cout << "\nOne paint of a 1920 x 1080 pane of 4096/1.24, CPU time (target: under 4 ms)\n";
-        for (const std::string& name : paints)
-            std::cout << std::left << std::setw(36) << name << std::fixed << std::setprecision(2)
-                      << reporter.Times(name).Cpu * 1e3 << " ms\n";
-    }
 
     // What a viewer keeps: the largest set, then the small one, against the small one alone.
     const std::string largest = MakeLargestSet(folder.Path());
