@@ -4,6 +4,7 @@
 // is rendered into an image of the kind a window's backing store is, as a paint of the
 // window does. A program of its own, so that the other benchmark's processes load no Qt.
 
+#include "TimesReporter.h"
 #include "app/Unit32.h"
 #include "platform/TTempDir.h"
 #include "tileset/HackTileset.h"
@@ -57,31 +58,6 @@ void Paint(benchmark::State& state, TFrame32* frame, TPaintCase c)
     }
 }
 
-// Keeps each benchmark's CPU time per iteration (the median of repetitions, if any).
-class TPaintReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.error_occurred || run.iterations <= 0)
-                continue;
-            const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (single || median)
-                FCpu[run.run_name.function_name] = run.cpu_accumulated_time / double(run.iterations);
-        }
-    }
-    double Cpu(const std::string& name) const
-    {
-        const auto found = FCpu.find(name);
-        return found == FCpu.end() ? std::numeric_limits<double>::quiet_NaN() : found->second;
-    }
-
-private:
-    std::map<std::string, double> FCpu;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -122,13 +98,13 @@ int main(int argc, char** argv)
                 benchmark::RegisterBenchmark(names[next++].c_str(), Paint, &frame, TPaintCase{zoom, grid, highlight})
                     ->Unit(benchmark::kMillisecond);
 
-    TPaintReporter reporter;
+    TTimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
     std::cout << "\nOne paint of a 1920 x 1080 pane of 4096/1.24, CPU time (target: under 4 ms)\n";
     for (const std::string& name : names)
         std::cout << std::left << std::setw(36) << name << std::fixed << std::setprecision(2)
-                  << reporter.Cpu(name) * 1e3 << " ms\n";
+                  << reporter.Times(name).Cpu * 1e3 << " ms\n";
     return 0;
 }

@@ -15,6 +15,7 @@
 // when a small set follows the largest; then the exporter's (d)/(b) and (e)/(b), and (f)/(b).
 // The paint of the viewer's pane is timed by tnx_bench_paint (bench_paint.cpp).
 
+#include "TimesReporter.h"
 #include "platform/TTempDir.h"
 #include "tileset/TilesetWriter.h"
 #include "tileset/HackTileset.h"
@@ -265,40 +266,6 @@ TChildResult ColdMedian(const std::vector<std::string>& paths)
     return {Median(wall), Median(cpu), Median(peak), Median(resident)};
 }
 
-// Prints as the console reporter does and keeps each benchmark's real and CPU time per
-// iteration: the median of the repetitions, or the single run without them.
-class TRatioReporter : public benchmark::ConsoleReporter {
-public:
-    struct TTimes {
-        double Real = std::numeric_limits<double>::quiet_NaN();
-        double Cpu = std::numeric_limits<double>::quiet_NaN();
-    };
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.error_occurred || run.iterations <= 0)
-                continue;
-            const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (single || median)
-                FTimes[run.run_name.function_name] = {run.real_accumulated_time / double(run.iterations),
-                                                      run.cpu_accumulated_time / double(run.iterations)};
-        }
-    }
-
-    // NaN when a benchmark did not run (filtered out or failed).
-    TTimes Times(const std::string& name) const
-    {
-        const auto found = FTimes.find(name);
-        return found == FTimes.end() ? TTimes{} : found->second;
-    }
-
-private:
-    std::map<std::string, TTimes> FTimes;
-};
-
 std::string Ms(double seconds)
 {
     std::ostringstream s;
@@ -362,7 +329,7 @@ int main(int argc, char** argv)
             ->MeasureProcessCPUTime();
     }
 
-    TRatioReporter reporter;
+    TTimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
