@@ -149,6 +149,7 @@ void TViewerActions::Reload(bool automatic)
     }
     const int vertical = FForm.Frame321->VertScrollPosition();
     const int horizontal = FForm.Frame321->horizontalScrollBar()->value();
+    const int selected = FForm.SelectedTile();
     const TBitmap32 previous = FForm.Image1->Bitmap();
     QString failure;
     FReloading = true;
@@ -164,8 +165,10 @@ void TViewerActions::Reload(bool automatic)
         Notice(tr("Reloading %1 failed: %2; the sheet shown is the one read before").arg(name, failure));
         return;
     }
-    // The open scrolled to the top; the view goes back where it was (clamped to the new
-    // sheet). A zoom or a tile selection of the window, where it has them, is kept the same way.
+    // The open scrolled to the top and cleared the selection; the view goes back where it was
+    // (clamped to the new sheet), with the same tile selected while the new sheet shows it.
+    // The zoom is the window's and stays as it was.
+    FForm.Viewer()->SelectTile(selected);
     FForm.Frame321->SetVertScrollPosition(vertical);
     FForm.Frame321->horizontalScrollBar()->setValue(horizontal);
 }

@@ -147,6 +147,22 @@ TEST_F(ViewerActions, ReloadKeepsThePosition)
         EXPECT_EQ(form->Frame321->VertScrollPosition(), v);
         EXPECT_EQ(form->Frame321->horizontalScrollBar()->value(), h);
     }
+    // The zoom and the selected tile stay too, and the view stays where it was.
+    form->Viewer()->SetZoom(3);
+    form->Viewer()->SelectTile(137);
+    form->Frame321->SetVertScrollPosition(900);
+    const int v = form->Frame321->VertScrollPosition();
+    WriteInPlace(file, Tileset(1000, seed++));
+    EXPECT_TRUE(RunWatchingDialogs([&] { QTest::keyClick(form.get(), Qt::Key_F5); }).empty());
+    EXPECT_EQ(form->Viewer()->Zoom(), 3);
+    EXPECT_EQ(form->SelectedTile(), 137);
+    EXPECT_EQ(form->Frame321->VertScrollPosition(), v);
+    // A selected tile the new sheet no longer shows is let go.
+    form->Viewer()->SelectTile(995);
+    WriteInPlace(file, Tileset(990, seed++));
+    EXPECT_TRUE(RunWatchingDialogs([&] { QTest::keyClick(form.get(), Qt::Key_F5); }).empty());
+    EXPECT_EQ(form->SelectedTile(), -1);
+    form->Viewer()->SetZoom(1);
     // A reload that fails keeps the sheet and says why beside the status text, in no box.
     const std::vector<uint32_t> shown = PixelsOf(form->Image1->Bitmap());
     const QString status = form->StatusPanel->text();
