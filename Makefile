@@ -66,10 +66,12 @@ test: build
 	$(MAKE) --no-print-directory test-asan
 	$(MAKE) --no-print-directory fuzz-smoke
 
-# The speed benchmark on the optimised build: prints (b)/(a) and (c)/(b) at the end.
+# The speed benchmarks on the optimised build: the open and the exporter (tnx_bench), then
+# the paint of the viewer's pane (tnx_bench_paint; PAINT_ARGS for its own flags).
 bench: configure
-	cmake --build $(BUILD) -j $(JOBS) --target tnx_bench
+	cmake --build $(BUILD) -j $(JOBS) --target tnx_bench tnx_bench_paint
 	$(BUILD)/bench/tnx_bench $(ARGS)
+	$(BUILD)/bench/tnx_bench_paint $(PAINT_ARGS)
 
 # make run [FILE=path]: the viewer on FILE, or on the generated sample. Without a display
 # the same window is rendered offscreen to $(SCREENSHOT) instead. FILE reaches the shell

@@ -7,6 +7,8 @@
 inline constexpr char ApplicationTitle[] = "Tarnix TileSet Viewer";
 // The window's class name, the other half.
 inline constexpr char WindowClassName[] = "TForm58";
+// The key of the user's settings: the window placement, and the view in a group of its own.
+inline constexpr char SettingsKey[] = "Software\\Orlundsoft\\TarnixTileSetViewer\\";
 // The per-user mutex that only the first start owns.
 inline constexpr char InstanceMutexName[] = "TarnixTileSetViewver";
 

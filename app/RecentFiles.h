@@ -3,6 +3,8 @@
 // The list of recently opened tilesets: newest first, each path once, at most ten, kept in
 // the user's settings in a group of its own beside the window's placement.
 
+#include "app/AppIdentity.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -12,7 +14,7 @@ inline constexpr int Limit = 10;
 
 // The settings group, and the key of the settings it lives in.
 inline constexpr char Group[] = "RecentFiles";
-inline constexpr char SettingsKey[] = "Software\\Orlundsoft\\TarnixTileSetViewer\\";
+using ::SettingsKey;
 
 // list with path put first (moved there if it was already in it), cut to Limit.
 QStringList Pushed(QStringList list, const QString& path);

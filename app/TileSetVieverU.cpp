@@ -2,6 +2,7 @@
 
 #include "app/CopyDataServer.h"
 #include "app/RecentFiles.h"
+#include "app/SheetViewer.h"
 #include "app/SingleInstance.h"
 #include "app/ViewerActions.h"
 #include "app/WindowFrame.h"
@@ -35,7 +36,7 @@ namespace {
 
 // The stored window placement: five 32-bit integers under one key of the user's settings.
 namespace Placement {
-const QString Key = QStringLiteral("Software\\Orlundsoft\\TarnixTileSetViewer\\");
+const QString Key = QString::fromUtf8(SettingsKey);
 const QString Width = QStringLiteral("Width");
 const QString Height = QStringLiteral("Height");
 const QString Left = QStringLiteral("Left");
@@ -170,6 +171,7 @@ TForm58::TForm58(QStringList arguments, TPlacement placement, QWidget* parent)
     connect(Close1, &QAction::triggered, this, [this] { Close1Click(Close1); });
 
     Actions = new TViewerActions(*this);
+    FViewer = new TSheetViewer(*this);
 
     SetClientSize(FormLayout::ClientWidth, FormLayout::ClientHeight);
     FormCreate(this);
@@ -217,21 +219,21 @@ void TForm58::OpenLevel(const QString& path)
     std::optional<QString> error;
     bool damaged = false;
     try {
-        // Drawn into a sheet of its own, which takes the place of the one on show only once
-        // it is complete: a drawing that fails leaves the sheet and the status line together.
-        TBitmap32 sheet;
-        HackTileset::DrawTileset(sheet);
-        Image1->Bitmap() = std::move(sheet);
-        Image1->Changed();
-        emit SheetDrawn();
+        // 1 to 9 tiles leave no full row to show: found before the sheet on show is touched,
+        // so that it stays together with its status line.
+        const int32_t tiles = HackTileset::GetTileCount();
+        if (tiles > 0 && tiles < TilesetFormat::TilesPerRow)
+            throw EDrawingError();
+        DrawSheet();
         // The count is taken from the sheet just drawn, not from Image1, which keeps an
         // earlier height when a set of 0 tiles gives an empty sheet: such a set shows 0.
         StatusPanel->setText(QString::fromStdString(BuildStatusText(
             file, HackTileset::TilesetTitle, HackTileset::MaxTiles, Image1->Bitmap().Height())));
         Frame321->SetVertScrollPosition(0);
+        FViewer->SheetShown();
         damaged = HackTileset::TilesetDamaged();
     } catch (const EDrawingError&) {
-        error = QString::fromStdString(HackTileset::PartialRowText(HackTileset::TileAddresses.size()));
+        error = QString::fromStdString(HackTileset::PartialRowText(static_cast<size_t>(HackTileset::GetTileCount())));
     } catch (const std::bad_alloc&) {
         error = QStringLiteral("Not enough memory to show this tileset");
     } catch (const std::exception& e) {
@@ -255,6 +257,17 @@ void TForm58::OpenLevel(const QString& path)
         ShowMessage(QString::fromUtf8(HackTileset::MessageDamaged));
 }
 
+void TForm58::DrawSheet()
+{
+    try {
+        HackTileset::DrawTileset(Image1->Bitmap(), Frame321->Image1->Indices());
+    } catch (...) {
+        Image1->Changed(); // the sheet may already have been resized
+        throw;
+    }
+    Image1->Changed();
+}
+
 void TForm58::ShowMessage(const QString& text)
 {
     ShowBox(QMessageBox::NoIcon, text, this);
@@ -262,7 +275,13 @@ void TForm58::ShowMessage(const QString& text)
 
 void TForm58::CentreImage()
 {
-    Image1->move(Frame321->width() / 2 - Image1->width() / 2, Image1->y());
+    Image1->move(Zoom::ImageLeft(Frame321->width(), Frame321->viewport()->width(), Image1->width(), Image1->Scale()),
+                 Image1->y());
+}
+
+int TForm58::SelectedTile() const
+{
+    return FViewer->SelectedTile();
 }
 
 int TForm58::MenuBarHeight() const
@@ -374,6 +393,7 @@ void TForm58::FormDestroy(QObject* /*Sender*/)
         registry.WriteInteger(Placement::Left, normal.left());
         registry.WriteInteger(Placement::Top, normal.top());
         registry.WriteInteger(Placement::State, state);
+        FViewer->StoreSettings(registry);
         registry.CloseKey();
         if (!recent.isEmpty())
             RecentFiles::Store(recent);
@@ -403,6 +423,8 @@ void TForm58::FormResize(QObject* /*Sender*/)
         CentreImage();
     Frame321->resize(Frame321->width(), std::max(0, ClientHeight() - FormLayout::StatusBarHeight));
     StatusPanel->setGeometry(0, 0, StatusBar1->width(), StatusBar1->height());
+    if (FViewer) // not yet while the window is being built
+        FViewer->FitPane();
 }
 
 void TForm58::Open1Click(QObject* /*Sender*/)
@@ -421,9 +443,11 @@ void TForm58::Close1Click(QObject* /*Sender*/)
     close();
 }
 
-void TForm58::Frame321MouseWheel(QObject* /*Sender*/, Qt::KeyboardModifiers /*Shift*/, int WheelDelta,
-                                 const QPoint& /*MousePos*/, bool& /*Handled*/)
+void TForm58::Frame321MouseWheel(QObject* /*Sender*/, Qt::KeyboardModifiers Shift, int WheelDelta,
+                                 const QPoint& MousePos, bool& /*Handled*/)
 {
+    if (FViewer->MouseWheel(Shift, WheelDelta, MousePos))
+        return; // Ctrl zooms; Shift scrolls a sheet wider than the pane sideways
     Frame321->SetVertScrollPosition(Frame321->VertScrollPosition() - WheelDelta);
 }
 
@@ -457,6 +481,6 @@ void TForm58::wheelEvent(QWheelEvent* event)
 {
     // Reached only by wheel events outside the frame, which takes its own as handled.
     bool handled = false;
-    Frame321MouseWheel(this, event->modifiers(), event->angleDelta().y(), event->position().toPoint(), handled);
+    Frame321MouseWheel(this, event->modifiers(), event->angleDelta().y(), event->globalPosition().toPoint(), handled);
     event->accept();
 }

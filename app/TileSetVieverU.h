@@ -46,6 +46,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcOpenLevel)
 void ShowErrorReport(const QString& text, QWidget* parent = nullptr);
 
 class TCopyDataServer;
+class TSheetViewer;
 
 // Whether the window restores its placement from the user's settings when it is created and
 // stores it when it ends. A window that is only rendered to a file does neither: it opens as
@@ -76,8 +77,14 @@ public:
     // earlier OpenLevel (its message box) or of Open1Click (the dialog).
     void OpenLevel(const QString& path);
 
-    // Image1's left = Frame321's width div 2 − Image1's width div 2; its top stays.
+    // Image1's left = Frame321's width div 2 − Image1's width div 2; its top stays. Zoomed
+    // in, a sheet wider than the pane starts at its left edge instead (Zoom::ImageLeft).
     void CentreImage();
+
+    // The zoom, the tile cursor, the View menu, the readout and the palette panel.
+    TSheetViewer* Viewer() const { return FViewer; }
+    // The tile under the tile cursor, or -1 when none is selected.
+    int SelectedTile() const;
 
     // The client area: the window below its menu bar, status bar included.
     int ClientWidth() const;
@@ -108,8 +115,6 @@ public:
                             const QPoint& MousePos, bool& Handled);
 
 signals:
-    // The sheet has just been drawn, and the loader still holds its tileset.
-    void SheetDrawn();
     // path has been opened and is on show.
     void Opened(const QString& path);
 
@@ -124,11 +129,13 @@ protected:
 
 private:
     void ShowMessage(const QString& text);
+    void DrawSheet();
     int MenuBarHeight() const;
 
     QStringList FArguments;
     TPlacement FPlacement;
     TCopyDataServer* FHandOffServer = nullptr;
+    TSheetViewer* FViewer = nullptr;
     bool FShown = false;
     bool FOwnFileBegun = false; // FormShow has run, or is running
 };

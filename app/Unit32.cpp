@@ -38,21 +38,21 @@ void TFrame32::wheelEvent(QWheelEvent* event)
 {
     bool handled = false;
     if (OnMouseWheel)
-        OnMouseWheel(this, event->modifiers(), event->angleDelta().y(), event->position().toPoint(), handled);
+        OnMouseWheel(this, event->modifiers(), event->angleDelta().y(), event->globalPosition().toPoint(), handled);
     event->accept();
 }
 
 void TFrame32::keyPressEvent(QKeyEvent* event)
 {
-    using TilesetFormat::TileSide;
+    const int row = TilesetFormat::TileSide * Image1->Scale();
     const int position = VertScrollPosition();
     std::optional<int> target;
     switch (event->key()) {
     case Qt::Key_Up:
-        target = position - TileSide;
+        target = position - row;
         break;
     case Qt::Key_Down:
-        target = position + TileSide;
+        target = position + row;
         break;
     case Qt::Key_PageUp:
         target = position - viewport()->height();
@@ -76,14 +76,11 @@ void TFrame32::keyPressEvent(QKeyEvent* event)
 
 bool TFrame32::ShowTileTip(const QHelpEvent& event)
 {
-    using namespace TilesetFormat;
-    const int tile = TileIndexAt(event.pos().x(), event.pos().y(), Image1->Bitmap().Height());
+    const int tile = Image1->TileAt(event.pos());
     if (tile < 0)
         return false;
     // The tip stays up while the pointer stays on this tile; on the next tile Qt asks again.
-    const QRect tileRect(event.pos().x() / TileSide * TileSide, event.pos().y() / TileSide * TileSide, TileSide,
-                         TileSide);
-    QToolTip::showText(event.globalPos(), QStringLiteral("Tile %1").arg(tile), Image1, tileRect);
+    QToolTip::showText(event.globalPos(), QStringLiteral("Tile %1").arg(tile), Image1, Image1->TileRect(tile));
     return true;
 }
 

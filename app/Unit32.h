@@ -4,7 +4,7 @@
 // as far right and down as Image1 does, so the scroll bars appear when Image1 extends past
 // the frame; a part of Image1 left of or above the frame's origin is not reachable.
 
-#include "platform/TImage32.h"
+#include "app/SheetImage.h"
 #include "ui_TFrame32.h"
 
 #include <QScrollArea>
@@ -14,7 +14,8 @@ class QHelpEvent;
 #include <functional>
 
 // A mouse-wheel event as the window's handlers take it: (Sender, Shift, WheelDelta, MousePos,
-// Handled). WheelDelta is positive when the wheel turns away from the user, 120 a notch.
+// Handled). WheelDelta is positive when the wheel turns away from the user, 120 a notch;
+// MousePos is the pointer's place on the screen.
 using TMouseWheelEvent = std::function<void(QObject*, Qt::KeyboardModifiers, int, const QPoint&, bool&)>;
 
 class TFrame32 : public QScrollArea, public Ui::TFrame32 {
@@ -35,7 +36,7 @@ public:
 
 protected:
     void wheelEvent(QWheelEvent* event) override;
-    // Up and Down move the view one tile row, Page Up and Page Down one viewport height,
+    // Up and Down move the view one tile row (at Image1's scale), Page Up and Page Down one viewport height,
     // Home and End to the top and the bottom, clamped; each key moves it once, these keys
     // never reaching the scroll area's own handling. Other keys go to the scroll area.
     void keyPressEvent(QKeyEvent* event) override;

@@ -2,10 +2,12 @@
 
 #include "app/FolderSteps.h"
 #include "app/RecentFiles.h"
+#include "app/SheetViewer.h"
 #include "app/TileSetVieverU.h"
 #include "platform/LittleEndian.h"
 #include "platform/TRegistry.h"
 #include "tileset/TilesetFormat.h"
+#include "tools/IndexedSheet.h"
 #include "tools/PngSheet.h"
 
 #include <QAction>
@@ -100,7 +102,6 @@ TViewerActions::TViewerActions(TForm58& form) : QObject(&form), FForm(form)
     connect(PreviousTileset1, &QAction::triggered, this, [this] { Step(-1); });
     connect(Export1, &QAction::triggered, this, &TViewerActions::ExportClick);
     connect(Copy1, &QAction::triggered, this, &TViewerActions::CopyClick);
-    connect(&FForm, &TForm58::SheetDrawn, this, &TViewerActions::SheetDrawn);
     connect(&FForm, &TForm58::Opened, this, &TViewerActions::Opened);
     connect(&FFollower, &TFileFollower::Changed, this, [this] { Reload(true); });
 
@@ -120,12 +121,6 @@ TViewerActions::TViewerActions(TForm58& form) : QObject(&form), FForm(form)
         action->setEnabled(false);
 }
 
-void TViewerActions::SheetDrawn()
-{
-    // The loader still holds the tileset: its indices can be read now, and only now.
-    FIndexed = TilesetExport::CaptureSheetIndices();
-}
-
 void TViewerActions::Opened(const QString& path)
 {
     FCurrent = QFileInfo(path).absoluteFilePath();
@@ -133,7 +128,7 @@ void TViewerActions::Opened(const QString& path)
     FFollower.Follow(FCurrent);
     Notice({});
     const bool sheet = !FForm.Image1->Bitmap().Empty();
-    Export1->setEnabled(sheet && !FIndexed.Empty());
+    Export1->setEnabled(sheet && FForm.Frame321->Image1->Indices().Height() > 0);
     Copy1->setEnabled(sheet);
     for (QAction* action : {Reload1, NextTileset1, PreviousTileset1})
         action->setEnabled(true);
@@ -154,6 +149,7 @@ void TViewerActions::Reload(bool automatic)
     }
     const int vertical = FForm.Frame321->VertScrollPosition();
     const int horizontal = FForm.Frame321->horizontalScrollBar()->value();
+    const int selected = FForm.SelectedTile();
     const TBitmap32 previous = FForm.Image1->Bitmap();
     QString failure;
     FReloading = true;
@@ -169,8 +165,10 @@ void TViewerActions::Reload(bool automatic)
         Notice(tr("Reloading %1 failed: %2; the sheet shown is the one read before").arg(name, failure));
         return;
     }
-    // The open scrolled to the top; the view goes back where it was (clamped to the new
-    // sheet). A zoom or a tile selection of the window, where it has them, is kept the same way.
+    // The open scrolled to the top and cleared the selection; the view goes back where it was
+    // (clamped to the new sheet), with the same tile selected while the new sheet shows it.
+    // The zoom is the window's and stays as it was.
+    FForm.Viewer()->SelectTile(selected);
     FForm.Frame321->SetVertScrollPosition(vertical);
     FForm.Frame321->horizontalScrollBar()->setValue(horizontal);
 }
@@ -254,9 +252,12 @@ bool TViewerActions::eventFilter(QObject* watched, QEvent* event)
 
 std::string TViewerActions::ExportSheet(const QString& path) const
 {
-    if (FIndexed.Empty())
+    // The palette indices the drawing kept beside the sheet on show, with its palette.
+    const HackTileset::TIndexSheet& indices = FForm.Frame321->Image1->Indices();
+    if (indices.Height() == 0)
         return "There is no sheet to export";
-    return TilesetExport::WriteIndexedPng(FIndexed, QFile::encodeName(path).toStdString());
+    return TilesetExport::WriteIndexedPng(TilesetExport::IndexedImageOf(indices, FForm.Viewer()->Palette()),
+                                          QFile::encodeName(path).toStdString());
 }
 
 void TViewerActions::ExportClick()
@@ -286,9 +287,7 @@ void TViewerActions::ExportClick()
 
 int TViewerActions::SelectedTileForCopy() const
 {
-    // The window has no tile cursor of its own yet; where one is added, return its tile
-    // here (or -1 when none is selected) and Copy takes that tile alone.
-    return -1;
+    return FForm.SelectedTile();
 }
 
 QImage TViewerActions::CopyImage() const

@@ -6,7 +6,6 @@
 // (Ctrl+C). Every open still goes through the window's OpenLevel.
 
 #include "app/FileFollower.h"
-#include "tools/IndexedSheet.h"
 
 #include <QObject>
 #include <QString>
@@ -64,7 +63,6 @@ protected:
 private:
     void PlaceNotice();
     void Opened(const QString& path);
-    void SheetDrawn();
     void UpdateRecentMenu();
     void StoreRecent(const QStringList& list);
     void Notice(const QString& text);
@@ -81,7 +79,5 @@ private:
     QString FStepBase;
     QStringList FRecent;
     TFileFollower FFollower;
-    // The palette indices behind the sheet on show, taken while its tileset was loaded.
-    TilesetExport::TIndexedImage FIndexed;
     bool FReloading = false;
 };

@@ -6,13 +6,16 @@
 //   (c) ByPixel:      LoadTileset, DrawTilesetByPixel, ReleaseTileset
 //   (d) ExportPalette: the exporter's whole run on the file: load, draw, 8-bit palette PNG
 //   (e) ExportRgb:     the same writing the 8-bit RGB PNG (--rgb)
+//   (f) WithIndices:   (b), keeping the palette index of every drawn pixel as the viewer does
 //   cold open:        (b) once in a fresh process, as a viewer's first open: this program
 //                     starts itself again for every sample (--open-child)
 //
 // Every benchmark runs in repetitions; the table at the end gives medians: (b)/(a), the
 // cold open beside (a), the peak resident size of a cold open, and the memory a viewer keeps
-// when a small set follows the largest; then the exporter's (d)/(b) and (e)/(b).
+// when a small set follows the largest; then the exporter's (d)/(b) and (e)/(b), and (f)/(b).
+// The paint of the viewer's pane is timed by tnx_bench_paint (bench_paint.cpp).
 
+#include "TimesReporter.h"
 #include "platform/TTempDir.h"
 #include "tileset/TilesetWriter.h"
 #include "tileset/HackTileset.h"
@@ -128,6 +131,12 @@ bool OpenOnce(const std::string& path, TBitmap32& sheet, void (*draw)(TBitmap32&
     draw(sheet);
     HackTileset::ReleaseTileset();
     return true;
+}
+
+void DrawWithIndices(TBitmap32& sheet)
+{
+    static HackTileset::TIndexSheet indices;
+    HackTileset::DrawTileset(sheet, indices);
 }
 
 template <void (*Draw)(TBitmap32&)>
@@ -257,40 +266,6 @@ TChildResult ColdMedian(const std::vector<std::string>& paths)
     return {Median(wall), Median(cpu), Median(peak), Median(resident)};
 }
 
-// Prints as the console reporter does and keeps each benchmark's real and CPU time per
-// iteration: the median of the repetitions, or the single run without them.
-class TRatioReporter : public benchmark::ConsoleReporter {
-public:
-    struct TTimes {
-        double Real = std::numeric_limits<double>::quiet_NaN();
-        double Cpu = std::numeric_limits<double>::quiet_NaN();
-    };
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.error_occurred || run.iterations <= 0)
-                continue;
-            const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (single || median)
-                FTimes[run.run_name.function_name] = {run.real_accumulated_time / double(run.iterations),
-                                                      run.cpu_accumulated_time / double(run.iterations)};
-        }
-    }
-
-    // NaN when a benchmark did not run (filtered out or failed).
-    TTimes Times(const std::string& name) const
-    {
-        const auto found = FTimes.find(name);
-        return found == FTimes.end() ? TTimes{} : found->second;
-    }
-
-private:
-    std::map<std::string, TTimes> FTimes;
-};
-
 std::string Ms(double seconds)
 {
     std::ostringstream s;
@@ -349,9 +324,12 @@ int main(int argc, char** argv)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("ExportRgb/" + set.Name).c_str(), Export<TilesetExport::TFormat::Rgb>, set)
             ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("WithIndices/" + set.Name).c_str(), LoadAndDraw<DrawWithIndices>, set)
+            ->Unit(benchmark::kMillisecond)
+            ->MeasureProcessCPUTime();
     }
 
-    TRatioReporter reporter;
+    TTimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
@@ -386,6 +364,13 @@ int main(int argc, char** argv)
                   << Ratio(reporter.Times("ExportPalette/" + set.Name).Cpu, b)
                   << Ratio(reporter.Times("ExportRgb/" + set.Name).Cpu, b) << '\n';
     }
+
+    // The viewer's open, which keeps the palette index behind every pixel too.
+    std::cout << "\nKeeping the indices: (f)/(b) WithIndices / LoadDraw\n";
+    for (const TBenchSet& set : sets)
+        std::cout << std::left << std::setw(11) << set.Name
+                  << Ratio(reporter.Times("WithIndices/" + set.Name).Cpu, reporter.Times("LoadDraw/" + set.Name).Cpu)
+                  << '\n';
 
     // What a viewer keeps: the largest set, then the small one, against the small one alone.
     const std::string largest = MakeLargestSet(folder.Path());

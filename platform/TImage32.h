@@ -1,12 +1,16 @@
 #pragma once
 
-// The image control that shows a TBitmap32: it paints the bitmap 1:1 from its top-left
-// corner, nearest-neighbour, and only the part a paint event exposes, so a sheet of any
-// height costs no more to show than the rows on screen.
+// The image control that shows a TBitmap32: it paints the bitmap from its top-left corner,
+// each bitmap pixel as Scale × Scale pixels (nearest neighbour, never smoothed), and only the
+// part a paint event exposes, so a sheet of any height and scale costs no more to show than
+// the pixels on screen.
 
 #include "platform/TBitmap32.h"
 
+#include <QImage>
 #include <QWidget>
+
+#include <vector>
 
 class TImage32 : public QWidget {
     Q_OBJECT
@@ -17,13 +21,43 @@ public:
     TBitmap32& Bitmap() { return FBitmap; }
     const TBitmap32& Bitmap() const { return FBitmap; }
 
-    // Call after every change of the bitmap: the control takes the bitmap's size when both
-    // of its sides are above 0 (it keeps its own size otherwise) and repaints.
+    // A whole factor from 1 (clamped there); takes effect as Changed() does.
+    int Scale() const { return FScale; }
+    void SetScale(int scale);
+
+    // Call after every change of the bitmap: the control takes the bitmap's size times the
+    // scale when both of the bitmap's sides are above 0 (it keeps its own size otherwise)
+    // and repaints.
     void Changed();
+
+    // The shown colour (0xAARRGGBB, as a QImage::Format_RGB32 pixel) of bitmap colour c.
+    static uint32_t ShownColour(uint32_t c)
+    {
+        return 0xFF000000u | (c & 0xFFu) << 16 | (c & 0xFF00u) | (c >> 16 & 0xFFu);
+    }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
+    // For controls that show the bitmap altered. A paint at scale 1 wraps the bitmap's rows
+    // as they are unless AltersColours() is true; every other paint takes the bitmap's
+    // colours through ShownColours, scales them into a buffer, and lets DecorateArea change
+    // the pixels of area (in the control's coordinates) there. PaintOver then draws over
+    // the painted bitmap, clipped to the exposed part, in every paint.
+    virtual bool AltersColours() const { return false; }
+    // The colours (0x00BBGGRR) of count bitmap pixels from (x, y) as they are to be shown:
+    // the bitmap's own, or written into scratch.
+    virtual const uint32_t* ShownColours(int x, int y, int count, uint32_t* scratch) const;
+    virtual void DecorateArea(QImage& buffer, const QRect& area) const;
+    virtual void PaintOver(QPainter& painter, const QRect& exposed) const;
+
+    // The scaled pixels of area, which lies inside the scaled bitmap, into buffer (sized to
+    // area, Format_RGB32).
+    void RenderArea(const QRect& area, QImage& buffer) const;
+
 private:
     TBitmap32 FBitmap;
+    int FScale = 1;
+    QImage FBuffer;                        // kept between paints of the same size
+    mutable std::vector<uint32_t> FScratch; // one row of shown colours
 };

@@ -5,6 +5,7 @@
 // arrive.
 
 #include "app/TileSetVieverU.h"
+#include "tileset/TilesetWriter.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -23,6 +24,19 @@
 
 // The window's title as the user sees it, pinned here rather than taken from the code.
 inline const QString ViewerTitle = QStringLiteral("Tarnix TileSet Viewer");
+
+// The pattern set of tiles titled "Castle", version 1.24, and the status line the window
+// shows for it as file with tiles in its full rows.
+inline TilesetWriter::TTilesetContent CastleContent(int tiles)
+{
+    TilesetWriter::TTilesetContent c = TilesetWriter::PatternContent(tiles);
+    c.Title = "Castle";
+    return c;
+}
+inline QString CastleStatus(const QString& file, int tiles)
+{
+    return QStringLiteral("File: %1   //   Name: Castle   //   Version: 1.24   //   Tilecount: %2").arg(file).arg(tiles);
+}
 
 // A shown main window whose first-show open (of arguments' first, if any) has run.
 inline std::unique_ptr<TForm58> ShowViewer(const QStringList& arguments = {})
@@ -101,14 +115,14 @@ inline std::function<void(QDialog*)> ChooseFile(const QString& file)
 
 // One wheel event at pos (in window's coordinates), delivered like a real one: to the
 // widget under the pointer, then up through its parents until one takes it.
-inline void WheelAt(QWidget& window, QPoint pos, int delta)
+inline void WheelAt(QWidget& window, QPoint pos, int delta, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     QWidget* target = window.childAt(pos);
     if (!target)
         target = &window;
     const QPointF local = target->mapFrom(&window, QPointF(pos));
     QWheelEvent event(local, window.mapToGlobal(QPointF(pos)), QPoint(), QPoint(0, delta), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
+                      modifiers, Qt::NoScrollPhase, false);
     QSpontaneKeyEvent::setSpontaneous(&event);
     QApplication::instance()->notify(target, &event);
 }

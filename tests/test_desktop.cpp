@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 
 #include "app/DropTarget.h"
+#include "app/SheetViewer.h"
 #include "app/TileSetVieverU.h"
 #include "tileset/HackTileset.h"
 #include "tileset/TilesetFormat.h"
@@ -25,18 +26,6 @@ namespace {
 
 using namespace TilesetFormat;
 
-TilesetWriter::TTilesetContent Content(int tiles)
-{
-    TilesetWriter::TTilesetContent c = TilesetWriter::PatternContent(tiles);
-    c.Title = "Castle";
-    return c;
-}
-
-QString StatusFor(const QString& file, int tiles)
-{
-    return QStringLiteral("File: %1   //   Name: Castle   //   Version: 1.24   //   Tilecount: %2").arg(file).arg(tiles);
-}
-
 class Desktop : public ::testing::Test {
 protected:
     void SetUp() override { InitialFormWidth = 0; }
@@ -45,7 +34,7 @@ protected:
     std::unique_ptr<TForm58> Show() { return ShowViewer(); }
     QString Write(const std::string& name, int tiles)
     {
-        return QString::fromStdString(FDir.Write(name, TilesetWriter::MakeTileset(Content(tiles)).Serialize()));
+        return QString::fromStdString(FDir.Write(name, TilesetWriter::MakeTileset(CastleContent(tiles)).Serialize()));
     }
 
     TTempDir FDir;
@@ -108,8 +97,8 @@ TEST_F(Desktop, ADroppedTilesetOpensWhereverItLands)
     const QPoint overStatusBar = form->StatusBar1->mapTo(form.get(), QPoint(100, 5));
 
     for (const QPoint& at : {overSheet, overStatusBar}) {
-        for (const auto& [path, status] : {std::pair{lower, StatusFor("dropped.tnx", 30)},
-                                           std::pair{upper, StatusFor("LOUD.TNX", 40)}}) {
+        for (const auto& [path, status] : {std::pair{lower, CastleStatus("dropped.tnx", 30)},
+                                           std::pair{upper, CastleStatus("LOUD.TNX", 40)}}) {
             form->StatusPanel->clear();
             TDropOutcome outcome;
             const auto boxes = RunWatchingDialogs([&] { outcome = DragAndDrop(*form, at, *Urls({Local(path)})); });
@@ -215,7 +204,7 @@ TEST_F(Desktop, KeysWorkAfterAnOpenFromTheMenu)
     const auto form = Show();
     const QString file = Write("chosen.tnx", 1000);
     RunWatchingDialogs([&] { form->Open1->trigger(); }, {}, ChooseFile(file));
-    ASSERT_EQ(form->StatusPanel->text(), StatusFor("chosen.tnx", 1000));
+    ASSERT_EQ(form->StatusPanel->text(), CastleStatus("chosen.tnx", 1000));
     Press(*form, Qt::Key_Down);
     Press(*form, Qt::Key_Down);
     EXPECT_EQ(form->Frame321->VertScrollPosition(), 64);
@@ -276,6 +265,15 @@ TEST_F(Desktop, TheTooltipNamesTheTileUnderThePointer)
     };
     for (const auto& [pos, expected] : cases)
         EXPECT_EQ(ToolTipAt(*form, pos), expected) << pos.x() << "," << pos.y();
+    // Zoomed, a tile covers zoom × 32 pixels a side.
+    form->Viewer()->SetZoom(3);
+    QScrollBar& sideways = *form->Frame321->horizontalScrollBar();
+    const std::tuple<int, QPoint, QString> zoomed[] = {
+        {0, {95, 95}, "Tile 0"}, {0, {3 * 96 + 10, 96 + 10}, "Tile 13"}, {sideways.maximum(), {959, 191}, "Tile 19"}};
+    for (const auto& [scroll, pos, expected] : zoomed) {
+        sideways.setValue(scroll);
+        EXPECT_EQ(ToolTipAt(*form, at(pos.x(), pos.y())), expected) << "zoom 3 at " << pos.x() << "," << pos.y();
+    }
     QToolTip::hideText();
 }
 

@@ -42,8 +42,10 @@ TEST(Image32, PaintsTheBitmapOneToOneFromTheTopLeft)
     Fill(image.Bitmap());
     image.Changed();
     ExpectShows(image.grab().toImage(), {0, 0}, {0, 0, 40, 30});
-    // An exposed part in the middle is painted from the same place of the bitmap.
+    // An exposed part in the middle is painted from the same place of the bitmap, down to a
+    // single pixel.
     ExpectShows(image.grab(QRect(13, 7, 9, 11)).toImage(), {13, 7}, {13, 7, 9, 11});
+    ExpectShows(image.grab(QRect(21, 4, 1, 1)).toImage(), {21, 4}, {21, 4, 1, 1});
 }
 
 // Rows far below what one pixmap may hold are painted from the bitmap as they are exposed.
@@ -72,6 +74,30 @@ TEST(Image32, TakesTheBitmapSizeOnlyWhenBothSidesAreAboveZero)
         image.Changed();
         EXPECT_EQ(image.size(), c.shown) << c.bitmap.width() << "x" << c.bitmap.height();
         image.grab(); // painting a bitmap smaller than the control, or empty, is fine
+    }
+}
+
+// At every factor each bitmap pixel becomes factor × factor pixels, nearest neighbour,
+// whatever part is exposed: the whole control, or a part starting and ending inside a pixel.
+TEST(Image32, AScaledPaintIsNearestNeighbourScalingAtEveryFactor)
+{
+    for (int scale = 1; scale <= 8; ++scale) {
+        TImage32 image;
+        image.Bitmap().SetSize(40, 30);
+        Fill(image.Bitmap());
+        image.SetScale(scale);
+        image.Changed();
+        ASSERT_EQ(image.size(), QSize(40 * scale, 30 * scale));
+        for (const QRect& part : {QRect(0, 0, 40 * scale, 30 * scale), QRect(scale / 2 + 1, 3 * scale - 1, 17, 13)}) {
+            const QImage picture = image.grab(part).toImage();
+            for (int y = part.top(); y <= part.bottom(); y += 3)
+                for (int x = part.left(); x <= part.right(); x += 2) {
+                    const uint32_t c = PatternAt(x / scale, y / scale);
+                    ASSERT_EQ(picture.pixel(x - part.left(), y - part.top()),
+                              qRgb(c & 0xFF, c >> 8 & 0xFF, c >> 16 & 0xFF))
+                        << "scale " << scale << " at " << x << "," << y;
+                }
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSettings>
 
@@ -432,7 +433,9 @@ TEST_F(Placement, AnyOldFileIsReplacedByTheFiveValuesAtTheEnd)
         EXPECT_TRUE(Close(form).empty()) << c.name;
         EXPECT_EQ(Stored(), Values(moved, 0)) << c.name;
         const QSettings written(QString::fromStdString(SettingsFile()), QSettings::IniFormat);
-        EXPECT_EQ(written.allKeys().size(), c.recent.isEmpty() ? 5 : 6) << c.name;
+        // The five, the recent files, and the view's own preferences, which the end stores too.
+        const QStringList kept = written.allKeys().filter(QRegularExpression("^(?!View/)"));
+        EXPECT_EQ(kept.size(), c.recent.isEmpty() ? 5 : 6) << c.name << ": " << kept.join(' ').toStdString();
         EXPECT_EQ(written.value("RecentFiles/1").toString(), c.recent) << c.name;
     }
 }

@@ -215,6 +215,42 @@ TEST_F(Renderer, ASetThatOutgrowsTheRoomOfTheLastDrawsAsSinglePixelWritesDo)
     EXPECT_EQ(sheet.Pixel(319, sheet.Height() - 1), MakeColor(zero.Red, zero.Green, zero.Blue));
 }
 
+// The index sheet drawn beside the sheet holds the index behind every shown pixel, also where
+// a tile lies partly outside the image section (those bytes read as 0), and the colours
+// drawn with it are those drawn without it.
+TEST_F(Renderer, TheIndexSheetHoldsEveryShownPixelsPaletteIndex)
+{
+    TilesetWriter::Bytes image(3 * 1024);
+    for (size_t i = 0; i < image.size(); ++i)
+        image[i] = static_cast<uint8_t>(i * 7 + i / 1024);
+    TilesetWriter::TInfoSection info;
+    info.Palette = TilesetWriter::DistinctPalette();
+    info.Addresses = {0, 1024, 2048, 1024, 2560, 0, 0, 0, 0, 0, 512, 2048, 9999}; // two hidden
+    info.TileCount = static_cast<int32_t>(info.Addresses.size());
+    TilesetWriter::TTilesetFile file = TilesetWriter::MakeTileset(PatternContent(0));
+    file.Sections[InfoSection] = TilesetWriter::TSection::Packed(info.Build());
+    file.Sections[ImageSection] = TilesetWriter::TSection::Packed(image);
+
+    TBitmap32 plain, sheet;
+    Draw(file, plain);
+    TIndexSheet indices;
+    ASSERT_EQ(LoadTileset(FDir.Write("set.tnx", file.Serialize())), Loaded);
+    DrawTileset(sheet, indices);
+    ReleaseTileset();
+
+    ASSERT_EQ(indices.Width(), 320);
+    ASSERT_EQ(indices.Height(), 32);
+    EXPECT_TRUE(std::equal(plain.Bits(), plain.Bits() + 320 * 32, sheet.Bits()));
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 320; ++x) {
+            const int64_t at = int64_t(info.Addresses[static_cast<size_t>(x / 32)]) + y * 32 + x % 32;
+            const uint8_t expected = at < int64_t(image.size()) ? image[static_cast<size_t>(at)] : 0;
+            ASSERT_EQ(indices.ScanLine(y)[x], expected) << x << "," << y;
+            const auto& p = info.Palette[expected];
+            ASSERT_EQ(sheet.Pixel(x, y), MakeColor(p.Red, p.Green, p.Blue)) << x << "," << y;
+        }
+}
+
 // The tile drawn at a pixel of the sheet, as the window asks for its tooltip.
 TEST(TileIndexAt, NamesTheTileOfAPixelOfTheFullRows)
 {

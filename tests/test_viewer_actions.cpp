@@ -7,6 +7,7 @@
 
 #include "app/FolderSteps.h"
 #include "app/RecentFiles.h"
+#include "app/SheetViewer.h"
 #include "app/TileSetVieverU.h"
 #include "app/ViewerActions.h"
 #include "platform/TRegistry.h"
@@ -146,6 +147,22 @@ TEST_F(ViewerActions, ReloadKeepsThePosition)
         EXPECT_EQ(form->Frame321->VertScrollPosition(), v);
         EXPECT_EQ(form->Frame321->horizontalScrollBar()->value(), h);
     }
+    // The zoom and the selected tile stay too, and the view stays where it was.
+    form->Viewer()->SetZoom(3);
+    form->Viewer()->SelectTile(137);
+    form->Frame321->SetVertScrollPosition(900);
+    const int v = form->Frame321->VertScrollPosition();
+    WriteInPlace(file, Tileset(1000, seed++));
+    EXPECT_TRUE(RunWatchingDialogs([&] { QTest::keyClick(form.get(), Qt::Key_F5); }).empty());
+    EXPECT_EQ(form->Viewer()->Zoom(), 3);
+    EXPECT_EQ(form->SelectedTile(), 137);
+    EXPECT_EQ(form->Frame321->VertScrollPosition(), v);
+    // A selected tile the new sheet no longer shows is let go.
+    form->Viewer()->SelectTile(995);
+    WriteInPlace(file, Tileset(990, seed++));
+    EXPECT_TRUE(RunWatchingDialogs([&] { QTest::keyClick(form.get(), Qt::Key_F5); }).empty());
+    EXPECT_EQ(form->SelectedTile(), -1);
+    form->Viewer()->SetZoom(1);
     // A reload that fails keeps the sheet and says why beside the status text, in no box.
     const std::vector<uint32_t> shown = PixelsOf(form->Image1->Bitmap());
     const QString status = form->StatusPanel->text();
@@ -237,7 +254,7 @@ TEST_F(ViewerActions, RecentFiles)
     {
         QSettings stored(TRegistry::KeyLocation(RecentFiles::SettingsKey), QSettings::IniFormat);
         EXPECT_EQ(stored.childKeys(), (QStringList{"Height", "Left", "State", "Top", "Width"}));
-        EXPECT_EQ(stored.childGroups(), QStringList{"RecentFiles"});
+        EXPECT_TRUE(stored.childGroups().contains("RecentFiles"));
     }
     // A missing entry is dropped when chosen, with the usual message.
     QFile::remove(files[11]);
@@ -328,6 +345,11 @@ TEST_F(ViewerActions, ExportAndCopyGiveTheSheet)
     const QImage copied = QGuiApplication::clipboard()->image();
     EXPECT_EQ(copied.size(), QSize(320, 160));
     EXPECT_EQ(PixelsOf(copied), shown);
+    // With a tile selected, Copy takes that tile alone.
+    form->Viewer()->SelectTile(23);
+    const QImage tile = form->Actions->CopyImage();
+    ASSERT_EQ(tile.size(), QSize(32, 32));
+    EXPECT_EQ(tile.pixel(5, 7), form->Image1->grab(QRect(3 * 32 + 5, 2 * 32 + 7, 1, 1)).toImage().pixel(0, 0) | 0xFF000000u);
 
     EXPECT_NE(form->Actions->ExportSheet(QString::fromStdString(FDir.File("no/folder/x.png"))), "");
 }

@@ -165,17 +165,20 @@ void FinishSheet()
 }
 
 // Fills TilePixels[i] from the tile's palette indices and, when Draw, sets the same colours
-// on the sheet from sheetTop, the tile's top-left pixel, down rows stride pixels apart. One
-// colour lookup serves both, four pixels a step (a row holds eight such steps).
+// on the sheet from sheetTop, the tile's top-left pixel, down rows stride pixels apart, and
+// the indices themselves from indexTop when it is given. One colour lookup serves both, four
+// pixels a step (a row holds eight such steps).
 template <bool Draw>
 void ExpandTile(size_t i, const uint8_t* indices, const TColourTable& colours,
-                uint32_t* sheetTop = nullptr, size_t stride = 0)
+                uint32_t* sheetTop = nullptr, size_t stride = 0, uint8_t* indexTop = nullptr)
 {
     constexpr int Step = 4;
     static_assert(TileSide % Step == 0);
     uint8_t* out = TilePixels[i].data();
     for (int y = 0; y < TileSide; ++y) {
         uint32_t* dst = Draw ? sheetTop + y * stride : nullptr;
+        if (Draw && indexTop)
+            std::memcpy(indexTop + y * stride, indices, TileSide);
         for (int x = 0; x < TileSide; x += Step, indices += Step, out += 3 * Step) {
             const uint32_t c0 = colours[indices[0]];
             const uint32_t c1 = colours[indices[1]];
@@ -301,15 +304,20 @@ void ReleaseTileset()
     Hack::CloseDataFile();
 }
 
-void DrawTileset(TBitmap32& sheet)
+namespace {
+
+// DrawTileset, keeping the drawn indices too when indexSheet is given.
+void DrawSheet(TBitmap32& sheet, TIndexSheet* indexSheet)
 {
     // ExpandTilePixels and the drawing in one pass over the tiles: each pixel's colour is
     // looked up once, for TilePixels and the sheet alike.
     PrepareTiles();
     const TColourTable colours = ColourTable();
     const size_t n = TileAddresses.size();
-    // Every pixel is set below, so the sheet is not cleared first.
+    // Every pixel is set below, so neither sheet is cleared first.
     sheet.SetSizeForOverwrite(SheetWidth, SheetHeight(static_cast<int32_t>(n)));
+    if (indexSheet)
+        indexSheet->SetSizeForOverwrite(sheet.Width(), sheet.Height());
     const size_t shown = n / TilesPerRow * TilesPerRow;
     std::array<uint8_t, TilePixelCount> spare;
     for (size_t i = 0; i < n; ++i) {
@@ -317,8 +325,8 @@ void DrawTileset(TBitmap32& sheet)
         if (i < shown) {
             const int column = static_cast<int>(i % TilesPerRow);
             const int row = static_cast<int>(i / TilesPerRow);
-            ExpandTile<true>(i, indices, colours, sheet.ScanLine(row * TileSide) + column * TileSide,
-                             SheetWidth);
+            ExpandTile<true>(i, indices, colours, sheet.ScanLine(row * TileSide) + column * TileSide, SheetWidth,
+                             indexSheet ? indexSheet->ScanLine(row * TileSide) + column * TileSide : nullptr);
         } else {
             ExpandTile<false>(i, indices, colours);
         }
@@ -327,6 +335,28 @@ void DrawTileset(TBitmap32& sheet)
     // Tiles but no full row: the first pixel write of the drawing fails.
     if (n > 0 && sheet.Empty())
         sheet.SetPixel(0, 0, 0);
+}
+
+} // namespace
+
+void TIndexSheet::SetSizeForOverwrite(int width, int height)
+{
+    if (width < 0 || height < 0)
+        throw std::invalid_argument("TIndexSheet: a side cannot be negative");
+    FWidth = FHeight = 0;
+    ResizeDiscarding(FIndices, static_cast<size_t>(width) * static_cast<size_t>(height));
+    FWidth = width;
+    FHeight = height;
+}
+
+void DrawTileset(TBitmap32& sheet)
+{
+    DrawSheet(sheet, nullptr);
+}
+
+void DrawTileset(TBitmap32& sheet, TIndexSheet& indices)
+{
+    DrawSheet(sheet, &indices);
 }
 
 void ExpandTilePixelsByValue()

@@ -107,6 +107,31 @@ constexpr uint32_t MakeColor(uint8_t red, uint8_t green, uint8_t blue)
 // write raises EDrawingError; with 0 tiles it ends normally with an empty sheet.
 void DrawTileset(TBitmap32& sheet);
 
+// The palette index behind every pixel of a sheet, laid out as the sheet: Width() bytes a
+// row, row after row from the top.
+class TIndexSheet {
+public:
+    int Width() const { return FWidth; }
+    int Height() const { return FHeight; }
+    // Gives the sheet that size with its indices unset, for a writer that sets every one;
+    // the buffer is kept or released as the bitmap's is (ResizeDiscarding).
+    void SetSizeForOverwrite(int width, int height);
+    uint8_t* ScanLine(int y) { return FIndices.data() + static_cast<size_t>(y) * static_cast<size_t>(FWidth); }
+    const uint8_t* ScanLine(int y) const
+    {
+        return FIndices.data() + static_cast<size_t>(y) * static_cast<size_t>(FWidth);
+    }
+
+private:
+    int FWidth = 0;
+    int FHeight = 0;
+    TLargeVector<uint8_t> FIndices;
+};
+
+// DrawTileset that also keeps each drawn pixel's palette index in indices, sized as the
+// sheet, in the same pass: the colours alone cannot tell two equal palette entries apart.
+void DrawTileset(TBitmap32& sheet, TIndexSheet& indices);
+
 // The same decoding and drawing done one reader call per palette and pixel byte and one
 // single-pixel write per sheet pixel: the reference the fast paths are measured and
 // checked against. Same results, same errors.

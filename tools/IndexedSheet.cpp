@@ -56,6 +56,16 @@ TIndexedImage CaptureSheetIndices()
     return sheet;
 }
 
+TIndexedImage IndexedImageOf(const HackTileset::TIndexSheet& indices, const TPalette& palette)
+{
+    TIndexedImage image = Blank(indices.Width(), indices.Height());
+    image.Palette = palette;
+    for (int y = 0; y < indices.Height(); ++y)
+        std::memcpy(image.Indices.get() + static_cast<size_t>(y) * static_cast<size_t>(indices.Width()),
+                    indices.ScanLine(y), static_cast<size_t>(indices.Width()));
+    return image;
+}
+
 TIndexedImage CaptureTileIndices(size_t i)
 {
     TIndexedImage tile = Blank(TileSide, TileSide);

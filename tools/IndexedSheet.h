@@ -32,6 +32,10 @@ struct TIndexedImage {
 // The sheet as DrawTileset drew it (its full rows of ten tiles), as palette indices.
 TIndexedImage CaptureSheetIndices();
 
+// The same image from the indices a drawing kept (DrawTileset with an index sheet) and the
+// palette they were drawn with; needs no loaded tileset.
+TIndexedImage IndexedImageOf(const HackTileset::TIndexSheet& indices, const TPalette& palette);
+
 // Tile i of the loaded tileset, 32 × 32, i below TileAddresses' length.
 TIndexedImage CaptureTileIndices(size_t i);
 

@@ -1,0 +1,53 @@
+#pragma once
+
+// TPalettePanel: the 256 colours of the tileset on show, 16 × 16, by palette index from the
+// top-left, row after row. Resting the pointer on a colour tells its index and hex value;
+// a click asks for that index to be highlighted (or, on the highlighted one, for the
+// highlight to end). The highlighted colour is framed; the colours of the selected tile
+// carry a mark.
+
+#include "tileset/HackTileset.h"
+
+#include <QWidget>
+
+#include <array>
+
+class TPalettePanel : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int Columns = 16;
+    static constexpr int Swatch = 16; // pixels a side, the grid line between included
+
+    explicit TPalettePanel(QWidget* parent = nullptr);
+
+    void SetPalette(const std::array<HackTileset::TPaletteEntry, 256>& palette);
+    const std::array<HackTileset::TPaletteEntry, 256>& Palette() const { return FPalette; }
+    // -1: none.
+    void SetHighlight(int index);
+    int Highlight() const { return FHighlight; }
+    void SetMarked(const std::array<bool, 256>& marked);
+    bool Marked(int index) const { return FMarked[static_cast<size_t>(index)]; }
+
+    // The index of the colour at pos, or -1 between and beside them.
+    int IndexAt(QPoint pos) const;
+    QRect SwatchRect(int index) const;
+    // "Index 37  ·  #A0B0C0".
+    QString Describe(int index) const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+signals:
+    void IndexClicked(int index);
+
+protected:
+    bool event(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::array<HackTileset::TPaletteEntry, 256> FPalette{};
+    std::array<bool, 256> FMarked{};
+    int FHighlight = -1;
+};

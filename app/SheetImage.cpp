@@ -1,0 +1,203 @@
+#include "SheetImage.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+
+#include <algorithm>
+
+using namespace TilesetFormat;
+
+namespace {
+
+// Division rounding toward minus infinity, so that a pixel left of or above the control
+// never counts as the first tile.
+int FloorDiv(int a, int b)
+{
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
+QFont NumberFont(int scale)
+{
+    QFont font;
+    font.setPixelSize(7 + scale);
+    font.setBold(true);
+    return font;
+}
+
+// A rectangle's outline, one pixel wide, along its inside.
+void Outline(QPainter& painter, const QRect& r, const QColor& colour)
+{
+    painter.fillRect(QRect(r.left(), r.top(), r.width(), 1), colour);
+    painter.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), colour);
+    painter.fillRect(QRect(r.left(), r.top(), 1, r.height()), colour);
+    painter.fillRect(QRect(r.right(), r.top(), 1, r.height()), colour);
+}
+
+} // namespace
+
+TSheetImage::TSheetImage(QWidget* parent) : TImage32(parent) {}
+
+int TSheetImage::ShownTiles() const
+{
+    if (Bitmap().Width() != SheetWidth)
+        return 0;
+    return Bitmap().Height() / TileSide * TilesPerRow;
+}
+
+int TSheetImage::TileAt(QPoint pos) const
+{
+    if (ShownTiles() == 0)
+        return -1;
+    return TileIndexAt(FloorDiv(pos.x(), Scale()), FloorDiv(pos.y(), Scale()), Bitmap().Height());
+}
+
+QRect TSheetImage::TileRect(int tile) const
+{
+    if (tile < 0 || tile >= ShownTiles())
+        return {};
+    const int side = TileSide * Scale();
+    return {tile % TilesPerRow * side, tile / TilesPerRow * side, side, side};
+}
+
+std::array<bool, 256> TSheetImage::IndicesOfTile(int tile) const
+{
+    std::array<bool, 256> used{};
+    if (tile < 0 || tile >= ShownTiles() || FIndices.Width() != Bitmap().Width() ||
+        FIndices.Height() != Bitmap().Height())
+        return used;
+    const int left = tile % TilesPerRow * TileSide;
+    const int top = tile / TilesPerRow * TileSide;
+    for (int y = top; y < top + TileSide; ++y) {
+        const uint8_t* row = FIndices.ScanLine(y) + left;
+        for (int x = 0; x < TileSide; ++x)
+            used[row[x]] = true;
+    }
+    return used;
+}
+
+void TSheetImage::SetGrid(bool on)
+{
+    FGrid = on;
+    update();
+}
+
+void TSheetImage::SetNumbers(bool on)
+{
+    FNumbers = on;
+    update();
+}
+
+void TSheetImage::SetSelectedTile(int tile)
+{
+    FSelected = tile;
+    update();
+}
+
+void TSheetImage::SetHighlight(int index)
+{
+    FHighlight = index;
+    update();
+}
+
+uint32_t TSheetImage::Dimmed(uint32_t c)
+{
+    // A quarter of the colour over a dark grey: every colour but the highlighted sinks back,
+    // and a highlighted black still stands out.
+    return (c & 0xFF000000u) | ((c >> 2 & 0x3F3F3Fu) + 0x202020u);
+}
+
+uint32_t TSheetImage::GridLine(uint32_t shown)
+{
+    // Half the colour, toward black on a light pixel and toward white on a dark one, so the
+    // line shows on every tile.
+    const uint32_t r = shown >> 16 & 0xFF, g = shown >> 8 & 0xFF, b = shown & 0xFF;
+    const uint32_t half = shown >> 1 & 0x7F7F7Fu;
+    return 0xFF000000u | (2 * r + 5 * g + b >= 8 * 128 ? half : half + 0x808080u);
+}
+
+QRect TSheetImage::NumberBox(const QRect& tile, int number, int scale)
+{
+    const QFontMetrics metrics(NumberFont(scale));
+    const int padding = 2;
+    return {tile.left() + 1, tile.top() + 1, metrics.horizontalAdvance(QString::number(number)) + 2 * padding,
+            metrics.height() + padding};
+}
+
+bool TSheetImage::HighlightShown() const
+{
+    return FHighlight >= 0 && FIndices.Width() == Bitmap().Width() && FIndices.Height() == Bitmap().Height();
+}
+
+bool TSheetImage::AltersColours() const
+{
+    return HighlightShown();
+}
+
+const uint32_t* TSheetImage::ShownColours(int x, int y, int count, uint32_t* scratch) const
+{
+    const uint32_t* colours = Bitmap().ScanLine(y) + x;
+    if (!HighlightShown())
+        return colours;
+    const uint8_t* indices = FIndices.ScanLine(y) + x;
+    const auto highlight = static_cast<uint8_t>(FHighlight);
+    for (int i = 0; i < count; ++i)
+        scratch[i] = indices[i] == highlight ? colours[i] : Dimmed(colours[i]);
+    return scratch;
+}
+
+void TSheetImage::DecorateArea(QImage& buffer, const QRect& area) const
+{
+    if (!FGrid || Scale() < GridFromScale)
+        return;
+    // A line along the top and the left edge of every tile, and along the sheet's far edges.
+    const int pitch = TileSide * Scale();
+    const int right = Bitmap().Width() * Scale() - 1;
+    const int bottom = Bitmap().Height() * Scale() - 1;
+    const auto onLine = [pitch](int v, int last) { return v % pitch == 0 || v == last; };
+    std::vector<int> columns;
+    for (int x = area.left(); x <= area.right(); ++x)
+        if (onLine(x, right))
+            columns.push_back(x - area.left());
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        auto* line = reinterpret_cast<uint32_t*>(buffer.scanLine(y - area.top()));
+        if (onLine(y, bottom)) {
+            for (int x = 0; x < area.width(); ++x)
+                line[x] = GridLine(line[x]);
+        } else {
+            for (const int x : columns)
+                line[x] = GridLine(line[x]);
+        }
+    }
+}
+
+void TSheetImage::PaintOver(QPainter& painter, const QRect& exposed) const
+{
+    const int shown = ShownTiles();
+    if (FNumbers && Scale() >= NumbersFromScale && shown > 0) {
+        const int side = TileSide * Scale();
+        const int firstRow = exposed.top() / side, lastRow = exposed.bottom() / side;
+        const int firstColumn = exposed.left() / side;
+        const int lastColumn = std::min(TilesPerRow - 1, exposed.right() / side);
+        painter.setFont(NumberFont(Scale()));
+        for (int row = firstRow; row <= lastRow; ++row)
+            for (int column = firstColumn; column <= lastColumn; ++column) {
+                const int tile = row * TilesPerRow + column;
+                if (tile >= shown)
+                    break;
+                const QRect box = NumberBox(TileRect(tile), tile, Scale());
+                if (!box.intersects(exposed))
+                    continue;
+                painter.fillRect(box, QColor(0, 0, 0, 170));
+                painter.setPen(Qt::white);
+                painter.drawText(box, Qt::AlignCenter, QString::number(tile));
+            }
+    }
+    const QRect tile = TileRect(FSelected);
+    if (!tile.isEmpty()) {
+        // Black, white, white, black from outside in: clear on any colour.
+        Outline(painter, tile.adjusted(-2, -2, 2, 2), Qt::black);
+        Outline(painter, tile.adjusted(-1, -1, 1, 1), Qt::white);
+        Outline(painter, tile, Qt::white);
+        Outline(painter, tile.adjusted(1, 1, -1, -1), Qt::black);
+    }
+}

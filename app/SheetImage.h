@@ -1,0 +1,69 @@
+#pragma once
+
+// TSheetImage: Image1, the image control that shows the tile sheet, with what a tile artist
+// looks at besides the pixels: the palette index behind every pixel (so that the pixels of
+// one index can be highlighted, the rest dimmed), tile boundaries, tile numbers and the
+// frame of the selected tile.
+
+#include "platform/TImage32.h"
+#include "tileset/HackTileset.h"
+
+#include <array>
+
+class TSheetImage : public TImage32 {
+    Q_OBJECT
+
+public:
+    // Grid lines from this scale on, tile numbers from that.
+    static constexpr int GridFromScale = 2;
+    static constexpr int NumbersFromScale = 4;
+
+    explicit TSheetImage(QWidget* parent = nullptr);
+
+    // Filled by the drawing together with the bitmap; used while its size is the bitmap's.
+    HackTileset::TIndexSheet& Indices() { return FIndices; }
+    const HackTileset::TIndexSheet& Indices() const { return FIndices; }
+
+    // The tiles the sheet shows: ten for every full row.
+    int ShownTiles() const;
+    // The tile under pixel pos of the control, or -1 where none is shown.
+    int TileAt(QPoint pos) const;
+    // Tile's place in the control's coordinates (empty when it is not shown).
+    QRect TileRect(int tile) const;
+    // The palette indices tile uses (all false when it is not shown).
+    std::array<bool, 256> IndicesOfTile(int tile) const;
+
+    bool Grid() const { return FGrid; }
+    void SetGrid(bool on);
+    bool Numbers() const { return FNumbers; }
+    void SetNumbers(bool on);
+    // -1: none.
+    int SelectedTile() const { return FSelected; }
+    void SetSelectedTile(int tile);
+    // The palette index whose pixels stay bright while every other is dimmed; -1: none.
+    int Highlight() const { return FHighlight; }
+    void SetHighlight(int index);
+
+    // How a bitmap colour looks dimmed, and a shown pixel (Format_RGB32) under a grid line.
+    static uint32_t Dimmed(uint32_t c);
+    static uint32_t GridLine(uint32_t shown);
+    // The frame drawn round the selected tile: tile's rectangle grown by FrameOutside.
+    static constexpr int FrameOutside = 2;
+    // The box behind a tile's number, from the tile's top-left corner.
+    static QRect NumberBox(const QRect& tile, int number, int scale);
+
+protected:
+    bool AltersColours() const override;
+    const uint32_t* ShownColours(int x, int y, int count, uint32_t* scratch) const override;
+    void DecorateArea(QImage& buffer, const QRect& area) const override;
+    void PaintOver(QPainter& painter, const QRect& exposed) const override;
+
+private:
+    bool HighlightShown() const;
+
+    HackTileset::TIndexSheet FIndices;
+    bool FGrid = false;
+    bool FNumbers = false;
+    int FSelected = -1;
+    int FHighlight = -1;
+};

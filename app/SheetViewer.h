@@ -1,0 +1,101 @@
+#pragma once
+
+// TSheetViewer: how the main window's sheet is looked at beyond showing it. The View menu
+// (zoom, grid, tile numbers, the palette panel, Go to Tile), the tile cursor and its keys,
+// zooming about the pointer and sideways scrolling, the readout panel in the status bar,
+// and the view settings. The window owns one and calls it from a few of its handlers;
+// everything else it wires up itself.
+
+#include "app/TileReadout.h"
+#include "app/ViewOptions.h"
+#include "tileset/HackTileset.h"
+
+#include <QObject>
+#include <QPoint>
+
+#include <array>
+
+class QAction;
+class QDockWidget;
+class QLabel;
+class QMenu;
+class TForm58;
+class TPalettePanel;
+class TRegistry;
+class TSheetImage;
+
+class TSheetViewer : public QObject {
+    Q_OBJECT
+
+public:
+    // Builds the View menu after the window's menus, the readout panel and the palette
+    // panel, and applies the stored view settings.
+    explicit TSheetViewer(TForm58& form);
+
+    QMenu* View1;
+    QAction* ZoomIn1;
+    QAction* ZoomOut1;
+    QAction* ActualSize1;
+    QAction* FitWidth1;
+    QAction* Grid1;
+    QAction* TileNumbers1;
+    QAction* Palette1;
+    QAction* GoToTile1;
+    QLabel* ReadoutPanel;
+    QDockWidget* PaletteDock;
+    TPalettePanel* PalettePanel;
+
+    int Zoom() const;
+    // Zooms keeping the sheet pixel at anchor (a position in the frame's viewport) where it
+    // is, as far as the scroll ranges allow.
+    void SetZoom(int zoom, QPoint anchor);
+    // Zooms about the selected tile when it is in view, else about the middle of the view.
+    void SetZoom(int zoom);
+    void FitWidth();
+
+    // -1: none.
+    int SelectedTile() const;
+    // Selects tile (-1 or a tile not shown clears), and scrolls it into view.
+    void SelectTile(int tile);
+    void GoToTile();
+    // Palette index whose pixels stay bright; -1 ends the highlight.
+    void SetHighlight(int index);
+
+    QString ReadoutText() const;
+    // The palette of the sheet on show, as its open found it.
+    const std::array<HackTileset::TPaletteEntry, 256>& Palette() const;
+    TViewSettings Settings() const;
+    void ApplySettings(const TViewSettings& settings);
+    void StoreSettings(TRegistry& registry) const;
+
+    // From the window: an open has shown a new sheet.
+    void SheetShown();
+    // From the window's wheel handler (global: the pointer on the screen). True when the
+    // notch zoomed (Ctrl) or scrolled sideways (Shift, when the sheet is wider than the
+    // pane); false leaves it to the designed scrolling.
+    bool MouseWheel(Qt::KeyboardModifiers shift, int delta, QPoint global);
+    // From FormResize, after its own steps: the readout's place, and the pane beside a
+    // docked palette panel.
+    void FitPane();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildMenu();
+    void BuildPalette();
+    bool KeyPressed(int key, Qt::KeyboardModifiers modifiers);
+    void Hover(int tile);
+    void UpdateReadout();
+    void UpdateActions();
+    void ScrollIntoView(int tile);
+    void LayoutStatusBar();
+
+    TForm58& FForm;
+    TSheetImage& FImage;
+    TTileTable FTiles;
+    int FHover = -1;
+    int FWheelRest = 0; // Ctrl+wheel angle short of a whole notch
+    int FDefaultColumnStep = 0;
+    bool FPaneBesideDock = false;
+};

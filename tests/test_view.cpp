@@ -1,0 +1,525 @@
+// Looking at tiles beyond the designed view: zoom, sideways scrolling, the tile cursor, the
+// readout, grid and tile numbers, the palette panel and its highlight, and the view settings.
+
+#include "GuiSupport.h"
+#include "TestSupport.h"
+
+#include "app/PalettePanel.h"
+#include "app/SheetViewer.h"
+#include "app/TileReadout.h"
+#include "app/TileSetVieverU.h"
+#include "tileset/HackTileset.h"
+
+#include <QDockWidget>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMenuBar>
+#include <QScrollBar>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTest>
+
+#include <fstream>
+#include <memory>
+
+namespace {
+
+using namespace TilesetFormat;
+
+void Press(TForm58& form, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QTest::keyClick(form.windowHandle(), static_cast<Qt::Key>(key), modifiers);
+}
+
+class View : public ::testing::Test {
+protected:
+    void SetUp() override { InitialFormWidth = 0; }
+    void TearDown() override { HackTileset::ReleaseTileset(); }
+
+    std::unique_ptr<TForm58> Show(int clientWidth = 495, int clientHeight = 495)
+    {
+        auto form = std::make_unique<TForm58>(QStringList{});
+        form->SetClientSize(clientWidth, clientHeight);
+        form->show();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        QCoreApplication::processEvents();
+        return form;
+    }
+    QString Write(const std::string& name, const TilesetWriter::TTilesetFile& file)
+    {
+        return QString::fromStdString(FDir.Write(name, file.Serialize()));
+    }
+    QString Write(const std::string& name, int tiles) { return Write(name, TilesetWriter::MakeTileset(CastleContent(tiles))); }
+
+    static TSheetViewer& Viewer(TForm58& form) { return *form.Viewer(); }
+    static TSheetImage& Image(TForm58& form) { return *form.Frame321->Image1; }
+    // The sheet pixel under a point of the frame's viewport, at the zoom on show.
+    static QPoint SheetPixelAt(TForm58& form, QPoint inViewport)
+    {
+        const QPoint at = Image(form).mapFrom(form.Frame321->viewport(), inViewport);
+        const int zoom = Image(form).Scale();
+        return {at.x() / zoom, at.y() / zoom};
+    }
+    // What Image1 shows at pos (its own coordinates), as a bitmap colour.
+    static uint32_t ShownAt(TForm58& form, QPoint pos)
+    {
+        const QRgb c = Image(form).grab(QRect(pos, QSize(1, 1))).toImage().pixel(0, 0);
+        return HackTileset::MakeColor(qRed(c), qGreen(c), qBlue(c));
+    }
+
+    TTempDir FDir;
+};
+
+// --- Zoom -------------------------------------------------------------------------------
+
+TEST_F(View, AZoomedPaintIsTheSheetScaledNearestNeighbour)
+{
+    const auto form = Show(800, 600);
+    form->OpenLevel(Write("set.tnx", 300));
+    const TBitmap32& sheet = Image(*form).Bitmap();
+    for (int zoom = 1; zoom <= 8; ++zoom) {
+        Viewer(*form).SetZoom(zoom);
+        ASSERT_EQ(Image(*form).size(), QSize(320 * zoom, 960 * zoom));
+        for (const QPoint sheetPixel : {QPoint(0, 0), QPoint(37, 5), QPoint(100, 70), QPoint(319, 959)})
+            for (const QPoint inPixel : {QPoint(0, 0), QPoint(zoom - 1, zoom - 1), QPoint(zoom / 2, 0)}) {
+                const QPoint at = sheetPixel * zoom + inPixel;
+                EXPECT_EQ(ShownAt(*form, at), sheet.Pixel(sheetPixel.x(), sheetPixel.y()))
+                    << "zoom " << zoom << " at " << at.x() << "," << at.y();
+            }
+    }
+}
+
+TEST_F(View, CtrlWheelZoomsAboutThePointer)
+{
+    struct Case {
+        int zoom;
+        QPoint pointer; // in the viewport
+        int scroll;     // vertical position before
+        int delta;
+        int expected;
+    };
+    // Pointers where the scroll ranges leave room to keep the pixel (at the edges of the
+    // ranges, and sideways for a sheet narrower than the pane, the view stops short).
+    const Case cases[] = {
+        {1, {200, 200}, 1000, 120, 2}, {2, {240, 100}, 3000, 120, 3}, {3, {300, 400}, 5000, -120, 2},
+        {8, {33, 77}, 20000, -120, 7}, {4, {250, 20}, 9000, 240, 6},  {7, {100, 300}, 9000, -360, 4},
+    };
+    const auto form = Show();
+    form->OpenLevel(Write("tall.tnx", 1000));
+    TFrame32& frame = *form->Frame321;
+    for (const Case& c : cases) {
+        Viewer(*form).SetZoom(c.zoom);
+        frame.SetVertScrollPosition(c.scroll);
+        frame.horizontalScrollBar()->setValue(frame.horizontalScrollBar()->maximum() / 2);
+        const QPoint before = SheetPixelAt(*form, c.pointer);
+        WheelAt(*form, frame.viewport()->mapTo(form.get(), c.pointer), c.delta, Qt::ControlModifier);
+        EXPECT_EQ(Viewer(*form).Zoom(), c.expected) << c.zoom << " by " << c.delta;
+        EXPECT_EQ(SheetPixelAt(*form, c.pointer), before) << c.zoom << " by " << c.delta;
+    }
+    // Part of a notch (a smooth wheel) zooms once the parts make a notch.
+    Viewer(*form).SetZoom(2);
+    const QPoint middle = frame.viewport()->mapTo(form.get(), QPoint(200, 200));
+    WheelAt(*form, middle, 60, Qt::ControlModifier);
+    EXPECT_EQ(Viewer(*form).Zoom(), 2);
+    WheelAt(*form, middle, 60, Qt::ControlModifier);
+    EXPECT_EQ(Viewer(*form).Zoom(), 3);
+}
+
+TEST_F(View, MenuAndKeysZoomWithinOneToEight)
+{
+    const auto form = Show();
+    form->OpenLevel(Write("set.tnx", 1000));
+    EXPECT_TRUE(form->MainMenu1->actions().contains(Viewer(*form).View1->menuAction()));
+    EXPECT_EQ(Viewer(*form).View1->title(), "&View");
+    EXPECT_EQ(Viewer(*form).View1->actions().value(0), Viewer(*form).ZoomIn1); // its own items first
+    struct Case {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        int expected;
+    };
+    const Case cases[] = {
+        {Qt::Key_Equal, Qt::ControlModifier, 2},
+        {Qt::Key_Plus, Qt::ControlModifier, 3},
+        {Qt::Key_Minus, Qt::ControlModifier, 2},
+        {Qt::Key_0, Qt::ControlModifier, 1},
+        {Qt::Key_Minus, Qt::ControlModifier, 1},
+    };
+    for (const Case& c : cases) {
+        Press(*form, c.key, c.modifiers);
+        EXPECT_EQ(Viewer(*form).Zoom(), c.expected) << QKeySequence(c.key | c.modifiers).toString().toStdString();
+    }
+    for (int i = 0; i < 10; ++i)
+        Viewer(*form).ZoomIn1->trigger();
+    EXPECT_EQ(Viewer(*form).Zoom(), 8);
+    EXPECT_FALSE(Viewer(*form).ZoomIn1->isEnabled());
+}
+
+TEST_F(View, FitWidthTakesTheLargestFactorThatFits)
+{
+    const std::pair<int, int> cases[] = {{495, 1}, {300, 1}, {680, 2}, {1000, 3}, {2700, 8}};
+    for (const auto& [width, expected] : cases) {
+        const auto form = Show(width, 500);
+        form->OpenLevel(Write("set.tnx", 1000));
+        Viewer(*form).FitWidth1->trigger();
+        EXPECT_EQ(Viewer(*form).Zoom(), expected) << width;
+        if (expected > 1) {
+            EXPECT_EQ(form->Frame321->horizontalScrollBar()->maximum(), 0) << width;
+        }
+    }
+}
+
+// Back at factor 1 everything is as designed: Image1's place, the status text, the wheel,
+// the keys; Shift+wheel with nothing to scroll sideways scrolls as the plain wheel does.
+TEST_F(View, FactorOneKeepsTheDesignedView)
+{
+    const auto form = Show();
+    form->OpenLevel(Write("tall.tnx", 1000));
+    const QRect designed = form->Image1->geometry();
+    ASSERT_EQ(designed, QRect(87, 0, 320, 3200));
+    Viewer(*form).SetZoom(5);
+    Viewer(*form).ActualSize1->trigger();
+    EXPECT_EQ(form->Image1->geometry(), designed);
+    EXPECT_EQ(form->StatusPanel->text(), CastleStatus("tall.tnx", 1000));
+    EXPECT_EQ(form->StatusPanel->width(), form->StatusBar1->width());
+    TFrame32& frame = *form->Frame321;
+    const QPoint overImage = form->Image1->mapTo(form.get(), QPoint(50, 50));
+    frame.SetVertScrollPosition(500);
+    WheelAt(*form, overImage, -120);
+    EXPECT_EQ(frame.VertScrollPosition(), 620);
+    WheelAt(*form, overImage, 120, Qt::ShiftModifier);
+    EXPECT_EQ(frame.VertScrollPosition(), 500);
+    Press(*form, Qt::Key_Down);
+    EXPECT_EQ(frame.VertScrollPosition(), 532);
+    EXPECT_EQ(ShownAt(*form, {5, 600}), Image(*form).Bitmap().Pixel(5, 600));
+}
+
+TEST_F(View, AZoomedSheetWiderThanThePaneScrollsSideways)
+{
+    const auto form = Show();
+    form->OpenLevel(Write("tall.tnx", 1000));
+    Viewer(*form).SetZoom(3);
+    EXPECT_EQ(form->Image1->geometry(), QRect(0, 0, 960, 9600));
+    QScrollBar& sideways = *form->Frame321->horizontalScrollBar();
+    ASSERT_GT(sideways.maximum(), 400);
+    sideways.setValue(0);
+    const QPoint overImage = form->Image1->mapTo(form.get(), QPoint(50, 50));
+    WheelAt(*form, overImage, -120, Qt::ShiftModifier);
+    EXPECT_EQ(sideways.value(), 120);
+    Press(*form, Qt::Key_Right);
+    EXPECT_EQ(sideways.value(), 216); // a tile column at factor 3
+    Press(*form, Qt::Key_Left);
+    EXPECT_EQ(sideways.value(), 120);
+    form->Frame321->SetVertScrollPosition(1000);
+    Press(*form, Qt::Key_Down); // a tile row at factor 3
+    EXPECT_EQ(form->Frame321->VertScrollPosition(), 1096);
+
+    // A zoomed sheet narrower than the pane is centred.
+    form->SetClientSize(1200, 495);
+    Viewer(*form).SetZoom(2);
+    EXPECT_EQ(form->Image1->x(), 600 - 320);
+    EXPECT_EQ(sideways.maximum(), 0);
+}
+
+// --- The tile cursor --------------------------------------------------------------------
+
+TEST_F(View, AClickSelectsAndTheArrowsMoveTheSelection)
+{
+    const auto form = Show();
+    form->OpenLevel(Write("set.tnx", 305)); // thirty full rows: tiles 0 to 299 shown
+    EXPECT_EQ(form->SelectedTile(), -1);
+    QTest::mouseClick(form->Image1, Qt::LeftButton, Qt::NoModifier, QPoint(3 * 32 + 5, 32 + 9));
+    EXPECT_EQ(form->SelectedTile(), 13);
+    // The frame: black, white, white, black from two pixels outside the tile inward.
+    const QRect tile = Image(*form).TileRect(13);
+    EXPECT_EQ(ShownAt(*form, tile.topLeft() + QPoint(-2, 10)), 0u);
+    EXPECT_EQ(ShownAt(*form, tile.topLeft() + QPoint(-1, 10)), 0xFFFFFFu);
+    EXPECT_EQ(ShownAt(*form, tile.topLeft() + QPoint(0, 10)), 0xFFFFFFu);
+    EXPECT_EQ(ShownAt(*form, tile.topLeft() + QPoint(1, 10)), 0u);
+
+    struct Case {
+        int start;
+        int key;
+        int expected;
+    };
+    const Case cases[] = {
+        {13, Qt::Key_Right, 14}, {13, Qt::Key_Left, 12}, {13, Qt::Key_Up, 3},    {13, Qt::Key_Down, 23},
+        {19, Qt::Key_Right, 19}, {20, Qt::Key_Left, 20}, {5, Qt::Key_Up, 5},     {295, Qt::Key_Down, 295},
+        {299, Qt::Key_Right, 299}, {0, Qt::Key_Escape, -1},
+    };
+    for (const Case& c : cases) {
+        Viewer(*form).SelectTile(c.start);
+        Press(*form, c.key);
+        EXPECT_EQ(form->SelectedTile(), c.expected) << c.start << " " << c.key;
+    }
+    // With none selected the keys scroll again.
+    form->Frame321->SetVertScrollPosition(0);
+    Press(*form, Qt::Key_Down);
+    EXPECT_EQ(form->Frame321->VertScrollPosition(), 32);
+}
+
+TEST_F(View, TheMovedSelectionStaysInView)
+{
+    const auto form = Show();
+    form->OpenLevel(Write("tall.tnx", 1000));
+    Viewer(*form).SetZoom(4);
+    Viewer(*form).SelectTile(0);
+    const QRect viewport = form->Frame321->viewport()->rect();
+    for (int step = 0; step < 30; ++step) {
+        Press(*form, step < 20 ? Qt::Key_Down : Qt::Key_Right);
+        const QRect tile = Image(*form).TileRect(form->SelectedTile());
+        const QRect shown(form->Image1->mapTo(form->Frame321->viewport(), tile.topLeft()), tile.size());
+        EXPECT_TRUE(viewport.contains(shown)) << "tile " << form->SelectedTile();
+    }
+    EXPECT_EQ(form->SelectedTile(), 209);
+}
+
+TEST_F(View, GoToTileSelectsTheTileAndScrollsToIt)
+{
+    const auto form = Show();
+    form->OpenLevel(Write("tall.tnx", 1000));
+    const auto answer = [](int tile) {
+        return [tile](QDialog* dialog) {
+            auto* input = qobject_cast<QInputDialog*>(dialog);
+            ASSERT_NE(input, nullptr);
+            input->setIntValue(tile);
+            input->accept();
+        };
+    };
+    RunWatchingDialogs([&] { Press(*form, Qt::Key_G, Qt::ControlModifier); }, {}, answer(987));
+    EXPECT_EQ(form->SelectedTile(), 987);
+    const QRect tile = Image(*form).TileRect(987);
+    const QRect shown(form->Image1->mapTo(form->Frame321->viewport(), tile.topLeft()), tile.size());
+    EXPECT_TRUE(form->Frame321->viewport()->rect().contains(shown));
+    // Beyond the shown tiles the dialog keeps to the last; a cancel changes nothing.
+    RunWatchingDialogs([&] { Viewer(*form).GoToTile1->trigger(); }, {}, answer(5000));
+    EXPECT_EQ(form->SelectedTile(), 999);
+    RunWatchingDialogs([&] { Viewer(*form).GoToTile1->trigger(); });
+    EXPECT_EQ(form->SelectedTile(), 999);
+    // A new open starts without a selection.
+    form->OpenLevel(Write("other.tnx", 30));
+    EXPECT_EQ(form->SelectedTile(), -1);
+}
+
+// --- The readout --------------------------------------------------------------------------
+
+// Tiles 0 to 11 at addresses of their own, but 3, 7 and 11 at tile 2's image.
+TilesetWriter::TTilesetFile SharedAddresses()
+{
+    TilesetWriter::TTilesetFile file = TilesetWriter::MakeTileset(CastleContent(12));
+    TilesetWriter::TInfoSection info;
+    info.Palette = TilesetWriter::DistinctPalette();
+    for (int32_t i = 0; i < 12; ++i)
+        info.Addresses.push_back(i == 3 || i == 7 || i == 11 ? 2048 : i * 1024);
+    info.TileCount = 12;
+    file.Sections[InfoSection] = TilesetWriter::TSection::Packed(info.Build());
+    return file;
+}
+
+TEST(Readout, NamesTheTileItsAddressAndTheTilesSharingIt)
+{
+    TTileTable table;
+    std::vector<int32_t> addresses;
+    for (int32_t i = 0; i < 25; ++i)
+        addresses.push_back(i < 12 ? (i == 3 || i == 7 || i == 11 ? 2048 : i * 1024) : 99 * 1024);
+    table.Assign(addresses);
+    const std::tuple<int, int, QString> cases[] = {
+        {0, 20, "Tile 0  \u00B7  row 0, column 0  \u00B7  address 0x00000000  \u00B7  not shared  \u00B7  "
+                "25 tiles in the file, 20 shown"},
+        {7, 20, "Tile 7  \u00B7  row 0, column 7  \u00B7  address 0x00000800  \u00B7  shared with 2, 3, 11  \u00B7  "
+                "25 tiles in the file, 20 shown"},
+        {13, 20, "Tile 13  \u00B7  row 1, column 3  \u00B7  address 0x00018C00  \u00B7  shared with 12, 14, 15, 16, 17, "
+                 "18, 19, 20 and 4 more  \u00B7  25 tiles in the file, 20 shown"},
+        {5, 25, "Tile 5  \u00B7  row 0, column 5  \u00B7  address 0x00001400  \u00B7  not shared"},
+        {-1, 20, "25 tiles in the file, 20 shown"},
+        {-1, 25, ""},
+        {22, 20, "25 tiles in the file, 20 shown"}, // not shown: nothing said about it
+    };
+    for (const auto& [tile, shown, expected] : cases)
+        EXPECT_EQ(ReadoutText(table, tile, shown), expected) << tile;
+}
+
+TEST_F(View, TheReadoutFollowsThePointerUnlessATileIsSelected)
+{
+    const auto form = Show(900, 495);
+    QLabel& readout = *Viewer(*form).ReadoutPanel;
+    // Nothing to say: no panel, and the status panel spans the bar as designed.
+    form->OpenLevel(Write("plain.tnx", 20));
+    EXPECT_TRUE(readout.isHidden());
+    EXPECT_EQ(form->StatusPanel->width(), form->StatusBar1->width());
+    form->OpenLevel(Write("shared.tnx", SharedAddresses()));
+
+    QTest::mouseMove(form->Image1, QPoint(7 * 32 + 3, 3));
+    EXPECT_TRUE(readout.text().startsWith("Tile 7  \u00B7  row 0, column 7  \u00B7  address 0x00000800  \u00B7  shared with 2, 3"))
+        << readout.text().toStdString();
+    EXPECT_TRUE(readout.isVisible());
+    EXPECT_EQ(form->StatusPanel->geometry().right() + 1, readout.x());
+    EXPECT_EQ(form->StatusPanel->text(), CastleStatus("shared.tnx", 10)); // the design's text, untouched
+
+    Viewer(*form).SelectTile(4);
+    QTest::mouseMove(form->Image1, QPoint(2 * 32 + 3, 3));
+    EXPECT_TRUE(readout.text().startsWith("Tile 4  \u00B7  ")) << readout.text().toStdString();
+    Press(*form, Qt::Key_Escape);
+    QTest::mouseMove(form->Image1, QPoint(2 * 32 + 4, 4));
+    EXPECT_TRUE(readout.text().startsWith("Tile 2  \u00B7  ")) << readout.text().toStdString();
+    // Tiles 10 and 11 fill no row: the readout tells, also with the pointer off the sheet.
+    EXPECT_TRUE(readout.text().endsWith("12 tiles in the file, 10 shown")) << readout.text().toStdString();
+    QTest::mouseMove(form->Frame321->viewport(), QPoint(2, 2));
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(form->Image1, &leave);
+    EXPECT_EQ(readout.text(), "12 tiles in the file, 10 shown");
+}
+
+// --- Grid and tile numbers ------------------------------------------------------------
+
+TEST_F(View, GridLinesFromFactorTwoAndNumbersFromFactorFour)
+{
+    const auto form = Show(800, 600);
+    form->OpenLevel(Write("set.tnx", 300));
+    TSheetImage& image = Image(*form);
+    const TBitmap32& sheet = image.Bitmap();
+    const auto shown = [&](int x, int y) { return TImage32::ShownColour(sheet.Pixel(x, y)) & 0xFFFFFF; };
+    const auto line = [&](int x, int y) { return TSheetImage::GridLine(TImage32::ShownColour(sheet.Pixel(x, y))) & 0xFFFFFF; };
+    const auto at = [&](QPoint p) { return TImage32::ShownColour(ShownAt(*form, p)) & 0xFFFFFF; };
+    Viewer(*form).Grid1->setChecked(true);
+
+    struct Case {
+        int zoom;
+        QPoint pos;   // in Image1
+        QPoint pixel; // the sheet pixel
+        bool onLine;
+    };
+    const Case cases[] = {
+        {1, {32, 40}, {32, 40}, false},   {2, {64, 10}, {32, 5}, true},    {2, {65, 10}, {32, 5}, false},
+        {2, {10, 128}, {5, 64}, true},    {2, {639, 100}, {319, 50}, true}, {3, {96, 97}, {32, 32}, true},
+        {3, {97, 97}, {32, 32}, false},   {8, {256, 300}, {32, 37}, true},  {8, {300, 0}, {37, 0}, true},
+    };
+    for (const Case& c : cases) {
+        Viewer(*form).SetZoom(c.zoom);
+        const uint32_t expected = c.onLine ? line(c.pixel.x(), c.pixel.y()) : shown(c.pixel.x(), c.pixel.y());
+        EXPECT_EQ(at(c.pos), expected) << "zoom " << c.zoom << " at " << c.pos.x() << "," << c.pos.y();
+    }
+    EXPECT_NE(line(5, 5), shown(5, 5));
+
+    // Numbers: a dark box with light text in each tile's corner from factor 4 on.
+    Viewer(*form).Grid1->setChecked(false);
+    Viewer(*form).TileNumbers1->setChecked(true);
+    for (const int zoom : {3, 4, 8}) {
+        Viewer(*form).SetZoom(zoom);
+        const QRect box = TSheetImage::NumberBox(image.TileRect(13), 13, zoom);
+        const QImage picture = image.grab(box).toImage();
+        int light = 0, darkened = 0;
+        for (int y = 0; y < box.height(); ++y)
+            for (int x = 0; x < box.width(); ++x) {
+                const QRgb p = picture.pixel(x, y);
+                light += qGray(p) > 200;
+                const uint32_t below = sheet.Pixel((box.left() + x) / zoom, (box.top() + y) / zoom);
+                darkened += qGray(p) < qGray(qRgb(below & 0xFF, below >> 8 & 0xFF, below >> 16 & 0xFF)) - 40;
+            }
+        if (zoom < 4) {
+            EXPECT_EQ(at(box.topLeft()), shown(box.left() / zoom, box.top() / zoom));
+        } else {
+            EXPECT_GT(light, 5) << zoom;
+            EXPECT_GT(darkened, box.width() * box.height() / 3) << zoom;
+        }
+    }
+}
+
+// --- The palette panel --------------------------------------------------------------------
+
+TEST_F(View, ThePaletteHighlightFollowsIndicesNotColours)
+{
+    // Entries 5 and 6 have the same colour; tile 0's left half is index 5, its right half 6.
+    TilesetWriter::TTilesetContent content = CastleContent(10);
+    content.Palette[6] = content.Palette[5];
+    for (int j = 0; j < 1024; ++j)
+        content.Tiles[0][static_cast<size_t>(j)] = j % 32 < 16 ? 5 : 6;
+    const auto form = Show();
+    form->OpenLevel(Write("twins.tnx", TilesetWriter::MakeTileset(content)));
+    TSheetViewer& viewer = Viewer(*form);
+    viewer.Palette1->trigger();
+    ASSERT_TRUE(viewer.PaletteDock->isVisible());
+    TPalettePanel& panel = *viewer.PalettePanel;
+    const uint32_t twin = Image(*form).Bitmap().Pixel(0, 0);
+    ASSERT_EQ(Image(*form).Bitmap().Pixel(20, 0), twin);
+    EXPECT_EQ(panel.Describe(5), QStringLiteral("Index 5  \u00B7  #%1").arg(HexText(
+                                     uint32_t(content.Palette[5].Red) << 16 | content.Palette[5].Green << 8 |
+                                         content.Palette[5].Blue, 6)));
+
+    QTest::mouseClick(&panel, Qt::LeftButton, Qt::NoModifier, panel.SwatchRect(5).center());
+    EXPECT_EQ(panel.Highlight(), 5);
+    EXPECT_EQ(ShownAt(*form, {3, 3}), twin);
+    EXPECT_EQ(ShownAt(*form, {20, 3}), TSheetImage::Dimmed(twin));
+    const uint32_t other = Image(*form).Bitmap().Pixel(40, 3);
+    EXPECT_EQ(ShownAt(*form, {40, 3}), TSheetImage::Dimmed(other));
+
+    QTest::mouseClick(&panel, Qt::LeftButton, Qt::NoModifier, panel.SwatchRect(6).center());
+    EXPECT_EQ(ShownAt(*form, {3, 3}), TSheetImage::Dimmed(twin));
+    EXPECT_EQ(ShownAt(*form, {20, 3}), twin);
+    QTest::mouseClick(&panel, Qt::LeftButton, Qt::NoModifier, panel.SwatchRect(6).center());
+    EXPECT_EQ(panel.Highlight(), -1);
+    EXPECT_EQ(ShownAt(*form, {3, 3}), twin);
+    EXPECT_EQ(ShownAt(*form, {40, 3}), other);
+
+    // The selected tile marks exactly the indices it uses.
+    viewer.SelectTile(0);
+    for (int index = 0; index < 256; ++index)
+        EXPECT_EQ(panel.Marked(index), index == 5 || index == 6) << index;
+    viewer.SelectTile(-1);
+    EXPECT_FALSE(panel.Marked(5));
+}
+
+// --- Settings -------------------------------------------------------------------------------
+
+class ViewSettings : public View {
+protected:
+    std::string SettingsFile() const
+    {
+        return qEnvironmentVariable("XDG_CONFIG_HOME").toStdString() + "/Orlundsoft/TarnixTileSetViewer.conf";
+    }
+};
+
+TEST_F(ViewSettings, ZoomGridNumbersAndPaletteAreRemembered)
+{
+    auto form = Show();
+    EXPECT_EQ(Viewer(*form).Settings(), TViewSettings{});
+    Viewer(*form).SetZoom(3);
+    Viewer(*form).Grid1->setChecked(true);
+    Viewer(*form).TileNumbers1->setChecked(true);
+    Viewer(*form).Palette1->trigger();
+    form->close();
+    form.reset();
+
+    QSettings stored(QString::fromStdString(SettingsFile()), QSettings::IniFormat);
+    EXPECT_EQ(stored.childKeys().size(), 5); // the placement, as designed
+    stored.beginGroup("View");
+    EXPECT_EQ(stored.childKeys(), (QStringList{"Grid", "Palette", "TileNumbers", "Zoom"}));
+    EXPECT_EQ(stored.value("Zoom").toInt(), 3);
+    stored.endGroup();
+
+    form = Show();
+    EXPECT_EQ(Viewer(*form).Settings(), (TViewSettings{3, true, true, true}));
+    EXPECT_TRUE(Viewer(*form).PaletteDock->isVisible());
+    EXPECT_TRUE(Image(*form).Grid());
+}
+
+TEST_F(ViewSettings, JunkValuesFallBackQuietly)
+{
+    const std::pair<std::string, TViewSettings> cases[] = {
+        {"Zoom=abc\nGrid=yes\n", {}},
+        {"Zoom=99\nGrid=2\nPalette=0\n", {8, true, false, false}},
+        {"Zoom=0\nTileNumbers=1\n", {1, false, true, false}},
+        {"Zoom=-4\nZoom2=3\n", {}},
+    };
+    for (const auto& [lines, expected] : cases) {
+        std::filesystem::create_directories(std::filesystem::path(SettingsFile()).parent_path());
+        std::ofstream(SettingsFile()) << "[View]\n" << lines;
+        std::vector<TSeenBox> boxes;
+        std::unique_ptr<TForm58> form;
+        boxes = RunWatchingDialogs([&] { form = Show(); });
+        EXPECT_TRUE(boxes.empty()) << lines;
+        EXPECT_EQ(Viewer(*form).Settings(), expected) << lines;
+        form.reset();
+    }
+}
+
+} // namespace
