@@ -426,8 +426,9 @@ TEST_F(Placement, AnyOldFileIsReplacedByTheFiveValuesAtTheEnd)
         std::vector<TSeenBox> boxes;
         auto form = Open(&boxes);
         EXPECT_TRUE(boxes.empty()) << c.name << ": " << (boxes.empty() ? "" : boxes[0].Text.toStdString());
-        if (c.applied)
+        if (c.applied) {
             EXPECT_EQ(OuterRect(*form), StoredRect) << c.name;
+        }
         form->move(70, 80);
         const QRect moved = OuterRect(*form);
         EXPECT_TRUE(Close(form).empty()) << c.name;
