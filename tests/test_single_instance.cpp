@@ -565,6 +565,12 @@ TEST(SingleInstance, BadRecordsAndOtherUsersOpenNothing)
     EXPECT_EQ(first->Terminate(), 0);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool SanitizerBuild = true;
+#else
+constexpr bool SanitizerBuild = false;
+#endif
+
 // A connection to path that sends nothing; -1 when the connection failed.
 int IdleConnection(const std::string& path)
 {
@@ -587,6 +593,12 @@ TEST(SingleInstance, IdleConnectionsAndRunningOutOfDescriptorsNeverStopTheListen
     };
     for (const Row& row : {Row{"1,100 idle connections", 0}, Row{"descriptors run out while accepting", 24}}) {
         SCOPED_TRACE(row.name);
+        if (row.spareDescriptors && SanitizerBuild) {
+            // The sanitizers probe memory through a pipe of their own: with no descriptor
+            // left they report false faults. The normal build runs this row.
+            std::cout << "sanitizer build: " << row.name << " is left to the normal build\n";
+            continue;
+        }
         TPlace place;
         const QString castle = place.Tileset("castle.tnx");
         auto first = StartFirst(place, {place.Tileset("keep.tnx")});
@@ -644,7 +656,10 @@ TEST(SingleInstance, BytesAfterARecordAreNeverReadSoMemoryStaysBounded)
             break; // nobody reads: the sender is held
     }
     EXPECT_LT(sent, size_t(16) << 20);
-    EXPECT_LT(ResidentKiB(first->Pid()), before + 32 * 1024);
+    // Under the sanitizers the box alone costs some 50 MiB of shadow memory and quarantine;
+    // what counts is that the 256 MiB offered never arrive.
+    const size_t boundKiB = SanitizerBuild ? 128 * 1024 : 32 * 1024;
+    EXPECT_LT(ResidentKiB(first->Pid()), before + boundKiB);
     std::cout << "sent " << sent / 1024 << " KiB after the record; resident " << before << " KiB before, "
               << ResidentKiB(first->Pid()) << " KiB after\n";
     close(fd);
