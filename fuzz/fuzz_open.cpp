@@ -92,8 +92,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
 
+    // Drawn as the window draws, its palette indices kept beside the colours.
     TBitmap32 sheet;
-    const TOutcome outcome = DrawOnce(DrawTileset, sheet);
+    TIndexSheet indices;
+    const TOutcome outcome = DrawOnce([&indices](TBitmap32& s) { DrawTileset(s, indices); }, sheet);
     const size_t tiles = TileAddresses.size();
     if (outcome != TOutcome::TilesetError) {
         if (tiles > static_cast<size_t>(MaxTileCount) || TilePixels.size() != tiles)
@@ -104,6 +106,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const bool noFullRow = tiles > 0 && tiles < static_cast<size_t>(TilesetFormat::TilesPerRow);
         if ((outcome == TOutcome::DrawingError) != noFullRow)
             Finding("the drawing error came for a count other than 1 to 9");
+    }
+    if (outcome == TOutcome::Drawn) {
+        if (indices.Width() != sheet.Width() || indices.Height() != sheet.Height())
+            Finding("the index sheet has another size than the sheet");
+        for (int y = 0; y < sheet.Height(); ++y)
+            for (int x = 0; x < sheet.Width(); ++x) {
+                const TPaletteEntry& entry = Palette[indices.ScanLine(y)[x]];
+                if (sheet.ScanLine(y)[x] != MakeColor(entry.Red, entry.Green, entry.Blue))
+                    Finding("a pixel's colour is not its index's palette entry");
+            }
     }
     // The window's status line, from the title field as the file has it.
     if (BuildStatusText(DataPath, TilesetTitle, MaxTiles, sheet.Height()).empty())
