@@ -108,18 +108,6 @@ TColourTable ColourTable()
     return colours;
 }
 
-// The palette indices of tile i: straight from the image section when the whole tile lies
-// inside it, otherwise copied into spare with the bytes outside read as 0.
-const uint8_t* TileIndices(size_t i, std::array<uint8_t, TilePixelCount>& spare)
-{
-    const TMemoryStream& image = *Section(ImageSection);
-    const int64_t address = TileAddresses[i];
-    if (address >= 0 && address + TilePixelCount <= image.Size())
-        return image.Data() + address;
-    ReadSectionSpan(ImageSection, address, spare.data(), TilePixelCount);
-    return spare.data();
-}
-
 // The red, green and blue bytes of four colours, twelve bytes in all.
 void StoreRgb4(uint8_t* out, uint32_t c0, uint32_t c1, uint32_t c2, uint32_t c3)
 {
@@ -201,6 +189,16 @@ void PrepareTiles()
 }
 
 } // namespace
+
+const uint8_t* TileIndices(size_t i, std::array<uint8_t, TilePixelCount>& spare)
+{
+    const TMemoryStream& image = *Section(ImageSection);
+    const int64_t address = TileAddresses[i];
+    if (address >= 0 && address + TilePixelCount <= image.Size())
+        return image.Data() + address;
+    ReadSectionSpan(ImageSection, address, spare.data(), TilePixelCount);
+    return spare.data();
+}
 
 LoadResult LoadTileset(const std::string& path)
 {

@@ -94,6 +94,10 @@ void LoadPalette();
 int32_t GetTileCount();
 void LoadTileAddresses();
 void ExpandTilePixels();
+// The 1024 palette indices of tile i, once the image section is inflated: straight from the
+// section when the whole tile lies inside it, otherwise copied into spare with the bytes
+// outside the section read as 0, as the drawing reads them.
+const uint8_t* TileIndices(size_t i, std::array<uint8_t, TilesetFormat::TilePixelCount>& spare);
 void ReleaseTileset();
 
 // 0x00BBGGRR.

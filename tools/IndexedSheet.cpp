@@ -1,7 +1,5 @@
 #include "IndexedSheet.h"
 
-#include "platform/TStream.h"
-
 #include <cstring>
 
 namespace TilesetExport {
@@ -10,19 +8,12 @@ using namespace TilesetFormat;
 
 namespace {
 
-// Copies the 1024 indices of tile i into out, rows of 32 stride bytes apart. A tile that
-// reaches outside the image section takes 0 for the bytes it does not hold, as drawing does.
+// Copies the 1024 indices of tile i into out, rows of 32 stride bytes apart, as drawing
+// reads them.
 void CopyTile(size_t i, uint8_t* out, size_t stride)
 {
-    TMemoryStream* image = HackTileset::SectionStreams[static_cast<size_t>(ImageSection)].get();
-    const int64_t address = HackTileset::TileAddresses.at(i);
-    std::array<uint8_t, TilePixelCount> spare{};
-    const uint8_t* indices = spare.data();
-    if (image && address >= 0 && address + TilePixelCount <= image->Size()) {
-        indices = image->Data() + address;
-    } else if (image) {
-        ReadZeroFilled(*image, address, spare.data(), TilePixelCount);
-    }
+    std::array<uint8_t, TilePixelCount> spare;
+    const uint8_t* indices = HackTileset::TileIndices(i, spare);
     for (int y = 0; y < TileSide; ++y)
         std::memcpy(out + static_cast<size_t>(y) * stride, indices + y * TileSide, TileSide);
 }
