@@ -242,6 +242,33 @@ void TSheetViewer::SheetShown()
 {
     FTiles.Assign(HackTileset::TileAddresses);
     PalettePanel->SetPalette(HackTileset::Palette);
+    Reframe();
+}
+
+TSheetViewer::TShownSheet TSheetViewer::TakeShown()
+{
+    TShownSheet shown;
+    std::swap(shown.Bitmap, FImage.Bitmap());
+    std::swap(shown.Indices, FImage.Indices());
+    shown.Tiles = FTiles;
+    shown.Palette = PalettePanel->Palette();
+    shown.Status = FForm.StatusPanel->text();
+    return shown;
+}
+
+void TSheetViewer::PutBack(TShownSheet& shown)
+{
+    std::swap(shown.Bitmap, FImage.Bitmap());
+    std::swap(shown.Indices, FImage.Indices());
+    FImage.Changed();
+    FTiles = shown.Tiles;
+    PalettePanel->SetPalette(shown.Palette);
+    FForm.StatusPanel->setText(shown.Status);
+    Reframe();
+}
+
+void TSheetViewer::Reframe()
+{
     if (Zoom() > 1)
         FForm.CentreImage(); // the zoomed sheet may now be wider or narrower than the last
     FHover = -1;

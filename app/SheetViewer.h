@@ -70,6 +70,21 @@ public:
 
     // From the window: an open has shown a new sheet.
     void SheetShown();
+
+    // What is on show apart from the view: the sheet, the indices behind it, the tile table,
+    // the palette and the status text. A reload takes it before it opens the file again, and
+    // puts it back whole when that fails.
+    struct TShownSheet {
+        TBitmap32 Bitmap;
+        HackTileset::TIndexSheet Indices;
+        TTileTable Tiles;
+        std::array<HackTileset::TPaletteEntry, 256> Palette{};
+        QString Status;
+    };
+    // Moves the sheet and its indices out, leaving both empty for the next drawing: nothing
+    // of the size of a sheet is copied.
+    TShownSheet TakeShown();
+    void PutBack(TShownSheet& shown);
     // From the window's wheel handler (global: the pointer on the screen). True when the
     // notch zoomed (Ctrl) or scrolled sideways (Shift, when the sheet is wider than the
     // pane); false leaves it to the designed scrolling.
@@ -90,6 +105,8 @@ private:
     void UpdateActions();
     void ScrollIntoView(int tile);
     void LayoutStatusBar();
+    // After the sheet on show was replaced: its place, no hovered or selected tile.
+    void Reframe();
 
     TForm58& FForm;
     TSheetImage& FImage;

@@ -150,7 +150,9 @@ void TViewerActions::Reload(bool automatic)
     const int vertical = FForm.Frame321->VertScrollPosition();
     const int horizontal = FForm.Frame321->horizontalScrollBar()->value();
     const int selected = FForm.SelectedTile();
-    const TBitmap32 previous = FForm.Image1->Bitmap();
+    // The sheet on show is taken aside, not copied: a reload that fails (a damaged file
+    // drawn in part, a file that no longer opens) puts all of it back.
+    TSheetViewer::TShownSheet previous = FForm.Viewer()->TakeShown();
     QString failure;
     FReloading = true;
     FForm.OpenFailureSink = [&failure](const QString& text) { failure = text; };
@@ -159,11 +161,8 @@ void TViewerActions::Reload(bool automatic)
     FReloading = false;
     if (!failure.isEmpty()) {
         FFollower.Seen();
-        // A drawing that failed may have emptied the sheet: the one read before comes back.
-        FForm.Image1->Bitmap() = previous;
-        FForm.Image1->Changed();
+        FForm.Viewer()->PutBack(previous);
         Notice(tr("Reloading %1 failed: %2; the sheet shown is the one read before").arg(name, failure));
-        return;
     }
     // The open scrolled to the top and cleared the selection; the view goes back where it was
     // (clamped to the new sheet), with the same tile selected while the new sheet shows it.

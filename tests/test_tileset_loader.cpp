@@ -53,11 +53,6 @@ TPaletteEntry PixelOf(size_t tile, int j)
     return {p[0], p[1], p[2]};
 }
 
-bool operator==(const TPaletteEntry& a, const TPaletteEntry& b)
-{
-    return a.Red == b.Red && a.Green == b.Green && a.Blue == b.Blue;
-}
-
 TEST_F(Loader, HeaderResults)
 {
     const Bytes good = TilesetWriter::MakeTileset(PatternContent(10)).Serialize();

@@ -7,6 +7,7 @@
 
 #include "app/FolderSteps.h"
 #include "app/RecentFiles.h"
+#include "app/SheetImage.h"
 #include "app/SheetViewer.h"
 #include "app/TileSetVieverU.h"
 #include "app/ViewerActions.h"
@@ -163,18 +164,40 @@ TEST_F(ViewerActions, ReloadKeepsThePosition)
     EXPECT_TRUE(RunWatchingDialogs([&] { QTest::keyClick(form.get(), Qt::Key_F5); }).empty());
     EXPECT_EQ(form->SelectedTile(), -1);
     form->Viewer()->SetZoom(1);
-    // A reload that fails keeps the sheet and says why beside the status text, in no box.
+    // A reload that fails keeps what is on show and says why beside the status text, in no
+    // box: the sheet, the indices behind it, the palette, the tile table and the status text,
+    // even where a damaged file was drawn in part first.
+    form->Viewer()->SelectTile(12);
+    TSheetImage& image = *form->Frame321->Image1;
     const std::vector<uint32_t> shown = PixelsOf(form->Image1->Bitmap());
+    const std::vector<uint8_t> indices(image.Indices().ScanLine(0),
+                                       image.Indices().ScanLine(0) + size_t(320) * image.Indices().Height());
+    const auto palette = form->Viewer()->Palette();
     const QString status = form->StatusPanel->text();
+    const QString readout = form->Viewer()->ReadoutText();
+    TilesetWriter::TTilesetContent other;
+    other.VersionWord = Version124;
+    other.Title = "Other";
+    other.Palette = TilesetWriter::DistinctPalette();
+    std::reverse(other.Palette.begin(), other.Palette.end());
+    other.Tiles = TilesetWriter::PatternTiles(2005, 99);
+    const TilesetWriter::Bytes damaged = TilesetWriter::MakeTileset(other).Serialize();
     const std::pair<TilesetWriter::Bytes, QString> failures[] = {
         {TilesetWriter::Bytes(300, 'x'), "Not detected a TileSet"},
         {Tileset(5), "This tileset has 5 tiles, fewer than one full row of ten, so there is nothing to show"},
+        {TilesetWriter::Bytes(damaged.begin(), damaged.begin() + damaged.size() * 2 / 3), HackTileset::MessageDamaged},
+        {TilesetWriter::Bytes(damaged.begin(), damaged.begin() + HeaderSize + 100), HackTileset::MessageDamaged},
     };
     for (const auto& [bytes, reason] : failures) {
         WriteInPlace(file, bytes);
         EXPECT_TRUE(RunWatchingDialogs([&] { form->Actions->Reload1->trigger(); }).empty());
         EXPECT_EQ(PixelsOf(form->Image1->Bitmap()), shown);
+        ASSERT_EQ(image.Indices().Height(), form->Image1->Bitmap().Height());
+        EXPECT_TRUE(std::equal(indices.begin(), indices.end(), image.Indices().ScanLine(0)));
+        EXPECT_TRUE(form->Viewer()->Palette() == palette);
         EXPECT_EQ(form->StatusPanel->text(), status);
+        EXPECT_EQ(form->SelectedTile(), 12);
+        EXPECT_EQ(form->Viewer()->ReadoutText(), readout);
         EXPECT_TRUE(form->Actions->NoticePanel->isVisibleTo(form.get()));
         EXPECT_TRUE(form->Actions->NoticeText().contains(reason)) << form->Actions->NoticeText().toStdString();
         // However long the notice, the window keeps its width and the notice stays in the bar.

@@ -54,6 +54,8 @@ struct TPaletteEntry {
     uint8_t Red = 0;
     uint8_t Green = 0;
     uint8_t Blue = 0;
+
+    friend bool operator==(const TPaletteEntry&, const TPaletteEntry&) = default;
 };
 
 // Tile i, pixel j (j = 32 × y + x): red, green and blue at bytes 3j, 3j + 1 and 3j + 2.

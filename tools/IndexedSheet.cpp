@@ -23,7 +23,7 @@ TIndexedImage Blank(int width, int height)
     TIndexedImage image;
     image.Width = width;
     image.Height = height;
-    image.Indices = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(width) * static_cast<size_t>(height));
+    image.Indices.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
     image.Palette = HackTileset::Palette;
     return image;
 }
@@ -42,7 +42,7 @@ TIndexedImage CaptureSheetIndices()
     TIndexedImage sheet = Blank(SheetWidth, SheetHeight(static_cast<int32_t>(n)));
     const size_t shown = n / TilesPerRow * TilesPerRow;
     for (size_t i = 0; i < shown; ++i)
-        CopyTile(i, sheet.Indices.get() + (i / TilesPerRow) * TileSide * SheetWidth + (i % TilesPerRow) * TileSide,
+        CopyTile(i, sheet.Indices.data() + (i / TilesPerRow) * TileSide * SheetWidth + (i % TilesPerRow) * TileSide,
                  SheetWidth);
     return sheet;
 }
@@ -52,7 +52,7 @@ TIndexedImage IndexedImageOf(const HackTileset::TIndexSheet& indices, const TPal
     TIndexedImage image = Blank(indices.Width(), indices.Height());
     image.Palette = palette;
     for (int y = 0; y < indices.Height(); ++y)
-        std::memcpy(image.Indices.get() + static_cast<size_t>(y) * static_cast<size_t>(indices.Width()),
+        std::memcpy(image.Indices.data() + static_cast<size_t>(y) * static_cast<size_t>(indices.Width()),
                     indices.ScanLine(y), static_cast<size_t>(indices.Width()));
     return image;
 }
@@ -60,7 +60,7 @@ TIndexedImage IndexedImageOf(const HackTileset::TIndexSheet& indices, const TPal
 TIndexedImage CaptureTileIndices(size_t i)
 {
     TIndexedImage tile = Blank(TileSide, TileSide);
-    CopyTile(i, tile.Indices.get(), TileSide);
+    CopyTile(i, tile.Indices.data(), TileSide);
     return tile;
 }
 

@@ -9,7 +9,6 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
 
 namespace TilesetExport {
 
@@ -20,11 +19,11 @@ struct TIndexedImage {
     int Width = 0;
     int Height = 0;
     // Left uninitialised when made: a sheet of 65,536 tiles has 64 MiB of them, all written.
-    std::unique_ptr<uint8_t[]> Indices;
+    TLargeVector<uint8_t> Indices;
     TPalette Palette{};
 
     bool Empty() const { return Width == 0 || Height == 0; }
-    const uint8_t* Row(int y) const { return Indices.get() + static_cast<size_t>(y) * static_cast<size_t>(Width); }
+    const uint8_t* Row(int y) const { return Indices.data() + static_cast<size_t>(y) * static_cast<size_t>(Width); }
     // The colour of pixel (x, y) as the sheet holds it, 0x00BBGGRR.
     uint32_t Colour(int x, int y) const;
 };

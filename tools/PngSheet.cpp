@@ -110,11 +110,11 @@ bool EncodeIndexedPng(const TPngSink& sink, const TIndexedImage& image, TPngFail
     const auto height = static_cast<size_t>(image.Height);
     // Neither buffer is cleared first: every byte of the one is written, and of the other
     // only what deflate wrote is used. Large and fresh, they would cost as much to clear as
-    // to fill.
+    // to fill, and they are given huge pages for the same reason.
     const size_t size = height * (width + 1);
-    const auto filtered = std::make_unique_for_overwrite<uint8_t[]>(size);
+    TLargeVector<uint8_t> filtered(size);
     for (size_t y = 0; y < height; ++y) {
-        uint8_t* out = filtered.get() + y * (width + 1);
+        uint8_t* out = filtered.data() + y * (width + 1);
         const uint8_t* row = image.Row(static_cast<int>(y));
         out[0] = 2; // Up
         if (y == 0) {
@@ -132,8 +132,8 @@ bool EncodeIndexedPng(const TPngSink& sink, const TIndexedImage& image, TPngFail
         return false;
     }
     const size_t bound = libdeflate_zlib_compress_bound(compressor.get(), size);
-    const auto packed = std::make_unique_for_overwrite<uint8_t[]>(bound);
-    const size_t packedSize = libdeflate_zlib_compress(compressor.get(), filtered.get(), size, packed.get(), bound);
+    TLargeVector<uint8_t> packed(bound);
+    const size_t packedSize = libdeflate_zlib_compress(compressor.get(), filtered.data(), size, packed.data(), bound);
     if (packedSize == 0) {
         std::snprintf(failure.Text, sizeof failure.Text, "compression failed");
         return false;
@@ -151,7 +151,7 @@ bool EncodeIndexedPng(const TPngSink& sink, const TIndexedImage& image, TPngFail
                    PutChunk(sink, "PLTE", palette.data(), palette.size());
     constexpr size_t ChunkSize = size_t(1) << 20; // IDAT chunks of 1 MiB, as encoders commonly write them
     for (size_t at = 0; written && at < packedSize; at += ChunkSize)
-        written = PutChunk(sink, "IDAT", packed.get() + at, std::min(ChunkSize, packedSize - at));
+        written = PutChunk(sink, "IDAT", packed.data() + at, std::min(ChunkSize, packedSize - at));
     written = written && PutChunk(sink, "IEND", nullptr, 0);
     if (!written)
         failure.Errno = errno;
