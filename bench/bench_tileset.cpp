@@ -52,7 +52,7 @@ namespace {
 
 using namespace TilesetFormat;
 
-constexpr int DefaultRepetitions = 5;
+constexpr int DefaultRepetitions = 9;
 constexpr int ColdSamples = 11;
 constexpr const char* ChildFlag = "--open-child";
 
@@ -294,11 +294,14 @@ int main(int argc, char** argv)
     if (argc >= 2 && std::strcmp(argv[1], ChildFlag) == 0)
         return RunChild(argc - 2, argv + 2);
 
-    // Repetitions by default, so that the table gives medians; the flags still override.
+    // Repetitions by default, so that the table gives medians, run in a random order across
+    // the benchmarks, so that a spell of load on the machine falls on the figures of a ratio
+    // alike; the flags still override.
     std::vector<char*> args(argv, argv + argc);
     std::string repetitions = "--benchmark_repetitions=" + std::to_string(DefaultRepetitions);
     std::string aggregatesOnly = "--benchmark_report_aggregates_only=true";
-    args.insert(args.begin() + 1, {repetitions.data(), aggregatesOnly.data()});
+    std::string interleaved = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, {repetitions.data(), aggregatesOnly.data(), interleaved.data()});
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
     if (benchmark::ReportUnrecognizedArguments(count, args.data()))

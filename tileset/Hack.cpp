@@ -10,6 +10,7 @@
 #include <cassert>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 namespace Hack {
 
@@ -23,6 +24,7 @@ namespace {
 constexpr size_t ChunkSize = 64 * 1024;
 constexpr size_t FirstOutputSize = 256 * 1024;
 constexpr size_t OutputLimit = static_cast<size_t>(MaxUnpackedSectionSize) + 1;
+constexpr size_t WatchStep = 64 * 1024;
 
 // Owns a z_stream so that inflateEnd runs on every path.
 class TInflater {
@@ -113,7 +115,35 @@ int32_t PackedSize(int32_t index)
     return (*PackedSizes)[static_cast<size_t>(index)];
 }
 
-TUnpackResult InflateSection(int32_t index, TMemoryStream& target)
+namespace {
+
+// Calls the watcher's Moving once, at the latest when the inflation ends.
+class TWatch {
+public:
+    explicit TWatch(TInflateWatcher* watcher) : FWatcher(watcher) {}
+    ~TWatch() { Stop(); }
+    TWatch(const TWatch&) = delete;
+    TWatch& operator=(const TWatch&) = delete;
+
+    bool Active() const { return FWatcher != nullptr; }
+    void Produced(const uint8_t* data, size_t size)
+    {
+        if (FWatcher)
+            FWatcher->Produced(data, size);
+    }
+    void Stop()
+    {
+        if (FWatcher)
+            std::exchange(FWatcher, nullptr)->Moving();
+    }
+
+private:
+    TInflateWatcher* FWatcher;
+};
+
+} // namespace
+
+TUnpackResult InflateSection(int32_t index, TMemoryStream& target, TInflateWatcher* watcher)
 {
     if (!DataFile || !ValidIndex(PackedSizes, index) || !ValidIndex(UnpackedSizes, index) ||
         !ValidIndex(SectionStarts, index))
@@ -136,6 +166,18 @@ TUnpackResult InflateSection(int32_t index, TMemoryStream& target)
         // every open; its content is not read.
         const bool intoEmpty = target.Size() == 0 && target.Position() == 0;
         TByteBlock out = intoEmpty ? target.TakeBytes() : TByteBlock();
+        TWatch watch(intoEmpty ? watcher : nullptr);
+        // Room for the recorded size at once, when it is one a section may have: the output
+        // then never moves for a truthful file, and a watcher can follow it to the end. A
+        // size that lies costs address space only, never touched; where even that is refused,
+        // the room grows as below.
+        const int64_t recorded = (*UnpackedSizes)[static_cast<size_t>(index)];
+        if (watcher && recorded > 0 && recorded <= MaxUnpackedSectionSize && out.Capacity() < size_t(recorded)) {
+            try {
+                out.Reserve(static_cast<size_t>(recorded));
+            } catch (const std::bad_alloc&) {
+            }
+        }
         int64_t fed = 0;
         int status = Z_OK;
         while (status != Z_STREAM_END) {
@@ -155,17 +197,22 @@ TUnpackResult InflateSection(int32_t index, TMemoryStream& target)
                 // ceiling from one that goes beyond it.
                 if (used == OutputLimit)
                     return TUnpackResult::Failed;
+                watch.Stop();
                 // 256 KiB, then a whole huge page, then doubling (a section that outgrows
                 // 256 KiB is spared the faults of small pages); never zeroed first.
                 const size_t next = used == 0 ? FirstOutputSize : std::max(used * 2, LargeMemory::HugePageSize);
                 out.Reserve(std::min(next, OutputLimit));
             }
             zs.next_out = out.Data() + used;
-            zs.avail_out = static_cast<uInt>(std::min(out.Capacity(), OutputLimit) - used);
+            // A watcher hears of the output a step at a time, so that it is never far behind.
+            zs.avail_out = static_cast<uInt>(std::min(std::min(out.Capacity(), OutputLimit) - used,
+                                                      watch.Active() ? WatchStep : SIZE_MAX));
             status = inflate(&zs, Z_NO_FLUSH);
             if (status != Z_OK && status != Z_STREAM_END)
                 return TUnpackResult::Failed; // damaged data, bad checksum, or a preset dictionary asked for
+            watch.Produced(out.Data(), static_cast<size_t>(zs.total_out));
         }
+        watch.Stop();
         const int64_t produced = static_cast<int64_t>(zs.total_out);
         if (produced > MaxUnpackedSectionSize)
             return TUnpackResult::Failed;

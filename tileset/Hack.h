@@ -58,7 +58,22 @@ bool UnpackSection(int32_t index, TMemoryStream& target);
 // The same inflation, telling a stream that could not be inflated (nothing delivered) from
 // one that inflated whole to a size other than the recorded one (every byte delivered).
 enum class TUnpackResult { Whole, SizeDiffers, Failed };
-TUnpackResult InflateSection(int32_t index, TMemoryStream& target);
+
+// Told how far an inflation into an empty target has got, so that another thread can use
+// the bytes already out while the rest is inflated. Called on the inflating thread.
+class TInflateWatcher {
+public:
+    // The first size bytes at data are final and stay where they are until Moving.
+    virtual void Produced(const uint8_t* data, size_t size) = 0;
+    // Before the bytes move or the inflation ends, on every path: nothing may read them from
+    // here on. No Produced follows.
+    virtual void Moving() = 0;
+
+protected:
+    ~TInflateWatcher() = default;
+};
+
+TUnpackResult InflateSection(int32_t index, TMemoryStream& target, TInflateWatcher* watcher = nullptr);
 
 // Positioned reads from DataFile (FromFile) or from stream. Unless SkipSeek, the source is
 // first set to position; unless KeepPosition, it is set to 0 afterwards. Bytes the source

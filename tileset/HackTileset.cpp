@@ -4,8 +4,12 @@
 #include "platform/LittleEndian.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
+#include <optional>
+#include <system_error>
+#include <thread>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -60,6 +64,9 @@ uint8_t SectionByte(int k, int32_t position)
 // The room of the last open's info and image sections, kept for the next open: inflating
 // into it costs no new memory. UnpackSection gives back what a smaller section leaves unused.
 std::array<TByteBlock, 2> SpareSectionRoom;
+
+// EnsureSection, telling watcher (when given) how the inflation goes.
+void EnsureSectionWatched(uint8_t section, Hack::TInflateWatcher* watcher);
 
 void ReleaseSections()
 {
@@ -232,6 +239,13 @@ LoadResult LoadTileset(const std::string& path)
 
 void EnsureSection(uint8_t section)
 {
+    EnsureSectionWatched(section, nullptr);
+}
+
+namespace {
+
+void EnsureSectionWatched(uint8_t section, Hack::TInflateWatcher* watcher)
+{
     if (!SectionReady.at(section)) {
         SectionStreams[section] = std::make_unique<TMemoryStream>();
         if (section < SpareSectionRoom.size()) {
@@ -243,10 +257,12 @@ void EnsureSection(uint8_t section)
         // A section that fails to inflate stays empty and reads as zeros: an all-black
         // palette and no tiles, or palette entry 0 for every pixel.
         SectionFailed[section] =
-            Hack::InflateSection(section, *SectionStreams[section]) == Hack::TUnpackResult::Failed;
+            Hack::InflateSection(section, *SectionStreams[section], watcher) == Hack::TUnpackResult::Failed;
     }
     SectionReady[section] = true;
 }
+
+} // namespace
 
 bool TilesetDamaged()
 {
@@ -304,31 +320,135 @@ void ReleaseTileset()
 
 namespace {
 
+// Where and how tiles are drawn: tile i's colours go to TilePixels[i] and, for the tiles of
+// full rows, to the sheet, and its indices to the index sheet when there is one.
+struct TTileDrawing {
+    TColourTable Colours;
+    TBitmap32& Sheet;
+    TIndexSheet* IndexSheet;
+    size_t Shown;
+
+    void Expand(size_t i, const uint8_t* indices) const
+    {
+        if (i < Shown) {
+            const int column = static_cast<int>(i % TilesPerRow);
+            const int row = static_cast<int>(i / TilesPerRow);
+            ExpandTile<true>(i, indices, Colours, Sheet.ScanLine(row * TileSide) + column * TileSide, SheetWidth,
+                             IndexSheet ? IndexSheet->ScanLine(row * TileSide) + column * TileSide : nullptr);
+        } else {
+            ExpandTile<false>(i, indices, Colours);
+        }
+    }
+};
+
+// Draws tiles on a thread of its own while the image section is still being inflated, in
+// file order, each as soon as its bytes are out; the inflation itself takes longer, so the
+// drawing is all but done when it ends. It stops at the first tile whose bytes are not out
+// (an address outside the section, or not in file order) or when the inflation moves its
+// output or ends; the caller draws the rest. Every tile is drawn once, by one thread, into
+// memory of its own, so the results are those of drawing them all in turn.
+class TTileExpander final : public Hack::TInflateWatcher {
+public:
+    explicit TTileExpander(const TTileDrawing& drawing) : FDrawing(drawing), FThread([this] { Run(); }) {}
+    ~TTileExpander() { Moving(); }
+    TTileExpander(const TTileExpander&) = delete;
+    TTileExpander& operator=(const TTileExpander&) = delete;
+
+    void Produced(const uint8_t* data, size_t size) override
+    {
+        FData.store(data, std::memory_order_relaxed);
+        FOut.store(size, std::memory_order_release);
+        // Waking the thread is a system call: it is woken for a good number of tiles at a
+        // time, and sees the rest as it goes.
+        if (size >= FWoken + WakeStep) {
+            FWoken = size;
+            FOut.notify_one();
+        }
+    }
+
+    void Moving() override
+    {
+        if (!FThread.joinable())
+            return;
+        FOut.store(Stopped, std::memory_order_release);
+        FOut.notify_one();
+        FThread.join();
+    }
+
+    // The tiles drawn, 0 … n: all before this one. Read after Moving.
+    size_t Drawn() const { return FDrawn; }
+
+private:
+    static constexpr uint64_t Stopped = UINT64_MAX;
+    static constexpr size_t WakeStep = 256 * TilePixelCount;
+
+    void Run()
+    {
+        const size_t n = TileAddresses.size();
+        size_t i = 0;
+        uint64_t out = 0;
+        while (i < n) {
+            FOut.wait(out, std::memory_order_acquire);
+            out = FOut.load(std::memory_order_acquire);
+            if (out == Stopped)
+                break;
+            const uint8_t* data = FData.load(std::memory_order_relaxed);
+            for (; i < n && FOut.load(std::memory_order_relaxed) != Stopped; ++i) {
+                const int64_t address = TileAddresses[i];
+                if (address < 0 || address + TilePixelCount > static_cast<int64_t>(out))
+                    break;
+                FDrawing.Expand(i, data + address);
+            }
+            if (i < n && TileAddresses[i] < 0)
+                break; // read by the caller, as zeros
+        }
+        FinishSheet();
+        FDrawn = i;
+    }
+
+    const TTileDrawing& FDrawing;
+    std::atomic<const uint8_t*> FData{nullptr};
+    std::atomic<uint64_t> FOut{0};
+    size_t FDrawn = 0;
+    size_t FWoken = 0; // the output when the thread was last woken
+    std::thread FThread;
+};
+
+// A set this large is drawn beside its inflation; a smaller one costs less than a thread.
+constexpr size_t DrawBesideFrom = 256;
+
 // DrawTileset, keeping the drawn indices too when indexSheet is given.
 void DrawSheet(TBitmap32& sheet, TIndexSheet* indexSheet)
 {
     // ExpandTilePixels and the drawing in one pass over the tiles: each pixel's colour is
     // looked up once, for TilePixels and the sheet alike.
-    PrepareTiles();
-    const TColourTable colours = ColourTable();
+    LoadPalette();
+    LoadTileAddresses();
     const size_t n = TileAddresses.size();
+    ResizeDiscarding(TilePixels, n);
     // Every pixel is set below, so neither sheet is cleared first.
     sheet.SetSizeForOverwrite(SheetWidth, SheetHeight(static_cast<int32_t>(n)));
     if (indexSheet)
         indexSheet->SetSizeForOverwrite(sheet.Width(), sheet.Height());
-    const size_t shown = n / TilesPerRow * TilesPerRow;
-    std::array<uint8_t, TilePixelCount> spare;
-    for (size_t i = 0; i < n; ++i) {
-        const uint8_t* indices = TileIndices(i, spare);
-        if (i < shown) {
-            const int column = static_cast<int>(i % TilesPerRow);
-            const int row = static_cast<int>(i / TilesPerRow);
-            ExpandTile<true>(i, indices, colours, sheet.ScanLine(row * TileSide) + column * TileSide, SheetWidth,
-                             indexSheet ? indexSheet->ScanLine(row * TileSide) + column * TileSide : nullptr);
-        } else {
-            ExpandTile<false>(i, indices, colours);
+    const TTileDrawing drawing{ColourTable(), sheet, indexSheet, n / TilesPerRow * TilesPerRow};
+    size_t first = 0;
+    if (!SectionReady[ImageSection] && n >= DrawBesideFrom && std::thread::hardware_concurrency() > 1) {
+        std::optional<TTileExpander> expander;
+        try {
+            expander.emplace(drawing);
+        } catch (const std::system_error&) {
+            // no thread to be had: all is drawn below
+        }
+        EnsureSectionWatched(ImageSection, expander ? &*expander : nullptr);
+        if (expander) {
+            expander->Moving();
+            first = expander->Drawn();
         }
     }
+    EnsureSection(ImageSection);
+    std::array<uint8_t, TilePixelCount> spare;
+    for (size_t i = first; i < n; ++i)
+        drawing.Expand(i, TileIndices(i, spare));
     FinishSheet();
     // Tiles but no full row: the first pixel write of the drawing fails.
     if (n > 0 && sheet.Empty())
