@@ -215,6 +215,60 @@ TEST_F(Renderer, ASetThatOutgrowsTheRoomOfTheLastDrawsAsSinglePixelWritesDo)
     EXPECT_EQ(sheet.Pixel(319, sheet.Height() - 1), MakeColor(zero.Red, zero.Green, zero.Blue));
 }
 
+// A large set is drawn while its image section is still inflating; whatever the section
+// does on the way (it is larger or smaller than recorded, it breaks off, its tiles are out of
+// order), the results are those of drawing one value at a time.
+TEST_F(Renderer, DrawingBesideTheInflationGivesWhatSinglePixelWritesGive)
+{
+    constexpr int Tiles = 2000;
+    const TilesetWriter::TTilesetFile whole = TilesetWriter::MakeTileset(PatternContent(Tiles, Version124, 9));
+    auto withAddresses = [&](auto address) {
+        TilesetWriter::TTilesetFile file = whole;
+        TilesetWriter::TInfoSection info;
+        info.Palette = TilesetWriter::DistinctPalette();
+        for (int i = 0; i < Tiles; ++i)
+            info.Addresses.push_back(address(i));
+        info.TileCount = Tiles;
+        file.Sections[InfoSection] = TilesetWriter::TSection::Packed(info.Build());
+        return file;
+    };
+    auto recorded = [&](int32_t size) {
+        TilesetWriter::TTilesetFile file = whole;
+        file.Sections[ImageSection].UnpackedSize = size;
+        return file;
+    };
+    TilesetWriter::TTilesetFile cut = whole;
+    cut.Sections[ImageSection].Stored.resize(cut.Sections[ImageSection].Stored.size() / 2);
+    const int32_t size = Tiles * TilePixelCount;
+    const std::pair<TilesetWriter::TTilesetFile, const char*> cases[] = {
+        {whole, "in order"},
+        {recorded(size / 3), "recorded smaller: the output moves on the way"},
+        {recorded(size - 1), "recorded one byte short"},
+        {recorded(256 << 20), "recorded as large as a section may be"},
+        {recorded(0), "recorded as empty"},
+        {cut, "cut off halfway"},
+        {withAddresses([](int i) { return (Tiles - 1 - i) * TilePixelCount; }), "in reverse order"},
+        {withAddresses([](int i) { return i == 700 ? -5 : i * TilePixelCount; }), "a negative address on the way"},
+        {withAddresses([](int i) { return i * TilePixelCount + (i > 1500 ? 600 : 0); }), "the last tiles partly outside"},
+    };
+    for (const auto& [file, label] : cases) {
+        ExpectFastDrawingEqualsLiteral(file, label);
+        // The indices kept beside: in a palette of distinct colours, each pixel's colour
+        // names its index.
+        TBitmap32 sheet;
+        TIndexSheet indices;
+        ASSERT_EQ(LoadTileset(FDir.Write("set.tnx", file.Serialize())), Loaded);
+        DrawTileset(sheet, indices);
+        ReleaseTileset();
+        ASSERT_EQ(indices.Height(), sheet.Height()) << label;
+        for (int y = 0; y < sheet.Height(); ++y)
+            for (int x = 0; x < sheet.Width(); ++x) {
+                const TPaletteEntry& c = Palette[indices.ScanLine(y)[x]];
+                ASSERT_EQ(sheet.Pixel(x, y), MakeColor(c.Red, c.Green, c.Blue)) << label << " " << x << "," << y;
+            }
+    }
+}
+
 // The index sheet drawn beside the sheet holds the index behind every shown pixel, also where
 // a tile lies partly outside the image section (those bytes read as 0), and the colours
 // drawn with it are those drawn without it.

@@ -442,7 +442,9 @@ void DrawSheet(TBitmap32& sheet, TIndexSheet* indexSheet)
         EnsureSectionWatched(ImageSection, expander ? &*expander : nullptr);
         if (expander) {
             expander->Moving();
-            first = expander->Drawn();
+            // A section that fails, even at its checksum after the last byte, reads as zeros:
+            // what was drawn from its bytes on the way is drawn again.
+            first = SectionFailed[ImageSection] ? 0 : expander->Drawn();
         }
     }
     EnsureSection(ImageSection);
