@@ -2,6 +2,7 @@
 BUILD      ?= build
 BUILD_ASAN ?= build-asan
 BUILD_FUZZ ?= build-fuzz
+BUILD_TSAN ?= build-tsan
 # make fuzz: seconds per target, and where the corpora grow (ignored by git).
 FUZZ_SECONDS       ?= 60
 FUZZ_OUT           ?= fuzz-out
@@ -17,7 +18,7 @@ PACKAGES := g++ cmake ninja-build pkg-config zlib1g-dev libpng-dev libdeflate-de
 
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 
-.PHONY: deps configure build test test-asan fuzz-build fuzz fuzz-smoke bench sample run install uninstall clean
+.PHONY: deps configure build test test-asan test-tsan fuzz-build fuzz fuzz-smoke bench sample run install uninstall clean
 
 # Asks dpkg which packages are missing and installs only those, so a second run costs nothing.
 deps:
@@ -45,6 +46,16 @@ test-asan: deps
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS)
 
+# ThreadSanitizer on the tests of the code that draws on two threads: the loader, the
+# drawing, the hostile files and the exporter.
+TSAN_TESTS := test_tileset_loader test_renderer test_hostile test_exporter
+test-tsan: deps
+	@cmake -S . -B $(BUILD_TSAN) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTNX_TSAN=ON \
+	  -DTNX_BUILD_GUI=OFF -DTNX_BUILD_BENCH=OFF >/dev/null
+	cmake --build $(BUILD_TSAN) -j $(JOBS) --target $(TSAN_TESTS)
+	cd $(BUILD_TSAN) && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+	  ctest --output-on-failure -j $(JOBS) -R '^(Loader|Renderer|Hostile|Exporter)'
+
 # The libFuzzer targets (clang++, every library instrumented with ASan and UBSan) and the
 # seed corpora the tileset writer makes for them.
 fuzz-build: deps
@@ -64,6 +75,7 @@ fuzz-smoke: fuzz-build
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) --no-print-directory test-asan
+	$(MAKE) --no-print-directory test-tsan
 	$(MAKE) --no-print-directory fuzz-smoke
 
 # The speed benchmarks on the optimised build: the open and the exporter (tnx_bench), then

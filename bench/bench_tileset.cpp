@@ -324,9 +324,11 @@ int main(int argc, char** argv)
             ->MeasureProcessCPUTime();
         benchmark::RegisterBenchmark(("ExportPalette/" + set.Name).c_str(), Export<TilesetExport::TFormat::Palette>,
                                      set)
-            ->Unit(benchmark::kMillisecond);
+            ->Unit(benchmark::kMillisecond)
+            ->MeasureProcessCPUTime();
         benchmark::RegisterBenchmark(("ExportRgb/" + set.Name).c_str(), Export<TilesetExport::TFormat::Rgb>, set)
-            ->Unit(benchmark::kMillisecond);
+            ->Unit(benchmark::kMillisecond)
+            ->MeasureProcessCPUTime();
         benchmark::RegisterBenchmark(("WithIndices/" + set.Name).c_str(), LoadAndDraw<DrawWithIndices>, set)
             ->Unit(benchmark::kMillisecond)
             ->MeasureProcessCPUTime();
@@ -357,22 +359,25 @@ int main(int argc, char** argv)
                   << std::setw(15) << MiB(cold.PeakKb) << Ratio(c.Cpu, b.Cpu) << '\n';
     }
 
-    // The exporter against the open and draw it starts with (CPU time).
+    // The exporter against the open and draw it starts with: wall time, as a user waits
+    // for both; the CPU time of all their threads in brackets.
     std::cout << "\nExport, target on 4096/1.24: (d)/(b) below 3\n"
               << std::left << std::setw(11) << "set" << std::setw(34) << "(d)/(b) ExportPalette / LoadDraw"
               << "(e)/(b) ExportRgb / LoadDraw\n";
     for (const TBenchSet& set : sets) {
-        const double b = reporter.Times("LoadDraw/" + set.Name).Cpu;
+        const auto b = reporter.Times("LoadDraw/" + set.Name);
+        const auto d = reporter.Times("ExportPalette/" + set.Name);
+        const auto e = reporter.Times("ExportRgb/" + set.Name);
         std::cout << std::left << std::setw(11) << set.Name << std::setw(34)
-                  << Ratio(reporter.Times("ExportPalette/" + set.Name).Cpu, b)
-                  << Ratio(reporter.Times("ExportRgb/" + set.Name).Cpu, b) << '\n';
+                  << Ratio(d.Real, b.Real) + " (" + Ratio(d.Cpu, b.Cpu) + ")"
+                  << Ratio(e.Real, b.Real) + " (" + Ratio(e.Cpu, b.Cpu) + ")" << '\n';
     }
 
     // The viewer's open, which keeps the palette index behind every pixel too.
     std::cout << "\nKeeping the indices: (f)/(b) WithIndices / LoadDraw\n";
     for (const TBenchSet& set : sets)
         std::cout << std::left << std::setw(11) << set.Name
-                  << Ratio(reporter.Times("WithIndices/" + set.Name).Cpu, reporter.Times("LoadDraw/" + set.Name).Cpu)
+                  << Ratio(reporter.Times("WithIndices/" + set.Name).Real, reporter.Times("LoadDraw/" + set.Name).Real)
                   << '\n';
 
     // What a viewer keeps: the largest set, then the small one, against the small one alone.

@@ -117,8 +117,13 @@ public:
         std::ofstream("/proc/self/clear_refs") << "5";
         FStartKb = StatusKb("VmRSS");
     }
+    // None under ThreadSanitizer, whose shadow memory (several times what the program
+    // touches) cannot be told apart from the program's own; the other builds check the bounds.
     std::optional<int64_t> GrowthKb() const
     {
+#if defined(__SANITIZE_THREAD__)
+        return std::nullopt;
+#endif
         const int64_t peak = StatusKb("VmHWM");
         if (peak < 0 || FStartKb < 0)
             return std::nullopt;

@@ -17,6 +17,8 @@
 #include <filesystem>
 #include <memory>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <ostream>
 #include <vector>
 
@@ -78,7 +80,8 @@ bool Put(const TPngSink& sink, const void* data, size_t size)
     return static_cast<bool>(sink.Stream->write(static_cast<const char*>(data), static_cast<std::streamsize>(size)));
 }
 
-void PutBigEndian(std::vector<uint8_t>& out, uint32_t value)
+template <typename TBytes>
+void PutBigEndian(TBytes& out, uint32_t value)
 {
     for (int shift = 24; shift >= 0; shift -= 8)
         out.push_back(static_cast<uint8_t>(value >> shift));
@@ -99,8 +102,87 @@ bool PutChunk(const TPngSink& sink, const char (&type)[5], const uint8_t* data, 
            Put(sink, tail.data(), tail.size());
 }
 
+using TCompressor = std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)>;
+
+TCompressor FastestCompressor()
+{
+    return TCompressor(libdeflate_alloc_compressor(1), libdeflate_free_compressor);
+}
+
+// zlib's raw deflate of size bytes at data, ended by a sync flush: byte-aligned and not
+// final, so that more deflate blocks may follow. Appended to out; false when zlib fails.
+bool DeflateNotFinal(const uint8_t* data, size_t size, TLargeVector<uint8_t>& out)
+{
+    z_stream zs{};
+    if (deflateInit2(&zs, 1, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return false;
+    const size_t start = out.size();
+    out.resize(start + deflateBound(&zs, static_cast<uLong>(size)) + 16);
+    zs.next_in = const_cast<uint8_t*>(data);
+    zs.avail_in = static_cast<uInt>(size);
+    zs.next_out = out.data() + start;
+    zs.avail_out = static_cast<uInt>(out.size() - start);
+    // The bound holds the flush's marker too; a full output would still be a failure.
+    const bool flushed = deflate(&zs, Z_SYNC_FLUSH) == Z_OK && zs.avail_in == 0 && zs.avail_out > 0;
+    out.resize(start + zs.total_out);
+    deflateEnd(&zs);
+    return flushed;
+}
+
+// Big images are deflated on two threads: zlib packs the first part and leaves it open,
+// libdeflate, about twice as fast, packs the rest as the final blocks, and the two parts
+// join into one zlib stream under the Adler-32 of the whole. Smaller ones are not worth a
+// thread.
+constexpr size_t DeflateBesideFrom = size_t(1) << 20;
+// zlib's share, so that both threads end together.
+constexpr double ZlibShare = 0.32;
+
+// size bytes at data as one zlib stream in out, at libdeflate's fastest level; false when
+// memory runs out.
+bool DeflateWhole(const TCompressor& compressor, const uint8_t* data, size_t size, TLargeVector<uint8_t>& out)
+{
+    out.resize(libdeflate_zlib_compress_bound(compressor.get(), size));
+    out.resize(libdeflate_zlib_compress(compressor.get(), data, size, out.data(), out.size()));
+    return !out.empty();
+}
+
+// The same stream, made on two threads where the image is big (see DeflateBesideFrom).
+bool Deflate(const uint8_t* data, size_t size, TLargeVector<uint8_t>& out)
+{
+    const TCompressor compressor = FastestCompressor();
+    if (!compressor)
+        return false;
+    if (size < DeflateBesideFrom || std::thread::hardware_concurrency() < 2)
+        return DeflateWhole(compressor, data, size, out);
+    const size_t split = static_cast<size_t>(static_cast<double>(size) * ZlibShare);
+    TLargeVector<uint8_t> first{0x78, 0x01}; // deflate, 32 KiB window, fastest
+    bool firstDone = false;
+    uLong firstSum = 1;
+    const auto packFirst = [&] {
+        firstDone = DeflateNotFinal(data, split, first);
+        firstSum = adler32_z(1, data, split);
+    };
+    std::thread beside;
+    try {
+        beside = std::thread(packFirst);
+    } catch (const std::system_error&) {
+        packFirst();
+    }
+    TLargeVector<uint8_t> rest(libdeflate_deflate_compress_bound(compressor.get(), size - split));
+    rest.resize(libdeflate_deflate_compress(compressor.get(), data + split, size - split, rest.data(), rest.size()));
+    const uLong restSum = adler32_z(1, data + split, size - split);
+    if (beside.joinable())
+        beside.join();
+    if (!firstDone || rest.empty())
+        return DeflateWhole(compressor, data, size, out); // zlib gave up: one thread does it all
+    out = std::move(first);
+    out.insert(out.end(), rest.begin(), rest.end());
+    PutBigEndian(out, static_cast<uint32_t>(adler32_combine(firstSum, restSum, static_cast<z_off_t>(size - split))));
+    return true;
+}
+
 // The palette image is written here rather than through libpng: its indices go through
-// libdeflate, whose whole-buffer deflate is several times faster than zlib's at the same
+// libdeflate (Deflate above), whose whole-buffer deflate is twice as fast as zlib's at the same
 // size. Each row is filtered "Up" (the difference from the row above), which turns the
 // vertical runs and gradients of tiles into zeros and small values; at level 1 that
 // gives a file a third smaller than no filter, for less work than the adaptive filters.
@@ -125,19 +207,12 @@ bool EncodeIndexedPng(const TPngSink& sink, const TIndexedImage& image, TPngFail
         for (size_t x = 0; x < width; ++x)
             out[1 + x] = static_cast<uint8_t>(row[x] - above[x]);
     }
-    const std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)> compressor(
-        libdeflate_alloc_compressor(1), libdeflate_free_compressor);
-    if (!compressor) {
+    TLargeVector<uint8_t> packed;
+    if (!Deflate(filtered.data(), size, packed)) {
         std::snprintf(failure.Text, sizeof failure.Text, "out of memory");
         return false;
     }
-    const size_t bound = libdeflate_zlib_compress_bound(compressor.get(), size);
-    TLargeVector<uint8_t> packed(bound);
-    const size_t packedSize = libdeflate_zlib_compress(compressor.get(), filtered.data(), size, packed.data(), bound);
-    if (packedSize == 0) {
-        std::snprintf(failure.Text, sizeof failure.Text, "compression failed");
-        return false;
-    }
+    const size_t packedSize = packed.size();
 
     std::vector<uint8_t> header;
     PutBigEndian(header, static_cast<uint32_t>(width));
