@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include "tileset/Hack.h"
 #include "tileset/HackTileset.h"
 
 #include <cstring>
@@ -244,7 +245,8 @@ TEST_F(Renderer, DrawingBesideTheInflationGivesWhatSinglePixelWritesGive)
         {whole, "in order"},
         {recorded(size / 3), "recorded smaller: the output moves on the way"},
         {recorded(size - 1), "recorded one byte short"},
-        {recorded(256 << 20), "recorded as large as a section may be"},
+        {recorded(Hack::MaxUnpackedSectionSize), "recorded as large as a section may be"},
+        {recorded(std::numeric_limits<int32_t>::max()), "recorded beyond what a section may be"},
         {recorded(0), "recorded as empty"},
         {cut, "cut off halfway"},
         {withAddresses([](int i) { return (Tiles - 1 - i) * TilePixelCount; }), "in reverse order"},
