@@ -5,6 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <bit>
@@ -16,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <functional>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -135,7 +139,7 @@ bool DeflateNotFinal(const uint8_t* data, size_t size, TLargeVector<uint8_t>& ou
 // thread.
 constexpr size_t DeflateBesideFrom = size_t(1) << 20;
 // zlib's share, so that both threads end together.
-constexpr double ZlibShare = 0.32;
+constexpr double ZlibShare = 0.34;
 
 // size bytes at data as one zlib stream in out, at libdeflate's fastest level; false when
 // memory runs out.
@@ -146,19 +150,29 @@ bool DeflateWhole(const TCompressor& compressor, const uint8_t* data, size_t siz
     return !out.empty();
 }
 
-// The same stream, made on two threads where the image is big (see DeflateBesideFrom).
-bool Deflate(const uint8_t* data, size_t size, TLargeVector<uint8_t>& out)
+// The bytes of rows [first, last) of what is deflated, written by prepare before they are read.
+using TPrepareRows = std::function<void(size_t first, size_t last)>;
+
+// rows × rowSize bytes at data as one zlib stream in out, made on two threads where the image
+// is big (see DeflateBesideFrom); each thread prepares the rows it deflates. False when memory
+// runs out.
+bool Deflate(uint8_t* data, size_t rows, size_t rowSize, const TPrepareRows& prepare, TLargeVector<uint8_t>& out)
 {
     const TCompressor compressor = FastestCompressor();
     if (!compressor)
         return false;
-    if (size < DeflateBesideFrom || std::thread::hardware_concurrency() < 2)
+    const size_t size = rows * rowSize;
+    if (size < DeflateBesideFrom || std::thread::hardware_concurrency() < 2) {
+        prepare(0, rows);
         return DeflateWhole(compressor, data, size, out);
-    const size_t split = static_cast<size_t>(static_cast<double>(size) * ZlibShare);
+    }
+    const size_t firstRows = static_cast<size_t>(static_cast<double>(rows) * ZlibShare);
+    const size_t split = firstRows * rowSize;
     TLargeVector<uint8_t> first{0x78, 0x01}; // deflate, 32 KiB window, fastest
     bool firstDone = false;
     uLong firstSum = 1;
     const auto packFirst = [&] {
+        prepare(0, firstRows);
         firstDone = DeflateNotFinal(data, split, first);
         firstSum = adler32_z(1, data, split);
     };
@@ -168,6 +182,7 @@ bool Deflate(const uint8_t* data, size_t size, TLargeVector<uint8_t>& out)
     } catch (const std::system_error&) {
         packFirst();
     }
+    prepare(firstRows, rows);
     TLargeVector<uint8_t> rest(libdeflate_deflate_compress_bound(compressor.get(), size - split));
     rest.resize(libdeflate_deflate_compress(compressor.get(), data + split, size - split, rest.data(), rest.size()));
     const uLong restSum = adler32_z(1, data + split, size - split);
@@ -179,6 +194,29 @@ bool Deflate(const uint8_t* data, size_t size, TLargeVector<uint8_t>& out)
     out.insert(out.end(), rest.begin(), rest.end());
     PutBigEndian(out, static_cast<uint32_t>(adler32_combine(firstSum, restSum, static_cast<z_off_t>(size - split))));
     return true;
+}
+
+// Row y of image filtered "Up" into out: the filter type, then each index less the one above.
+void FilterRow(const TIndexedImage& image, size_t y, uint8_t* out)
+{
+    const auto width = static_cast<size_t>(image.Width);
+    const uint8_t* row = image.Row(static_cast<int>(y));
+    *out++ = 2; // Up
+    if (y == 0) {
+        std::memcpy(out, row, width);
+        return;
+    }
+    const uint8_t* above = image.Row(static_cast<int>(y - 1));
+    size_t x = 0;
+#if defined(__SSE2__)
+    for (; x + 16 <= width; x += 16) {
+        const __m128i difference = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)),
+                                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(above + x)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), difference);
+    }
+#endif
+    for (; x < width; ++x)
+        out[x] = static_cast<uint8_t>(row[x] - above[x]);
 }
 
 // The palette image is written here rather than through libpng: its indices go through
@@ -193,22 +231,13 @@ bool EncodeIndexedPng(const TPngSink& sink, const TIndexedImage& image, TPngFail
     // Neither buffer is cleared first: every byte of the one is written, and of the other
     // only what deflate wrote is used. Large and fresh, they would cost as much to clear as
     // to fill, and they are given huge pages for the same reason.
-    const size_t size = height * (width + 1);
-    TLargeVector<uint8_t> filtered(size);
-    for (size_t y = 0; y < height; ++y) {
-        uint8_t* out = filtered.data() + y * (width + 1);
-        const uint8_t* row = image.Row(static_cast<int>(y));
-        out[0] = 2; // Up
-        if (y == 0) {
-            std::memcpy(out + 1, row, width);
-            continue;
-        }
-        const uint8_t* above = image.Row(static_cast<int>(y - 1));
-        for (size_t x = 0; x < width; ++x)
-            out[1 + x] = static_cast<uint8_t>(row[x] - above[x]);
-    }
+    TLargeVector<uint8_t> filtered(height * (width + 1));
+    const auto filter = [&](size_t first, size_t last) {
+        for (size_t y = first; y < last; ++y)
+            FilterRow(image, y, filtered.data() + y * (width + 1));
+    };
     TLargeVector<uint8_t> packed;
-    if (!Deflate(filtered.data(), size, packed)) {
+    if (!Deflate(filtered.data(), height, width + 1, filter, packed)) {
         std::snprintf(failure.Text, sizeof failure.Text, "out of memory");
         return false;
     }
