@@ -137,7 +137,7 @@ bool DeflateNotFinal(const uint8_t* data, size_t size, TLargeVector<uint8_t>& ou
 // libdeflate, about twice as fast, packs the rest as the final blocks, and the two parts
 // join into one zlib stream under the Adler-32 of the whole. Smaller ones are not worth a
 // thread.
-constexpr size_t DeflateBesideFrom = size_t(1) << 20;
+constexpr size_t DeflateBesideFrom = size_t(256) << 10;
 // zlib's share, so that both threads end together.
 constexpr double ZlibShare = 0.34;
 
