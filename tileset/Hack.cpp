@@ -172,7 +172,7 @@ TUnpackResult InflateSection(int32_t index, TMemoryStream& target, TInflateWatch
         // size that lies costs address space only, never touched; where even that is refused,
         // the room grows as below.
         const int64_t recorded = (*UnpackedSizes)[static_cast<size_t>(index)];
-        if (watcher && recorded > 0 && recorded <= MaxUnpackedSectionSize && out.Capacity() < size_t(recorded)) {
+        if (watch.Active() && recorded > 0 && recorded <= MaxUnpackedSectionSize && out.Capacity() < size_t(recorded)) {
             try {
                 out.Reserve(static_cast<size_t>(recorded));
             } catch (const std::bad_alloc&) {
