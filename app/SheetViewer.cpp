@@ -1,6 +1,7 @@
 #include "SheetViewer.h"
 
 #include "app/AppIdentity.h"
+#include "app/MenuItems.h"
 #include "app/PalettePanel.h"
 #include "app/TileSetVieverU.h"
 #include "platform/TRegistry.h"
@@ -79,16 +80,10 @@ void TSheetViewer::BuildPalette()
 void TSheetViewer::BuildMenu()
 {
     // The View menu others may have begun (Reload): these items go first in it.
-    View1 = FForm.MainMenu1->findChild<QMenu*>(QStringLiteral("View1"), Qt::FindDirectChildrenOnly);
-    if (!View1) {
-        View1 = FForm.MainMenu1->addMenu(QStringLiteral("&View"));
-        View1->setObjectName(QStringLiteral("View1"));
-    }
+    View1 = MenuOf(*FForm.MainMenu1, QStringLiteral("View1"), QStringLiteral("&View"));
     QAction* const others = View1->actions().value(0);
-    const auto add = [this, others](const char* name, const QString& text, QList<QKeySequence> keys = {}) {
-        auto* action = new QAction(text, View1);
-        action->setObjectName(QString::fromUtf8(name));
-        action->setShortcuts(keys);
+    const auto add = [this, others](const char* name, const QString& text, const QList<QKeySequence>& keys = {}) {
+        QAction* action = NewAction(View1, QString::fromUtf8(name), text, keys);
         View1->insertAction(others, action);
         return action;
     };

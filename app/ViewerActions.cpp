@@ -1,6 +1,7 @@
 #include "ViewerActions.h"
 
 #include "app/FolderSteps.h"
+#include "app/MenuItems.h"
 #include "app/RecentFiles.h"
 #include "app/SheetViewer.h"
 #include "app/TileSetVieverU.h"
@@ -50,25 +51,6 @@ bool LooksComplete(const QString& path)
     return file.size() >= int64_t(HeaderSize) + info + image;
 }
 
-// A menu of the menu bar found by its object name, or made and added at its end.
-QMenu* MenuOf(QMenuBar& bar, const QString& name, const QString& title)
-{
-    if (auto* menu = bar.findChild<QMenu*>(name, Qt::FindDirectChildrenOnly))
-        return menu;
-    auto* menu = new QMenu(title, &bar);
-    menu->setObjectName(name);
-    bar.addMenu(menu);
-    return menu;
-}
-
-QAction* NewAction(QObject* parent, const QString& name, const QString& text, const QKeySequence& key)
-{
-    auto* action = new QAction(text, parent);
-    action->setObjectName(name);
-    action->setShortcut(key);
-    return action;
-}
-
 } // namespace
 
 TViewerActions::TViewerActions(TForm58& form) : QObject(&form), FForm(form)
@@ -77,11 +59,11 @@ TViewerActions::TViewerActions(TForm58& form) : QObject(&form), FForm(form)
     OpenRecent1 = new QMenu(QStringLiteral("Open &Recent"), FForm.Fike1);
     OpenRecent1->setObjectName(QStringLiteral("OpenRecent1"));
     Export1 = NewAction(this, QStringLiteral("Export1"), QStringLiteral("&Export Sheet\u2026"),
-                        QKeySequence(Qt::CTRL | Qt::Key_E));
+                        {QKeySequence(Qt::CTRL | Qt::Key_E)});
     NextTileset1 = NewAction(this, QStringLiteral("NextTileset1"), QStringLiteral("&Next Tileset in Folder"),
-                             QKeySequence(Qt::CTRL | Qt::Key_PageDown));
+                             {QKeySequence(Qt::CTRL | Qt::Key_PageDown)});
     PreviousTileset1 = NewAction(this, QStringLiteral("PreviousTileset1"),
-                                 QStringLiteral("&Previous Tileset in Folder"), QKeySequence(Qt::CTRL | Qt::Key_PageUp));
+                                 QStringLiteral("&Previous Tileset in Folder"), {QKeySequence(Qt::CTRL | Qt::Key_PageUp)});
     // The designed items keep their places: Open first, Close Program last.
     FForm.Fike1->insertMenu(FForm.Close1, OpenRecent1);
     FForm.Fike1->insertAction(FForm.Close1, Export1);
@@ -91,10 +73,10 @@ TViewerActions::TViewerActions(TForm58& form) : QObject(&form), FForm(form)
     FForm.Fike1->insertSeparator(FForm.Close1);
 
     Edit1 = MenuOf(bar, QStringLiteral("Edit1"), QStringLiteral("&Edit"));
-    Copy1 = NewAction(this, QStringLiteral("Copy1"), QStringLiteral("&Copy"), QKeySequence(Qt::CTRL | Qt::Key_C));
+    Copy1 = NewAction(this, QStringLiteral("Copy1"), QStringLiteral("&Copy"), {QKeySequence(Qt::CTRL | Qt::Key_C)});
     Edit1->addAction(Copy1);
     View1 = MenuOf(bar, QStringLiteral("View1"), QStringLiteral("&View"));
-    Reload1 = NewAction(this, QStringLiteral("Reload1"), QStringLiteral("&Reload"), QKeySequence(Qt::Key_F5));
+    Reload1 = NewAction(this, QStringLiteral("Reload1"), QStringLiteral("&Reload"), {QKeySequence(Qt::Key_F5)});
     View1->addAction(Reload1);
 
     connect(Reload1, &QAction::triggered, this, [this] { Reload(false); });
