@@ -16,6 +16,7 @@
 // The paint of the viewer's pane is timed by tnx_bench_paint (bench_paint.cpp).
 
 #include "TimesReporter.h"
+#include "platform/ProcessStatus.h"
 #include "platform/TTempDir.h"
 #include "tileset/TilesetWriter.h"
 #include "tileset/HackTileset.h"
@@ -167,18 +168,6 @@ void Export(benchmark::State& state, const TBenchSet& set)
     state.counters["png_bytes"] = static_cast<double>(std::filesystem::file_size(output));
 }
 
-// A value of /proc/self/status in kB, or -1 where there is none.
-long StatusKb(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string prefix = std::string(field) + ":";
-    while (std::getline(status, line))
-        if (line.rfind(prefix, 0) == 0)
-            return std::stol(line.substr(prefix.size()));
-    return -1;
-}
-
 double ProcessCpuSeconds()
 {
     timespec t{};
@@ -200,7 +189,7 @@ int RunChild(int count, char** paths)
         cpu = ProcessCpuSeconds() - cpuStart;
         wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     }
-    std::printf("%.9f %.9f %ld %ld\n", wall, cpu, StatusKb("VmHWM"), StatusKb("VmRSS"));
+    std::printf("%.9f %.9f %ld %ld\n", wall, cpu, long(StatusKb("VmHWM")), long(StatusKb("VmRSS")));
     return 0;
 }
 

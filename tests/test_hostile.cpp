@@ -5,6 +5,7 @@
 
 #include "TestSupport.h"
 
+#include "platform/ProcessStatus.h"
 #include "tileset/Hack.h"
 #include "tileset/HackTileset.h"
 
@@ -95,17 +96,6 @@ constexpr size_t LargestSheet = LargeMemory::BlockSize(size_t(SheetWidth) * Shee
 // Growth of the peak resident size allowed for a row, with room for the sanitizers.
 constexpr int64_t PeakGrowthBoundKb = 400 * 1024;
 constexpr int64_t LargestSetPeakGrowthBoundKb = 700 * 1024; // 192 MiB pixels + 256 MiB sheet
-
-// A value of /proc/self/status in kB, or -1 where there is none.
-int64_t StatusKb(const std::string& field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field + ":", 0) == 0)
-            return std::stoll(line.substr(field.size() + 1));
-    return -1;
-}
 
 // The peak resident size from now on. Where the kernel lets the peak be reset (Linux, writing
 // 5 to clear_refs), it is measured from the current size; elsewhere from the earlier peak,

@@ -10,6 +10,7 @@
 #include "app/CopyDataServer.h"
 #include "app/SingleInstance.h"
 #include "app/TileSetVieverU.h"
+#include "platform/ProcessStatus.h"
 #include "platform/CopyData.h"
 #include "platform/LocalSocket.h"
 #include "platform/TInstanceMutex.h"
@@ -622,21 +623,16 @@ TEST(SingleInstance, IdleConnectionsAndRunningOutOfDescriptorsNeverStopTheListen
     }
 }
 
-size_t ResidentKiB(pid_t pid)
+int64_t ResidentKiB(pid_t pid)
 {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stoul(line.substr(6));
-    return 0;
+    return StatusKb("VmRSS", std::to_string(pid));
 }
 
 TEST(SingleInstance, BytesAfterARecordAreNeverReadSoMemoryStaysBounded)
 {
     TPlace place;
     auto first = StartFirst(place);
-    const size_t before = ResidentKiB(first->Pid());
+    const int64_t before = ResidentKiB(first->Pid());
     // A record naming no file puts up a box, then bytes pour in behind it.
     const int fd = IdleConnection(place.Socket());
     ASSERT_GE(fd, 0);
@@ -658,7 +654,7 @@ TEST(SingleInstance, BytesAfterARecordAreNeverReadSoMemoryStaysBounded)
     EXPECT_LT(sent, size_t(16) << 20);
     // Under the sanitizers the box alone costs some 50 MiB of shadow memory and quarantine;
     // what counts is that the 256 MiB offered never arrive.
-    const size_t boundKiB = SanitizerBuild ? 128 * 1024 : 32 * 1024;
+    const int64_t boundKiB = SanitizerBuild ? 128 * 1024 : 32 * 1024;
     EXPECT_LT(ResidentKiB(first->Pid()), before + boundKiB);
     std::cout << "sent " << sent / 1024 << " KiB after the record; resident " << before << " KiB before, "
               << ResidentKiB(first->Pid()) << " KiB after\n";
