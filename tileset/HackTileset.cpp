@@ -186,13 +186,12 @@ void ExpandTile(size_t i, const uint8_t* indices, const TColourTable& colours,
     }
 }
 
-// The steps of ExpandTilePixels before the per-tile work.
+// The steps of ExpandTilePixels and the drawing before the image section is inflated.
 void PrepareTiles()
 {
     LoadPalette();
     LoadTileAddresses();
-    ResizeDiscarding(TilePixels, static_cast<size_t>(CheckedTileCount()));
-    EnsureSection(ImageSection);
+    ResizeDiscarding(TilePixels, TileAddresses.size());
 }
 
 } // namespace
@@ -306,6 +305,7 @@ void LoadTileAddresses()
 void ExpandTilePixels()
 {
     PrepareTiles();
+    EnsureSection(ImageSection);
     const TColourTable colours = ColourTable();
     std::array<uint8_t, TilePixelCount> spare;
     for (size_t i = 0; i < TileAddresses.size(); ++i)
@@ -422,10 +422,8 @@ void DrawSheet(TBitmap32& sheet, TIndexSheet* indexSheet)
 {
     // ExpandTilePixels and the drawing in one pass over the tiles: each pixel's colour is
     // looked up once, for TilePixels and the sheet alike.
-    LoadPalette();
-    LoadTileAddresses();
+    PrepareTiles();
     const size_t n = TileAddresses.size();
-    ResizeDiscarding(TilePixels, n);
     // Every pixel is set below, so neither sheet is cleared first.
     sheet.SetSizeForOverwrite(SheetWidth, SheetHeight(static_cast<int32_t>(n)));
     if (indexSheet)
