@@ -156,7 +156,7 @@ using TPrepareRows = std::function<void(size_t first, size_t last)>;
 // rows × rowSize bytes at data as one zlib stream in out, made on two threads where the image
 // is big (see DeflateBesideFrom); each thread prepares the rows it deflates. False when memory
 // runs out.
-bool Deflate(uint8_t* data, size_t rows, size_t rowSize, const TPrepareRows& prepare, TLargeVector<uint8_t>& out)
+bool Deflate(const uint8_t* data, size_t rows, size_t rowSize, const TPrepareRows& prepare, TLargeVector<uint8_t>& out)
 {
     const TCompressor compressor = FastestCompressor();
     if (!compressor)
