@@ -10,29 +10,54 @@ FUZZ_OUT           ?= fuzz-out
 FUZZ_SMOKE_SECONDS ?= 30
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 
-# Debian packages the build and the tests need.
-PACKAGES := g++ cmake ninja-build pkg-config zlib1g-dev libpng-dev libdeflate-dev qt6-base-dev \
-            libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core \
-            desktop-file-utils libxml2-utils shared-mime-info libglib2.0-bin \
-            clang libclang-rt-14-dev xvfb openbox xdotool
+# Debian packages. What building and running the viewer and the tools needs: make run,
+# make sample and make install install only these, so a first run waits for no test tools.
+RUN_PACKAGES  := g++ cmake ninja-build pkg-config zlib1g-dev libpng-dev libdeflate-dev qt6-base-dev \
+                 fonts-dejavu-core
+# make deb besides: dpkg-shlibdeps works out the package's library dependencies.
+DEB_PACKAGES  := dpkg-dev
+# The tests, the benchmarks and the fuzzing besides: make build, make test, make bench and
+# make fuzz install everything.
+TEST_PACKAGES := libgtest-dev libgmock-dev libbenchmark-dev \
+                 desktop-file-utils libxml2-utils shared-mime-info libglib2.0-bin \
+                 clang libclang-rt-14-dev xvfb openbox xdotool groff-base man-db $(DEB_PACKAGES)
+PACKAGES      := $(RUN_PACKAGES) $(TEST_PACKAGES)
 
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 
-.PHONY: deps configure build test test-asan test-tsan fuzz-build fuzz fuzz-smoke bench sample run install uninstall clean
+.PHONY: deps deps-run deps-deb configure configure-run build-run deb test test-asan test-tsan fuzz-build fuzz fuzz-smoke bench sample run install uninstall clean
 
-# Asks dpkg which packages are missing and installs only those, so a second run costs nothing.
-deps:
-	@missing=""; \
-	for p in $(PACKAGES); do \
+# Asks dpkg which of the packages $(1) are missing and installs only those, so a second
+# run costs nothing.
+define install_missing
+@missing=""; \
+	for p in $(1); do \
 	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'install ok installed' || missing="$$missing $$p"; \
 	done; \
 	if [ -n "$$missing" ]; then \
 	  echo "Installing:$$missing"; \
 	  $(SUDO) apt-get update && DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y --no-install-recommends $$missing; \
 	fi
+endef
 
+deps:
+	$(call install_missing,$(PACKAGES))
+deps-run:
+	$(call install_missing,$(RUN_PACKAGES))
+deps-deb:
+	$(call install_missing,$(RUN_PACKAGES) $(DEB_PACKAGES))
+
+# Everything: the viewer, the tools, the tests and the benchmarks.
 configure: deps
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTNX_BUILD_GUI=ON \
+	  -DTNX_BUILD_TESTS=ON -DTNX_BUILD_BENCH=ON >/dev/null
+
+# The viewer and the tools alone, for make run, make sample, make install and make deb. A
+# build folder made here leaves the tests and the benchmarks out (so their libraries need
+# not be installed); one that make build or make test made keeps them.
+configure-run: deps-run
+	@if [ -f $(BUILD)/CMakeCache.txt ]; then set --; else set -- -DTNX_BUILD_TESTS=OFF -DTNX_BUILD_BENCH=OFF; fi; \
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTNX_BUILD_GUI=ON "$$@" >/dev/null
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -92,7 +117,13 @@ SAMPLE     := $(BUILD)/sample.tnx
 VIEWER     := $(BUILD)/app/TileSetViewer
 SCREENSHOT := $(BUILD)/screenshot.png
 
-run: build $(if $(FILE),,$(SAMPLE))
+# What make run builds: the viewer and the sample generator, not the tests.
+RUN_TARGETS := TileSetViewer tileset-sample
+
+build-run: configure-run
+	cmake --build $(BUILD) -j $(JOBS) --target $(RUN_TARGETS)
+
+run: build-run $(if $(FILE),,$(SAMPLE))
 	@file="$${FILE:-$(SAMPLE)}"; \
 	if [ ! -f "$$file" ]; then echo "make run: no such file: $$file" >&2; exit 1; fi; \
 	case "$$file" in -*) file="./$$file";; esac; \
@@ -106,7 +137,7 @@ run: build $(if $(FILE),,$(SAMPLE))
 # A sample tileset of 300 tiles made by our own generator: what make run shows when no FILE
 # is given.
 sample: $(SAMPLE)
-$(SAMPLE): build
+$(SAMPLE): build-run
 	$(BUILD)/tools/tileset-sample $@
 
 # make install [PREFIX=dir]: the programs, the desktop entry, the MIME type and the icons
@@ -120,7 +151,7 @@ INSTROOT := $(DESTDIR)$(abspath $(PREFIX))
 # Builds only the programs it installs, not the tests.
 INSTALLED_TARGETS := TileSetViewer tileset-export tileset-sample
 
-install: configure
+install: configure-run
 	cmake --build $(BUILD) -j $(JOBS) --target $(INSTALLED_TARGETS)
 	cmake --install $(BUILD) --prefix "$(abspath $(PREFIX))"
 	@if [ -z "$(DESTDIR)" ]; then desktop/refresh-caches.sh "$(INSTROOT)/share"; fi
