@@ -104,11 +104,13 @@ test: build
 	$(MAKE) --no-print-directory fuzz-smoke
 
 # The speed benchmarks on the optimised build: the open and the exporter (tnx_bench), then
-# the paint of the viewer's pane (tnx_bench_paint; PAINT_ARGS for its own flags).
+# the paint of the viewer's pane (tnx_bench_paint; PAINT_ARGS for its own flags), then the
+# thumbnailer's process on a full set.
 bench: configure
-	cmake --build $(BUILD) -j $(JOBS) --target tnx_bench tnx_bench_paint
+	cmake --build $(BUILD) -j $(JOBS) --target tnx_bench tnx_bench_paint tileset-thumbnailer tileset-sample
 	$(BUILD)/bench/tnx_bench $(ARGS)
 	$(BUILD)/bench/tnx_bench_paint $(PAINT_ARGS)
+	bench/thumbnailer.sh $(BUILD)
 
 # make run [FILE=path]: the viewer on FILE, or on the generated sample. Without a display
 # the same window is rendered offscreen to $(SCREENSHOT) instead. FILE reaches the shell
@@ -149,7 +151,7 @@ PREFIX   ?= /usr/local
 INSTROOT := $(DESTDIR)$(abspath $(PREFIX))
 
 # Builds only the programs it installs, not the tests.
-INSTALLED_TARGETS := TileSetViewer tileset-export tileset-sample
+INSTALLED_TARGETS := TileSetViewer tileset-export tileset-sample tileset-thumbnailer
 
 install: configure-run
 	cmake --build $(BUILD) -j $(JOBS) --target $(INSTALLED_TARGETS)

@@ -6,7 +6,11 @@
 # theme looks, each PNG of the size its folder names; then uninstall.sh removes exactly
 # the installed files.
 # The desktop's default application for the file type is checked after the install's own
-# refresh of the databases under the prefix, as `make install` runs it.
+# refresh of the databases under the prefix, as `make install` runs it; then a file is opened
+# as a file manager opens it, and the entry must start the viewer from the prefix, which is
+# not on PATH and whose name holds a space, a quote and a dollar sign. The thumbnailer is run
+# as file managers run it, from its installed .thumbnailer file, on good, damaged and
+# hostile files.
 set -eu
 cmake=$1
 build=$2
@@ -30,7 +34,7 @@ fail() {
   failures=$((failures + 1))
 }
 
-prefix="$tmp/prefix"
+prefix="$tmp/pre fix's \$HOME"
 "$cmake" --install "$build" --prefix "$prefix" >"$tmp/install.log" || { cat "$tmp/install.log" >&2; exit 1; }
 cp "$manifest" "$tmp/manifest"
 
@@ -46,7 +50,7 @@ entry="$prefix/share/applications/$id.desktop"
 if [ -f "$entry" ]; then
   remarks=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate rejects the entry"
   [ -z "$remarks" ] || fail "desktop-file-validate: $remarks"
-  for line in "Exec=TileSetViewer %f" "Icon=$id" "MimeType=$mimetype;" "Categories=Graphics;Viewer;" \
+  for line in "TryExec=$prefix/bin/TileSetViewer" "Icon=$id" "MimeType=$mimetype;" "Categories=Graphics;Viewer;" \
               "StartupWMClass=Tarnix TileSet Viewer" "Type=Application"; do
     grep -qxF "$line" "$entry" || fail "the desktop entry lacks the line $line"
   done
@@ -110,6 +114,90 @@ sh "$here/../desktop/refresh-caches.sh" "$prefix/share" >"$tmp/refresh.log" 2>&1
 grep -q "failed" "$tmp/refresh.log" && fail "refresh-caches.sh: $(cat "$tmp/refresh.log")"
 app=$(default_app)
 [ "$app" = "$id.desktop" ] || fail "the default application for $mimetype is '$app', not $id.desktop"
+
+# Opening a tileset as a file manager does, with PATH as a session has it (without the
+# prefix): the entry starts the installed viewer on the file. Without a display the viewer
+# runs offscreen; it is found by its program's path, which only it has, and ended.
+mkdir -m 700 "$tmp/runtime"
+cp "$tmp/sample.tnx" "$tmp/opened.tnx"
+env -u DISPLAY -u WAYLAND_DISPLAY PATH=/usr/bin:/bin GIO_USE_VFS=local QT_QPA_PLATFORM=offscreen \
+  XDG_RUNTIME_DIR="$tmp/runtime" XDG_CONFIG_HOME="$tmp/config" XDG_DATA_HOME="$prefix/share" XDG_DATA_DIRS=/usr/share \
+  gio open "$tmp/opened.tnx" >"$tmp/open.log" 2>&1 || fail "gio open fails: $(cat "$tmp/open.log")"
+viewer_pid() {
+  for exe in /proc/[0-9]*/exe; do
+    if [ "$(readlink "$exe" 2>/dev/null)" = "$prefix/bin/TileSetViewer" ]; then
+      pid=${exe#/proc/}
+      echo "${pid%/exe}"
+      return
+    fi
+  done
+}
+pid=""
+waited=0
+while [ -z "$pid" ] && [ "$waited" -lt 200 ]; do
+  pid=$(viewer_pid)
+  [ -n "$pid" ] || { sleep 0.1; waited=$((waited + 1)); }
+done
+if [ -n "$pid" ]; then
+  tr '\0' '\n' <"/proc/$pid/cmdline" | grep -qxF "$tmp/opened.tnx" || fail "the viewer was started without the file"
+  kill "$pid"
+  while kill -0 "$pid" 2>/dev/null; do sleep 0.1; done
+else
+  fail "opening a tileset did not start $prefix/bin/TileSetViewer: $(cat "$tmp/open.log")"
+fi
+
+# The thumbnailer as file managers run it: the Exec line of its file, the key file's escapes
+# undone, %i and %o replaced by the file names in shell quotes, %s by the size and %% by %,
+# then split as a shell splits words, without running a shell.
+thumbnailer="$prefix/share/thumbnailers/tarnix-tileset.thumbnailer"
+grep -qxF "MimeType=$mimetype;" "$thumbnailer" || fail "the thumbnailer file does not name $mimetype"
+grep -qxF "TryExec=$prefix/bin/tileset-thumbnailer" "$thumbnailer" || fail "the thumbnailer file's TryExec is not the installed program"
+exec_line=$(sed -n 's/^Exec=//p' "$thumbnailer" | sed 's/\\s/ /g; s/\\\\/\\/g')
+shell_quote() {
+  printf "'%s'" "$(printf '%s' "$1" | sed "s/'/'\\\\''/g")"
+}
+thumbnail() { # INPUT OUTPUT SIZE: runs the command; its exit status
+  command=""
+  rest=$exec_line
+  while [ -n "$rest" ]; do
+    case "$rest" in
+      %i*) command="$command$(shell_quote "$1")"; rest=${rest#%i} ;;
+      %o*) command="$command$(shell_quote "$2")"; rest=${rest#%o} ;;
+      %s*) command="$command$3"; rest=${rest#%s} ;;
+      %%*) command="$command%"; rest=${rest#%%} ;;
+      *) command="$command${rest%"${rest#?}"}"; rest=${rest#?} ;;
+    esac
+  done
+  printf '%s\n' "$command" | PATH=/usr/bin:/bin xargs sh -c 'exec "$@"' sh 2>>"$tmp/thumbnail.log"
+}
+# The side of a PNG: its IHDR's width (big-endian, bytes 16 to 19) or height (20 to 23).
+png_side() {
+  od -An -tu1 -j"$2" -N4 "$1" | awk '{ print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4 }'
+}
+mkdir "$tmp/thumbnails"
+"$prefix/bin/tileset-sample" "$tmp/it's a \"full\" set.tnx" --tiles 4096 >/dev/null
+head -c 30000 "$tmp/sample.tnx" >"$tmp/cut short.tnx"
+# A header that lies: an info section of 2 GiB packed, which puts the image section past the
+# end of the file.
+cp "$tmp/sample.tnx" "$tmp/hostile.tnx"
+printf '\377\377\377\177' | dd of="$tmp/hostile.tnx" bs=1 seek=230 conv=notrunc status=none
+for size in 128 256 512; do
+  for input in "it's a \"full\" set.tnx" sample.tnx; do
+    output="$tmp/thumbnails/$size.png"
+    rm -f "$output"
+    thumbnail "$tmp/$input" "$output" "$size" || fail "the thumbnailer fails on $input at $size"
+    width=$(png_side "$output" 16)
+    height=$(png_side "$output" 20)
+    [ "$width" -ge 1 ] && [ "$width" -le "$size" ] && [ "$height" -ge 1 ] && [ "$height" -le "$size" ] ||
+      fail "the thumbnail of $input at $size is $width x $height"
+  done
+done
+rm -f "$tmp"/thumbnails/*
+for input in "cut short.tnx" hostile.tnx not-a-tileset; do
+  if thumbnail "$tmp/$input" "$tmp/thumbnails/out.png" 128; then fail "the thumbnailer takes $input"; fi
+done
+left=$(ls -A "$tmp/thumbnails")
+[ -z "$left" ] || fail "failed thumbnails left $left"
 
 # The uninstall removes every installed file and nothing else; the databases the refresh
 # built stay, and forget the viewer once refreshed again.

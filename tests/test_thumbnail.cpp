@@ -1,0 +1,347 @@
+// The thumbnailer: the preview's size and pixels in-process, then its program on good,
+// damaged and hostile files, each with the exit status, what is left in the output folder
+// and the peak resident size of the process.
+
+#include "TestSupport.h"
+
+#include "tileset/HackTileset.h"
+#include "tools/Thumbnail.h"
+
+#include <png.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
+
+namespace {
+
+using namespace TilesetFormat;
+using TilesetExport::TStatus;
+using TilesetWriter::Bytes;
+using TilesetWriter::PatternContent;
+
+Bytes Serialized(const TilesetWriter::TTilesetContent& content)
+{
+    return TilesetWriter::MakeTileset(content).Serialize();
+}
+
+// The RGB pixels of a PNG (0x00BBGGRR), or an empty bitmap when it cannot be read.
+TBitmap32 ReadPng(const std::string& path)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    TBitmap32 bitmap;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return bitmap;
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<uint32_t> pixels(size_t(image.width) * image.height);
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr))
+        return bitmap;
+    bitmap.SetSize(static_cast<int>(image.width), static_cast<int>(image.height));
+    for (int y = 0; y < bitmap.Height(); ++y)
+        for (int x = 0; x < bitmap.Width(); ++x) // RGBA bytes, read little-endian: alpha on top
+            bitmap.ScanLine(y)[x] = pixels[size_t(y) * image.width + size_t(x)] & 0x00FFFFFF;
+    return bitmap;
+}
+
+class ThumbnailTest : public ::testing::Test {
+protected:
+    void TearDown() override { HackTileset::ReleaseTileset(); }
+    TTempDir FDir;
+};
+
+TEST_F(ThumbnailTest, FitsTheSizeAskedAndIsNeverEnlarged)
+{
+    struct Case {
+        int Tiles;
+        int Size;
+        int Width;
+        int Height;
+    };
+    const Case cases[] = {
+        {4096, 128, 128, 128}, {4096, 256, 256, 256}, {4096, 512, 320, 320}, // ten rows at most
+        {4096, 1024, 320, 320}, {1000, 100, 100, 100}, {25, 128, 128, 25},  // two full rows of 320 × 64
+        {25, 512, 320, 64},     {10, 1, 1, 1},        {5, 128, 128, 25},    // five tiles in one row
+        {5, 256, 160, 32},      {1, 16, 16, 16},
+    };
+    for (const Case& c : cases) {
+        const std::string input = FDir.Write("set.tnx", Serialized(PatternContent(c.Tiles)));
+        TBitmap32 thumbnail;
+        const auto result = Thumbnail::DrawThumbnail(input, c.Size, thumbnail);
+        EXPECT_EQ(result.Status, TStatus::Ok) << result.Error;
+        EXPECT_EQ(thumbnail.Width(), c.Width) << c.Tiles << " tiles at " << c.Size;
+        EXPECT_EQ(thumbnail.Height(), c.Height) << c.Tiles << " tiles at " << c.Size;
+    }
+}
+
+// Unreduced, the preview is the sheet's first ten rows pixel for pixel, as the viewer draws
+// them, the first tiles of each row in their places.
+TEST_F(ThumbnailTest, UnreducedItIsTheTopOfTheSheet)
+{
+    const std::string input = FDir.Write("set.tnx", Serialized(PatternContent(1234)));
+    TBitmap32 thumbnail;
+    ASSERT_EQ(Thumbnail::DrawThumbnail(input, 320, thumbnail).Status, TStatus::Ok);
+    ASSERT_EQ(HackTileset::LoadTileset(input), HackTileset::Loaded);
+    TBitmap32 sheet;
+    HackTileset::DrawTileset(sheet);
+    ASSERT_EQ(thumbnail.Width(), SheetWidth);
+    ASSERT_EQ(thumbnail.Height(), Thumbnail::PreviewRows * TileSide);
+    for (int y = 0; y < thumbnail.Height(); ++y)
+        ASSERT_TRUE(std::equal(thumbnail.ScanLine(y), thumbnail.ScanLine(y) + SheetWidth, sheet.ScanLine(y))) << "row " << y;
+}
+
+TBitmap32 Bitmap(int width, int height, const std::function<uint32_t(int, int)>& colour)
+{
+    TBitmap32 bitmap;
+    bitmap.SetSize(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            bitmap.ScanLine(y)[x] = colour(x, y);
+    return bitmap;
+}
+
+TEST(ThumbnailReduction, EachPixelIsTheMeanOfTheAreaItCovers)
+{
+    struct Case {
+        const char* Name;
+        std::vector<uint8_t> Source; // one row of grey levels
+        std::vector<uint8_t> Expected;
+    };
+    const Case cases[] = {
+        {"halved", {0, 255, 0, 255}, {128, 128}},
+        {"one and a half pixels each", {0, 90, 180}, {30, 150}},
+        {"all into one", {10, 20, 30, 40, 50}, {30}},
+        {"the same size", {7, 200, 13}, {7, 200, 13}},
+    };
+    const auto grey = [](uint8_t level) { return HackTileset::MakeColor(level, level, level); };
+    for (const Case& c : cases) {
+        const TBitmap32 source = Bitmap(static_cast<int>(c.Source.size()), 1, [&](int x, int) { return grey(c.Source[size_t(x)]); });
+        TBitmap32 target;
+        target.SetSize(static_cast<int>(c.Expected.size()), 1);
+        Thumbnail::ReduceByAveraging(source, target);
+        for (size_t x = 0; x < c.Expected.size(); ++x)
+            EXPECT_EQ(target.Pixel(static_cast<int>(x), 0), grey(c.Expected[x])) << c.Name << ", pixel " << x;
+    }
+    // Both sides at once, each channel on its own.
+    const TBitmap32 quad = Bitmap(2, 2, [](int x, int y) { return HackTileset::MakeColor(x ? 200 : 0, y ? 100 : 0, 40); });
+    TBitmap32 one;
+    one.SetSize(1, 1);
+    Thumbnail::ReduceByAveraging(quad, one);
+    EXPECT_EQ(one.Pixel(0, 0), HackTileset::MakeColor(100, 50, 40));
+}
+
+// What reads well small: a pattern of single pixels becomes its mean, not a pattern of
+// its own, as picking pixels would make it.
+TEST(ThumbnailReduction, FinePatternsBecomeTheirMean)
+{
+    const TBitmap32 checks = Bitmap(320, 320, [](int x, int y) { return (x + y) % 2 ? 0xFFFFFFu : 0u; });
+    for (const int side : {128, 100, 33}) {
+        TBitmap32 target;
+        target.SetSize(side, side);
+        Thumbnail::ReduceByAveraging(checks, target);
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) {
+                const int red = static_cast<int>(target.Pixel(x, y) & 0xFF);
+                ASSERT_NEAR(red, 128, 16) << side << ": " << x << "," << y;
+            }
+    }
+}
+
+// --- The program ---------------------------------------------------------------------
+
+struct TRun {
+    int Status = -1;     // the exit status, or -1 when the process did not exit
+    int64_t PeakKb = -1; // its peak resident size
+};
+
+// Runs the thumbnailer with arguments; with fileSizeLimit, no file it writes may grow past
+// that many bytes, as on a full disk.
+TRun RunThumbnailer(const std::vector<std::string>& arguments, rlim_t fileSizeLimit = RLIM_INFINITY)
+{
+    std::vector<char*> argv{const_cast<char*>(TNX_THUMBNAILER_PROGRAM)};
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        const rlimit limit{fileSizeLimit, fileSizeLimit};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        std::signal(SIGXFSZ, SIG_IGN);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    TRun run;
+    int status = 0;
+    rusage usage{};
+    if (child > 0 && wait4(child, &status, 0, &usage) == child) {
+        run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        run.PeakKb = usage.ru_maxrss;
+    }
+    return run;
+}
+
+std::vector<std::string> FolderContents(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Within the loader's ceilings: a section that grows to the ceiling (64 MiB) holds its
+// last two sizes at once while it moves, and the sanitizers' shadow memory needs room.
+// Decoding every tile of the largest set and drawing its whole sheet would take above
+// 450 MiB.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int64_t PeakBoundKb = 320 * 1024;
+#else
+constexpr int64_t PeakBoundKb = 160 * 1024;
+#endif
+
+const Bytes& GibibyteOfZeros()
+{
+    static const Bytes stream = TilesetWriter::DeflateZeros(int64_t(1) << 30);
+    return stream;
+}
+
+// A set declaring count tiles whose table points at the 100 tiles of its image section,
+// over and over.
+Bytes Repeating(int32_t count)
+{
+    TilesetWriter::TTilesetFile file = TilesetWriter::MakeTileset(PatternContent(100));
+    TilesetWriter::TInfoSection info;
+    info.Palette = TilesetWriter::DistinctPalette();
+    info.TileCount = count;
+    for (int32_t i = 0; i < count; ++i)
+        info.Addresses.push_back(i % 100 * TilePixelCount);
+    file.Sections[InfoSection] = TilesetWriter::TSection::Packed(info.Build());
+    return file.Serialize();
+}
+
+template <typename Edit>
+Bytes Edited(int tiles, Edit edit)
+{
+    TilesetWriter::TTilesetFile file = TilesetWriter::MakeTileset(PatternContent(tiles));
+    edit(file);
+    return file.Serialize();
+}
+
+TEST_F(ThumbnailTest, TheProgramOnGoodDamagedAndHostileFiles)
+{
+    struct Case {
+        const char* Name;
+        std::function<Bytes()> File;
+        TStatus Expected;
+    };
+    const Case cases[] = {
+        {"a full set", [] { return Serialized(PatternContent(4096)); }, TStatus::Ok},
+        {"the most tiles a set may have, all from 100 images", [] { return Repeating(HackTileset::MaxTileCount); }, TStatus::Ok},
+        {"not a tileset", [] { return Bytes(400, 0x41); }, TStatus::NotATileset},
+        {"an empty file", [] { return Bytes(); }, TStatus::NotATileset},
+        {"an unknown version", [] { return Edited(20, [](auto& f) { f.VersionWord = 999; }); }, TStatus::UnknownVersion},
+        {"no tiles", [] { return Serialized(PatternContent(0)); }, TStatus::NothingToWrite},
+        {"a tile count of -1", [] { return Repeating(-1); }, TStatus::DamagedTileset},
+        {"a tile count past the most", [] { return Repeating(HackTileset::MaxTileCount + 1); }, TStatus::DamagedTileset},
+        {"cut short in the image section",
+         [] {
+             Bytes bytes = Serialized(PatternContent(300));
+             bytes.resize(bytes.size() - 5000);
+             return bytes;
+         },
+         TStatus::Damaged},
+        {"an image section that fails its checksum",
+         [] {
+             return Edited(300, [](auto& f) { f.Sections[ImageSection].Stored.back() ^= 0xFF; });
+         },
+         TStatus::Damaged},
+        {"an info section that is no zlib stream",
+         [] { return Edited(300, [](auto& f) { f.Sections[InfoSection] = TilesetWriter::TSection::Raw(Bytes(500, 7)); }); },
+         TStatus::Damaged},
+        {"a gibibyte of zeros as its image section",
+         [] { return Edited(30, [](auto& f) { f.Sections[ImageSection] = TilesetWriter::TSection::Raw(GibibyteOfZeros()); }); },
+         TStatus::Damaged},
+        {"a packed size far past the end of the file, the stream whole",
+         [] { return Edited(100, [](auto& f) { f.Sections[ImageSection].PackedSize = 0x7FFFFFF0; }); }, TStatus::Ok},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTempDir out("tnx-thumbnails");
+        const std::string input = FDir.Write("input file.tnx", c.File());
+        const std::string output = out.File("preview.png");
+        const TRun run = RunThumbnailer({"-s", "256", input, output});
+        EXPECT_EQ(run.Status, static_cast<int>(c.Expected));
+        EXPECT_GT(run.PeakKb, 0);
+        EXPECT_LT(run.PeakKb, PeakBoundKb);
+        if (c.Expected == TStatus::Ok) {
+            const TBitmap32 png = ReadPng(output);
+            EXPECT_EQ(png.Width(), 256);
+            EXPECT_EQ(png.Height(), 256);
+            EXPECT_EQ(FolderContents(out.Path()), std::vector<std::string>{"preview.png"});
+        } else {
+            EXPECT_TRUE(FolderContents(out.Path()).empty()); // neither a PNG nor a temporary file
+        }
+    }
+}
+
+// An existing output is replaced by a complete preview or not at all.
+TEST_F(ThumbnailTest, AnOutputIsOnlyEverReplacedWhole)
+{
+    const std::string good = FDir.Write("good.tnx", Serialized(PatternContent(100)));
+    const std::string bad = FDir.Write("bad.tnx", Bytes(400, 0x41));
+    TTempDir out("tnx-thumbnails");
+    const std::string output = out.File("preview.png");
+    const Bytes old(5000, 'x');
+    const auto keepsOld = [&] {
+        std::ifstream in(output, std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(in), {}) == old &&
+               FolderContents(out.Path()) == std::vector<std::string>{"preview.png"};
+    };
+    out.Write("preview.png", old);
+    EXPECT_EQ(RunThumbnailer({bad, output}).Status, static_cast<int>(TStatus::NotATileset));
+    EXPECT_TRUE(keepsOld());
+    EXPECT_EQ(RunThumbnailer({good, output}, 300).Status, static_cast<int>(TStatus::WriteFailed)); // a full disk
+    EXPECT_TRUE(keepsOld());
+    EXPECT_EQ(RunThumbnailer({good, good}).Status, static_cast<int>(TStatus::WriteFailed)); // never over its input
+    EXPECT_EQ(RunThumbnailer({good, out.File("missing/preview.png")}).Status, static_cast<int>(TStatus::WriteFailed));
+    EXPECT_EQ(RunThumbnailer({good, output}).Status, 0);
+    EXPECT_EQ(ReadPng(output).Width(), 128);
+}
+
+TEST(ThumbnailArguments, AreReadAsFileManagersAndPeopleGiveThem)
+{
+    struct Case {
+        std::vector<std::string> Arguments;
+        int Size;
+        std::string Input;
+        std::string Output;
+        bool Error;
+    };
+    const Case cases[] = {
+        {{"in.tnx", "out.png"}, Thumbnail::DefaultSize, "in.tnx", "out.png", false},
+        {{"-s", "256", "in.tnx", "out.png"}, 256, "in.tnx", "out.png", false},
+        {{"in.tnx", "--size", "512", "out.png"}, 512, "in.tnx", "out.png", false},
+        {{"--size=1024", "in.tnx", "out.png"}, 1024, "in.tnx", "out.png", false},
+        {{"--", "-in.tnx", "-out.png"}, Thumbnail::DefaultSize, "-in.tnx", "-out.png", false},
+        {{"-s", "0", "in.tnx", "out.png"}, 0, "", "", true},
+        {{"-s", "12x", "in.tnx", "out.png"}, 0, "", "", true},
+        {{"-s", "99999999999", "in.tnx", "out.png"}, 0, "", "", true},
+        {{"in.tnx", "out.png", "-s"}, 0, "", "", true},
+        {{"in.tnx"}, 0, "", "", true},
+        {{"in.tnx", "out.png", "more.png"}, 0, "", "", true},
+        {{"--large", "in.tnx", "out.png"}, 0, "", "", true},
+    };
+    for (const Case& c : cases) {
+        const auto options = Thumbnail::ParseThumbnailArguments(c.Arguments);
+        EXPECT_EQ(!options.Error.empty(), c.Error) << options.Error;
+        if (!c.Error) {
+            EXPECT_EQ(options.Size, c.Size);
+            EXPECT_EQ(options.Input, c.Input);
+            EXPECT_EQ(options.Output, c.Output);
+        }
+    }
+}
+
+} // namespace

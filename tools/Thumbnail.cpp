@@ -1,0 +1,245 @@
+#include "Thumbnail.h"
+
+#include "PngSheet.h"
+#include "tileset/HackTileset.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <new>
+
+namespace Thumbnail {
+
+using namespace HackTileset;
+using namespace TilesetFormat;
+using TilesetExport::TResult;
+using TilesetExport::TStatus;
+
+namespace {
+
+struct TReleaseGuard {
+    TReleaseGuard() = default;
+    TReleaseGuard(const TReleaseGuard&) = delete;
+    TReleaseGuard& operator=(const TReleaseGuard&) = delete;
+    ~TReleaseGuard() { ReleaseTileset(); }
+};
+
+TResult Failure(TStatus status, std::string error)
+{
+    return {status, "", std::move(error)};
+}
+
+constexpr char MessageNoPreview[] =
+    "The tileset is damaged: its palette or tile images could not be unpacked, so it gets no preview";
+
+TResult LoadFailure(LoadResult result)
+{
+    const TStatus status = result == CannotOpen    ? TStatus::CannotOpen
+                           : result == NotATileset ? TStatus::NotATileset
+                                                   : TStatus::UnknownVersion;
+    return Failure(status, LoadFailureText(result));
+}
+
+// The source pixels that target pixel j covers along one side, and how much of each.
+struct TSpan {
+    int First = 0;
+    std::vector<double> Weights; // summing to 1
+};
+
+std::vector<TSpan> AreaSpans(int source, int target)
+{
+    const double scale = static_cast<double>(source) / target;
+    std::vector<TSpan> spans(static_cast<size_t>(target));
+    for (int j = 0; j < target; ++j) {
+        const double low = j * scale;
+        const double high = std::min<double>(source, (j + 1) * scale);
+        TSpan& span = spans[static_cast<size_t>(j)];
+        span.First = static_cast<int>(low);
+        for (int i = span.First; i < source && i < high; ++i)
+            span.Weights.push_back((std::min<double>(high, i + 1) - std::max<double>(low, i)) / scale);
+    }
+    return spans;
+}
+
+uint8_t Channel(uint32_t colour, int shift)
+{
+    return static_cast<uint8_t>(colour >> shift);
+}
+
+// The tiles the preview shows drawn as the sheet draws them, colours looked up in the palette.
+void DrawPreviewTiles(size_t count, int columns, TBitmap32& preview)
+{
+    const int rows = static_cast<int>((count + static_cast<size_t>(columns) - 1) / static_cast<size_t>(columns));
+    preview.SetSize(columns * TileSide, rows * TileSide);
+    std::array<uint32_t, PaletteEntries> colours;
+    for (size_t c = 0; c < colours.size(); ++c)
+        colours[c] = MakeColor(Palette[c].Red, Palette[c].Green, Palette[c].Blue);
+    std::array<uint8_t, TilePixelCount> spare;
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t* indices = TileIndices(i, spare);
+        const int left = static_cast<int>(i % static_cast<size_t>(columns)) * TileSide;
+        const int top = static_cast<int>(i / static_cast<size_t>(columns)) * TileSide;
+        for (int y = 0; y < TileSide; ++y, indices += TileSide) {
+            uint32_t* row = preview.ScanLine(top + y) + left;
+            for (int x = 0; x < TileSide; ++x)
+                row[x] = colours[indices[x]];
+        }
+    }
+}
+
+} // namespace
+
+void ReduceByAveraging(const TBitmap32& source, TBitmap32& target)
+{
+    const std::vector<TSpan> across = AreaSpans(source.Width(), target.Width());
+    const std::vector<TSpan> down = AreaSpans(source.Height(), target.Height());
+    for (int y = 0; y < target.Height(); ++y) {
+        const TSpan& rows = down[static_cast<size_t>(y)];
+        uint32_t* out = target.ScanLine(y);
+        for (int x = 0; x < target.Width(); ++x) {
+            const TSpan& columns = across[static_cast<size_t>(x)];
+            double red = 0, green = 0, blue = 0;
+            for (size_t r = 0; r < rows.Weights.size(); ++r) {
+                const uint32_t* in = source.ScanLine(rows.First + static_cast<int>(r)) + columns.First;
+                for (size_t c = 0; c < columns.Weights.size(); ++c) {
+                    const double weight = rows.Weights[r] * columns.Weights[c];
+                    red += weight * Channel(in[c], 0);
+                    green += weight * Channel(in[c], 8);
+                    blue += weight * Channel(in[c], 16);
+                }
+            }
+            const auto level = [](double value) { return static_cast<uint8_t>(std::clamp(std::lround(value), 0L, 255L)); };
+            out[x] = MakeColor(level(red), level(green), level(blue));
+        }
+    }
+}
+
+TResult DrawThumbnail(const std::string& input, int size, TBitmap32& thumbnail)
+{
+    const LoadResult loaded = LoadTileset(input);
+    if (loaded != Loaded)
+        return LoadFailure(loaded);
+    TReleaseGuard release;
+    TBitmap32 preview;
+    try {
+        // The palette and the tile table come from the info section; the image section is
+        // inflated once (within the loader's ceiling), and only the tiles shown are decoded:
+        // neither the whole sheet nor every tile's colours are made.
+        LoadPalette();
+        LoadTileAddresses();
+        if (TilesetDamaged())
+            return Failure(TStatus::Damaged, MessageNoPreview);
+        const size_t tiles = TileAddresses.size();
+        if (tiles == 0)
+            return Failure(TStatus::NothingToWrite, TilesetExport::MessageNothingToWrite);
+        EnsureSection(ImageSection);
+        // A section that could not be unpacked reads as zeros: a flat picture that would
+        // only mislead, so the file manager keeps its own icon instead.
+        if (TilesetDamaged())
+            return Failure(TStatus::Damaged, MessageNoPreview);
+        const size_t shown = tiles < TilesPerRow
+                                 ? tiles
+                                 : std::min<size_t>(tiles / TilesPerRow, PreviewRows) * TilesPerRow;
+        DrawPreviewTiles(shown, static_cast<int>(std::min<size_t>(tiles, TilesPerRow)), preview);
+    } catch (const ETilesetError& e) {
+        return Failure(TStatus::DamagedTileset, e.what());
+    } catch (const std::bad_alloc&) {
+        return Failure(TStatus::Failed, "Not enough memory for a preview of this tileset");
+    }
+    // Never enlarged: a file manager scales up itself if it must, and would blur the tiles.
+    const int longest = std::max(preview.Width(), preview.Height());
+    if (longest <= size) {
+        thumbnail = std::move(preview);
+        return {};
+    }
+    const auto side = [&](int length) { return std::max(1, static_cast<int>(int64_t(length) * size / longest)); };
+    thumbnail.SetSizeForOverwrite(side(preview.Width()), side(preview.Height()));
+    ReduceByAveraging(preview, thumbnail);
+    return {};
+}
+
+TResult WriteThumbnail(const std::string& input, const std::string& output, int size)
+{
+    std::error_code ignored; // false when either does not exist
+    if (std::filesystem::equivalent(input, output, ignored))
+        return Failure(TStatus::WriteFailed, "Cannot write " + output + ": it is the input file");
+    TBitmap32 thumbnail;
+    if (TResult drawn = DrawThumbnail(input, size, thumbnail); drawn.Status != TStatus::Ok)
+        return drawn;
+    if (std::string error = TilesetExport::WriteSheetPng(thumbnail, output); !error.empty())
+        return Failure(TStatus::WriteFailed, error);
+    return {};
+}
+
+TThumbnailOptions ParseThumbnailArguments(const std::vector<std::string>& arguments)
+{
+    TThumbnailOptions options;
+    auto usage = [](std::string error) {
+        TThumbnailOptions failed;
+        failed.Error = std::move(error);
+        return failed;
+    };
+    std::vector<std::string> names;
+    bool optionsEnded = false;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (optionsEnded || argument == "-" || argument.empty() || argument[0] != '-') {
+            names.push_back(argument);
+        } else if (argument == "--") {
+            optionsEnded = true;
+        } else if (argument == "--help" || argument == "-h") {
+            options.Help = true;
+            return options;
+        } else if (argument == "--version") {
+            options.Version = true;
+            return options;
+        } else if (argument == "-s" || argument == "--size" || argument.rfind("--size=", 0) == 0) {
+            std::string text;
+            if (argument.size() > 7) {
+                text = argument.substr(7);
+            } else if (i + 1 < arguments.size()) {
+                text = arguments[++i];
+            } else {
+                return usage(argument + " needs a size in pixels");
+            }
+            int size = 0;
+            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), size);
+            if (error != std::errc() || end != text.data() + text.size() || size < 1)
+                return usage("the size is a whole number of pixels from 1 up, not '" + text + "'");
+            options.Size = size;
+        } else {
+            return usage("unknown option " + argument);
+        }
+    }
+    if (names.size() != 2)
+        return usage("an input tileset and an output PNG are needed");
+    options.Input = names[0];
+    options.Output = names[1];
+    return options;
+}
+
+std::string ThumbnailHelpText()
+{
+    return R"(Usage: tileset-thumbnailer [-s SIZE] INPUT.tnx OUTPUT.png
+
+Writes the preview a file manager shows for a Tarnix tileset: the first ten rows of its
+sheet (ten tiles a row, as the viewer shows them), or the tiles of a set of fewer than
+ten, reduced by averaging so that neither side is larger than SIZE pixels, and never
+enlarged. OUTPUT is written whole or not at all. Desktops call it through its
+.thumbnailer file.
+
+Options:
+  -s, --size SIZE  the largest side in pixels (default 128)
+  -h, --help       print this help
+  --version        print the program's version
+  --               every argument after it is a file name
+
+Exit status: 0 written; otherwise no preview, with the statuses of tileset-export:
+2 wrong arguments, 3 "Error with reading the File", 4 "Not detected a TileSet",
+5 "Unknown TileSetVersion", 7 and 10 a damaged tileset, 8 no tiles, 9 the PNG
+could not be written, 1 any other failure.
+)";
+}
+
+} // namespace Thumbnail
