@@ -158,6 +158,12 @@ install: configure-run
 	cmake --install $(BUILD) --prefix "$(abspath $(PREFIX))"
 	@if [ -z "$(DESTDIR)" ]; then desktop/refresh-caches.sh "$(INSTROOT)/share"; fi
 
+# make deb: the same files as a Debian package under /usr, written to
+# $(BUILD)/tarnix-tileset-viewer_VERSION_ARCH.deb; install it with apt install ./FILE.deb.
+deb: deps-deb configure-run
+	cmake --build $(BUILD) -j $(JOBS) --target $(INSTALLED_TARGETS)
+	cd $(BUILD) && cpack -G DEB
+
 uninstall:
 	desktop/uninstall.sh "$(BUILD)/install_manifest.txt" "$(INSTROOT)"
 	@if [ -z "$(DESTDIR)" ]; then desktop/refresh-caches.sh "$(INSTROOT)/share"; fi
