@@ -141,7 +141,12 @@ done
 if [ -n "$pid" ]; then
   tr '\0' '\n' <"/proc/$pid/cmdline" | grep -qxF "$tmp/opened.tnx" || fail "the viewer was started without the file"
   kill "$pid"
-  while kill -0 "$pid" 2>/dev/null; do sleep 0.1; done
+  waited=0
+  while kill -0 "$pid" 2>/dev/null && [ "$waited" -lt 100 ]; do sleep 0.1; waited=$((waited + 1)); done
+  if kill -0 "$pid" 2>/dev/null; then
+    kill -KILL "$pid"
+    fail "the viewer did not end within 10 seconds of SIGTERM"
+  fi
 else
   fail "opening a tileset did not start $prefix/bin/TileSetViewer: $(cat "$tmp/open.log")"
 fi
