@@ -181,7 +181,9 @@ png_side() {
 }
 mkdir "$tmp/thumbnails"
 "$prefix/bin/tileset-sample" "$tmp/it's a \"full\" set.tnx" --tiles 4096 >/dev/null
-head -c 30000 "$tmp/sample.tnx" >"$tmp/cut short.tnx"
+# Cut short 1000 bytes into the image section, among the tiles a preview shows.
+info_packed=$("$prefix/bin/tileset-export" --info "$tmp/sample.tnx" | sed -n 's/^Section 0: packed \([0-9]*\) bytes.*/\1/p')
+head -c $((262 + info_packed + 1000)) "$tmp/sample.tnx" >"$tmp/cut short.tnx"
 # A header that lies: an info section of 2 GiB packed, which puts the image section past the
 # end of the file.
 cp "$tmp/sample.tnx" "$tmp/hostile.tnx"

@@ -189,6 +189,58 @@ TEST_F(SectionReader, InflationStopsAtTheCeiling)
     EXPECT_EQ(Content(past), (Bytes{0xAB, 0xCD}));
 }
 
+// A caller that reads only the first bytes has the inflation stop once they are out: what
+// comes after them, damage and checksum included, is never looked at.
+TEST_F(SectionReader, InflationStopsOnceEnoughIsOut)
+{
+    const Bytes plain = Ramp(300000);
+    TRawSection badAdler = Good(plain);
+    badAdler.Stored.back() ^= 0xFF;
+    TRawSection badHeader = Good(plain);
+    badHeader.Stored[0] = 0x00;
+    const Bytes zeros = TilesetWriter::DeflateZeros(int64_t(1) << 30);
+    const TRawSection bomb{zeros, static_cast<int32_t>(zeros.size()), int32_t(1) << 30};
+    TRawSection cut = Good(plain); // the file ends halfway through it
+    cut.Stored.resize(cut.Stored.size() / 2);
+    Open({Good(plain), badAdler, badHeader, bomb, cut});
+    struct Case {
+        int32_t Index;
+        size_t Enough;
+        Hack::TUnpackResult Result;
+    };
+    const Case cases[] = {
+        {0, 0, Hack::TUnpackResult::Stopped},
+        {0, 1, Hack::TUnpackResult::Stopped},
+        {0, 100000, Hack::TUnpackResult::Stopped},
+        {0, 299999, Hack::TUnpackResult::Stopped},
+        {0, 400000, Hack::TUnpackResult::Whole},
+        {1, 100000, Hack::TUnpackResult::Stopped},
+        {1, 400000, Hack::TUnpackResult::Failed},
+        {2, 100000, Hack::TUnpackResult::Failed},
+        {3, 100000, Hack::TUnpackResult::Stopped}, // a gibibyte of zeros, never inflated whole
+        {4, 1000, Hack::TUnpackResult::Stopped},   // from bytes the file holds
+        {4, 200000, Hack::TUnpackResult::Failed},  // only with the zeros past its end: no stop
+    };
+    for (const Case& c : cases) {
+        for (const bool lent : {true, false}) {
+            TMemoryStream target = lent ? TMemoryStream() : Prefilled();
+            const size_t before = static_cast<size_t>(target.Size());
+            EXPECT_EQ(Hack::InflateSection(c.Index, target, nullptr, c.Enough), c.Result) << c.Index << ", " << c.Enough;
+            const Bytes out = Content(target);
+            if (c.Result == Hack::TUnpackResult::Failed) {
+                EXPECT_EQ(out.size(), before);
+                continue;
+            }
+            // At least what was asked for, and never far past it.
+            EXPECT_GE(out.size() - before, std::min<size_t>(c.Enough, c.Index == 3 ? SIZE_MAX : plain.size()));
+            EXPECT_LE(out.size() - before, std::max<size_t>(c.Enough, 1) + 300000);
+            const Bytes& expected = c.Index == 3 ? Bytes(out.size() - before, 0) : plain;
+            EXPECT_TRUE(std::equal(out.begin() + static_cast<ptrdiff_t>(before), out.end(), expected.begin()))
+                << c.Index << ", " << c.Enough;
+        }
+    }
+}
+
 TEST_F(SectionReader, IndexNeverAdded)
 {
     Open({Good({1})});

@@ -245,23 +245,32 @@ TEST_F(ThumbnailTest, TheProgramOnGoodDamagedAndHostileFiles)
         {"no tiles", [] { return Serialized(PatternContent(0)); }, TStatus::NothingToWrite},
         {"a tile count of -1", [] { return Repeating(-1); }, TStatus::DamagedTileset},
         {"a tile count past the most", [] { return Repeating(HackTileset::MaxTileCount + 1); }, TStatus::DamagedTileset},
-        {"cut short in the image section",
+        {"cut short among the tiles shown",
          [] {
-             Bytes bytes = Serialized(PatternContent(300));
-             bytes.resize(bytes.size() - 5000);
+             const TilesetWriter::TTilesetFile file = TilesetWriter::MakeTileset(PatternContent(300));
+             Bytes bytes = file.Serialize();
+             bytes.resize(HeaderSize + file.Sections[InfoSection].Stored.size() + 2000);
              return bytes;
          },
          TStatus::Damaged},
-        {"an image section that fails its checksum",
-         [] {
-             return Edited(300, [](auto& f) { f.Sections[ImageSection].Stored.back() ^= 0xFF; });
-         },
-         TStatus::Damaged},
+        {"a bad checksum past the tiles shown, which are all read",
+         [] { return Edited(300, [](auto& f) { f.Sections[ImageSection].Stored.back() ^= 0xFF; }); }, TStatus::Ok},
         {"an info section that is no zlib stream",
          [] { return Edited(300, [](auto& f) { f.Sections[InfoSection] = TilesetWriter::TSection::Raw(Bytes(500, 7)); }); },
          TStatus::Damaged},
-        {"a gibibyte of zeros as its image section",
-         [] { return Edited(30, [](auto& f) { f.Sections[ImageSection] = TilesetWriter::TSection::Raw(GibibyteOfZeros()); }); },
+        {"a gibibyte of zeros as its image section: the tiles shown take 100 KiB of it",
+         [] { return Edited(300, [](auto& f) { f.Sections[ImageSection] = TilesetWriter::TSection::Raw(GibibyteOfZeros()); }); },
+         TStatus::Ok},
+        {"a tile a gibibyte into a gibibyte of zeros, past the ceiling",
+         [] {
+             TilesetWriter::TTilesetFile file = TilesetWriter::MakeTileset(PatternContent(10));
+             TilesetWriter::TInfoSection info;
+             info.TileCount = 10;
+             info.Addresses.assign(10, (int32_t(1) << 30) - TilePixelCount);
+             file.Sections[InfoSection] = TilesetWriter::TSection::Packed(info.Build());
+             file.Sections[ImageSection] = TilesetWriter::TSection::Raw(GibibyteOfZeros());
+             return file.Serialize();
+         },
          TStatus::Damaged},
         {"a packed size far past the end of the file, the stream whole",
          [] { return Edited(100, [](auto& f) { f.Sections[ImageSection].PackedSize = 0x7FFFFFF0; }); }, TStatus::Ok},

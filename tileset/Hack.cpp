@@ -143,7 +143,7 @@ private:
 
 } // namespace
 
-TUnpackResult InflateSection(int32_t index, TMemoryStream& target, TInflateWatcher* watcher)
+TUnpackResult InflateSection(int32_t index, TMemoryStream& target, TInflateWatcher* watcher, size_t enough)
 {
     if (!DataFile || !ValidIndex(PackedSizes, index) || !ValidIndex(UnpackedSizes, index) ||
         !ValidIndex(SectionStarts, index))
@@ -178,9 +178,32 @@ TUnpackResult InflateSection(int32_t index, TMemoryStream& target, TInflateWatch
             } catch (const std::bad_alloc&) {
             }
         }
+        // Hands the output to target: into its room, or appended at its position.
+        const auto deliver = [&] {
+            const int64_t produced = static_cast<int64_t>(zs.total_out);
+            out.Resize(static_cast<size_t>(produced));
+            if (intoEmpty) {
+                // Room the section does not need goes back: that left by doubling, or by a
+                // larger section of an earlier open.
+                if (!LargeMemory::Keeps(out.Capacity(), out.Size()))
+                    out.ShrinkToFit();
+                target.Assign(std::move(out));
+                target.SetPosition(produced);
+            } else {
+                target.Write(out.Data(), produced);
+            }
+        };
+        // A stop is made only on bytes the file holds: the zeros read past its end would
+        // inflate into anything, and a file cut short is known only at the stream's end.
+        const int64_t inFile = start < 0 ? 0 : std::clamp<int64_t>(DataFile->Size() - start, 0, packed);
         int64_t fed = 0;
         int status = Z_OK;
         while (status != Z_STREAM_END) {
+            if (static_cast<size_t>(zs.total_out) >= enough && static_cast<int64_t>(zs.total_in) <= inFile) {
+                watch.Stop();
+                deliver();
+                return TUnpackResult::Stopped;
+            }
             if (zs.avail_in == 0) {
                 if (fed == packed)
                     return TUnpackResult::Failed; // the stream never reached its end marker
@@ -205,8 +228,9 @@ TUnpackResult InflateSection(int32_t index, TMemoryStream& target, TInflateWatch
             }
             zs.next_out = out.Data() + used;
             // A watcher hears of the output a step at a time, so that it is never far behind.
-            zs.avail_out = static_cast<uInt>(std::min(std::min(out.Capacity(), OutputLimit) - used,
-                                                      watch.Active() ? WatchStep : SIZE_MAX));
+            zs.avail_out = static_cast<uInt>(std::min({std::min(out.Capacity(), OutputLimit) - used,
+                                                       watch.Active() ? WatchStep : SIZE_MAX,
+                                                       used < enough ? enough - used : SIZE_MAX}));
             status = inflate(&zs, Z_NO_FLUSH);
             if (status != Z_OK && status != Z_STREAM_END)
                 return TUnpackResult::Failed; // damaged data, bad checksum, or a preset dictionary asked for
@@ -216,17 +240,7 @@ TUnpackResult InflateSection(int32_t index, TMemoryStream& target, TInflateWatch
         const int64_t produced = static_cast<int64_t>(zs.total_out);
         if (produced > MaxUnpackedSectionSize)
             return TUnpackResult::Failed;
-        out.Resize(static_cast<size_t>(produced));
-        if (intoEmpty) {
-            // Room the section does not need goes back: that left by doubling, or by a
-            // larger section of an earlier open.
-            if (!LargeMemory::Keeps(out.Capacity(), out.Size()))
-                out.ShrinkToFit();
-            target.Assign(std::move(out));
-            target.SetPosition(produced);
-        } else {
-            target.Write(out.Data(), produced);
-        }
+        deliver();
         return produced == (*UnpackedSizes)[static_cast<size_t>(index)] ? TUnpackResult::Whole
                                                                        : TUnpackResult::SizeDiffers;
     } catch (const std::bad_alloc&) {

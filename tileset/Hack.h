@@ -8,6 +8,7 @@
 #include "platform/TFileStream.h"
 #include "platform/TMemoryStream.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -56,8 +57,9 @@ int32_t PackedSize(int32_t index);
 bool UnpackSection(int32_t index, TMemoryStream& target);
 
 // The same inflation, telling a stream that could not be inflated (nothing delivered) from
-// one that inflated whole to a size other than the recorded one (every byte delivered).
-enum class TUnpackResult { Whole, SizeDiffers, Failed };
+// one that inflated whole to a size other than the recorded one (every byte delivered), and
+// from one stopped once the bytes its caller asked for were out (those delivered).
+enum class TUnpackResult { Whole, SizeDiffers, Failed, Stopped };
 
 // Told how far an inflation into an empty target has got, so that another thread can use
 // the bytes already out while the rest is inflated. Called on the inflating thread.
@@ -73,7 +75,13 @@ protected:
     ~TInflateWatcher() = default;
 };
 
-TUnpackResult InflateSection(int32_t index, TMemoryStream& target, TInflateWatcher* watcher = nullptr);
+// With enough, the inflation stops once that many bytes are out, for a caller that reads
+// nothing beyond them (a preview of the first tiles): Stopped, with at least enough bytes
+// delivered; the rest of the stream, its checksum included, is never looked at. It stops only
+// while what it has read lies in the file: past the end of a file cut short it goes on as
+// without enough, and so does a stream that ends first.
+TUnpackResult InflateSection(int32_t index, TMemoryStream& target, TInflateWatcher* watcher = nullptr,
+                             size_t enough = SIZE_MAX);
 
 // Positioned reads from DataFile (FromFile) or from stream. Unless SkipSeek, the source is
 // first set to position; unless KeepPosition, it is set to 0 afterwards. Bytes the source

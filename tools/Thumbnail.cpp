@@ -1,6 +1,7 @@
 #include "Thumbnail.h"
 
 #include "PngSheet.h"
+#include "tileset/Hack.h"
 #include "tileset/HackTileset.h"
 
 #include <algorithm>
@@ -67,8 +68,18 @@ uint8_t Channel(uint32_t colour, int shift)
     return static_cast<uint8_t>(colour >> shift);
 }
 
+// The 1024 palette indices of the tile at address of the image section: the bytes the
+// section does not hold read as 0, as the drawing reads them.
+const uint8_t* TileIndicesAt(TMemoryStream& image, int32_t address, std::array<uint8_t, TilePixelCount>& spare)
+{
+    if (address >= 0 && address + int64_t(TilePixelCount) <= image.Size())
+        return image.Data() + address;
+    ReadZeroFilled(image, address, spare.data(), TilePixelCount);
+    return spare.data();
+}
+
 // The tiles the preview shows drawn as the sheet draws them, colours looked up in the palette.
-void DrawPreviewTiles(size_t count, int columns, TBitmap32& preview)
+void DrawPreviewTiles(TMemoryStream& image, size_t count, int columns, TBitmap32& preview)
 {
     const int rows = static_cast<int>((count + static_cast<size_t>(columns) - 1) / static_cast<size_t>(columns));
     preview.SetSize(columns * TileSide, rows * TileSide);
@@ -77,7 +88,7 @@ void DrawPreviewTiles(size_t count, int columns, TBitmap32& preview)
         colours[c] = MakeColor(Palette[c].Red, Palette[c].Green, Palette[c].Blue);
     std::array<uint8_t, TilePixelCount> spare;
     for (size_t i = 0; i < count; ++i) {
-        const uint8_t* indices = TileIndices(i, spare);
+        const uint8_t* indices = TileIndicesAt(image, TileAddresses[i], spare);
         const int left = static_cast<int>(i % static_cast<size_t>(columns)) * TileSide;
         const int top = static_cast<int>(i / static_cast<size_t>(columns)) * TileSide;
         for (int y = 0; y < TileSide; ++y, indices += TileSide) {
@@ -123,8 +134,9 @@ TResult DrawThumbnail(const std::string& input, int size, TBitmap32& thumbnail)
     TReleaseGuard release;
     TBitmap32 preview;
     try {
-        // The palette and the tile table come from the info section; the image section is
-        // inflated once (within the loader's ceiling), and only the tiles shown are decoded:
+        // The palette and the tile table come from the info section; of the image section
+        // only as much is inflated as the tiles shown need (the first hundred tiles of a set
+        // written in order lie in its first 100 KiB), and only those tiles are decoded:
         // neither the whole sheet nor every tile's colours are made.
         LoadPalette();
         LoadTileAddresses();
@@ -133,15 +145,21 @@ TResult DrawThumbnail(const std::string& input, int size, TBitmap32& thumbnail)
         const size_t tiles = TileAddresses.size();
         if (tiles == 0)
             return Failure(TStatus::NothingToWrite, TilesetExport::MessageNothingToWrite);
-        EnsureSection(ImageSection);
-        // A section that could not be unpacked reads as zeros: a flat picture that would
-        // only mislead, so the file manager keeps its own icon instead.
-        if (TilesetDamaged())
-            return Failure(TStatus::Damaged, MessageNoPreview);
         const size_t shown = tiles < TilesPerRow
                                  ? tiles
                                  : std::min<size_t>(tiles / TilesPerRow, PreviewRows) * TilesPerRow;
-        DrawPreviewTiles(shown, static_cast<int>(std::min<size_t>(tiles, TilesPerRow)), preview);
+        int64_t needed = 0;
+        for (size_t i = 0; i < shown; ++i)
+            if (TileAddresses[i] >= 0)
+                needed = std::max(needed, TileAddresses[i] + int64_t(TilePixelCount));
+        // A section that cannot be unpacked as far as that reads as zeros: a flat picture
+        // that would only mislead, so the file manager keeps its own icon instead. Damage
+        // beyond the tiles shown goes unnoticed, as nothing of it is shown.
+        TMemoryStream image;
+        if (Hack::InflateSection(ImageSection, image, nullptr, static_cast<size_t>(needed)) ==
+            Hack::TUnpackResult::Failed)
+            return Failure(TStatus::Damaged, MessageNoPreview);
+        DrawPreviewTiles(image, shown, static_cast<int>(std::min<size_t>(tiles, TilesPerRow)), preview);
     } catch (const ETilesetError& e) {
         return Failure(TStatus::DamagedTileset, e.what());
     } catch (const std::bad_alloc&) {

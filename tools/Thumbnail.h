@@ -21,10 +21,11 @@ inline constexpr int DefaultSize = 128;
 
 // Draws the preview of input into thumbnail: its first full rows of ten tiles (at most
 // PreviewRows), or the tiles of a set of 1 to 9 in one row, reduced by area averaging so
-// that neither side exceeds size, and never enlarged. Only the sections the preview needs
-// are inflated and only its tiles decoded, within the loader's limits. A tileset that cannot
-// be read, is not a tileset, or whose palette or tile images cannot be unpacked gives the
-// exporter's status and message, and no picture.
+// that neither side exceeds size, and never enlarged. The image section is inflated only as
+// far as the tiles shown need, within the loader's limits, and only those tiles are decoded,
+// so damage beyond them goes unnoticed. A tileset that cannot be read, is not a tileset, or
+// whose palette or shown tile images cannot be unpacked gives the exporter's status and
+// message, and no picture.
 TilesetExport::TResult DrawThumbnail(const std::string& input, int size, TBitmap32& thumbnail);
 
 // DrawThumbnail, then the picture written to output as an RGB PNG, through a temporary file
