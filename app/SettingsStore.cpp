@@ -42,10 +42,20 @@ TSettingsStore::TResult TSettingsStore::Store(const QStringList& groups)
                 FLoaded = FRegistry.OpenKeyAnew(Key);
         }
         FRegistry.BeginUpdate();
+        // The file holds the viewer's groups only: values of no group of ours are let go.
+        const auto groupOf = [](const QString& name) {
+            return name.contains(QLatin1Char('/')) ? name.section(QLatin1Char('/'), 0, 0) : TopLevel;
+        };
+        for (const QString& name : FRegistry.ValueNames())
+            if (!FGroups.contains(groupOf(name)))
+                FRegistry.RemoveValue(name);
         for (const auto& [group, values] : FGroups) {
             if (!groups.isEmpty() && !groups.contains(group))
                 continue;
             if (group == TopLevel) {
+                for (const QString& name : FRegistry.ValueNames())
+                    if (groupOf(name) == TopLevel)
+                        FRegistry.RemoveValue(name);
                 const QVariantMap top = values();
                 for (auto value = top.cbegin(); value != top.cend(); ++value)
                     FRegistry.WriteInteger(value.key(), value.value().toInt());

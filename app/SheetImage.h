@@ -27,7 +27,7 @@ public:
     void Show(std::shared_ptr<const TTilesetOnShow> tileset);
     // The control's own index sheet, filled by a drawing together with its own bitmap, which
     // it shows from then on.
-    HackTileset::TIndexSheet& Indices()
+    HackTileset::TIndexSheet& OwnIndices()
     {
         FTileset.reset();
         ShowBitmap(nullptr);

@@ -172,6 +172,15 @@ TForm58::TForm58(QStringList arguments, TPlacement placement, QWidget* parent)
     FViewer = new TSheetViewer(*this);
     BuildMenus();
     connect(this, &TForm58::Opened, Actions, &TViewerActions::Opened);
+    // The five values of the placement, as the window has them when they are stored.
+    FSettings.Register(TSettingsStore::TopLevel, [this] {
+        const QRect normal = NormalOuterRect(*this);
+        return QVariantMap{{Placement::Width, normal.width()},
+                           {Placement::Height, normal.height()},
+                           {Placement::Left, normal.left()},
+                           {Placement::Top, normal.top()},
+                           {Placement::State, Placement::StateOf(windowState())}};
+    });
 
     SetClientSize(FormLayout::ClientWidth, FormLayout::ClientHeight);
     FormCreate(this);
@@ -278,6 +287,12 @@ bool TForm58::Open(const QString& path, const TFailureSink& sink)
             ShowErrorReport(message, this);
         return false;
     }
+    // A reload in the background keeps what was on show rather than a damaged drawing.
+    if (result.Status == TOpenStatus::Damaged && sink) {
+        qCInfo(lcOpenLevel).noquote() << "error" << message;
+        sink(message);
+        return false;
+    }
     FOnShow = std::move(tileset);
     FCurrent = QString::fromStdU16String(AbsolutePath(path.toStdU16String()));
     // The next Open starts where this file lies.
@@ -290,10 +305,6 @@ bool TForm58::Open(const QString& path, const TFailureSink& sink)
     Frame321->SetVertScrollPosition(0);
     FViewer->SheetShown();
     qCInfo(lcOpenLevel).noquote() << "shown" << StatusPanel->text();
-    if (result.Status == TOpenStatus::Damaged && sink) {
-        sink(message);
-        return true;
-    }
     emit Opened(path);
     // Said after the drawing, which shows as much as the file gives.
     if (result.Status == TOpenStatus::Damaged)
@@ -420,15 +431,6 @@ void TForm58::FormDestroy(QObject* /*Sender*/)
 {
     if (FPlacement == TPlacement::NotRemembered)
         return;
-    const QRect normal = NormalOuterRect(*this);
-    const int32_t state = Placement::StateOf(windowState());
-    FSettings.Register(TSettingsStore::TopLevel, [normal, state] {
-        return QVariantMap{{Placement::Width, normal.width()},
-                           {Placement::Height, normal.height()},
-                           {Placement::Left, normal.left()},
-                           {Placement::Top, normal.top()},
-                           {Placement::State, state}};
-    });
     // Every group at once, as one replacement of the file: a failure leaves the old file whole.
     // The end may be a logout, which no box may hold up: it is said on standard error.
     const TSettingsStore::TResult stored = FSettings.Store();

@@ -19,7 +19,7 @@ public:
     explicit TImage32(QWidget* parent = nullptr);
 
     // The control's own bitmap, which it shows from now on.
-    TBitmap32& Bitmap()
+    TBitmap32& OwnBitmap()
     {
         FShown = nullptr;
         return FBitmap;

@@ -6,6 +6,7 @@
 // Orlundsoft/TarnixTileSetViewer.conf there, and it exists when that file does.
 
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <memory>
@@ -47,6 +48,9 @@ public:
     // previous file as it was. Commit raises ERegistryException naming the file and why.
     void BeginUpdate();
     void Commit();
+    // The names of the open key's values, and, between BeginUpdate and Commit, taking one out.
+    QStringList ValueNames() const { return FValues.keys(); }
+    void RemoveValue(const QString& name) { FValues.remove(name); }
     // Why the last OpenKey found a settings file it would not read (a pipe, a folder, a
     // link loop, no access); empty when there was none.
     const QString& LastError() const { return FLastError; }

@@ -198,12 +198,17 @@ TEST_F(ViewerActions, ReloadKeepsThePosition)
         EXPECT_EQ(form->StatusPanel->text(), status);
         EXPECT_EQ(form->SelectedTile(), 12);
         EXPECT_EQ(form->Viewer()->ReadoutText(), readout);
-        EXPECT_TRUE(form->Actions->NoticePanel->isVisibleTo(form.get()));
         EXPECT_TRUE(form->Actions->NoticeText().contains(reason)) << form->Actions->NoticeText().toStdString();
-        // However long the notice, the window keeps its width and the notice stays in the bar.
+        // However long the notice, the window keeps its width and the notice stays in the bar,
+        // in the room the designed status text leaves (none at this width).
         QCoreApplication::processEvents();
         EXPECT_EQ(form->ClientWidth(), 250);
         EXPECT_TRUE(form->StatusBar1->rect().contains(form->Actions->NoticePanel->geometry()));
+        form->SetClientSize(900, form->ClientHeight());
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(form->Actions->NoticePanel->isVisibleTo(form.get()));
+        EXPECT_TRUE(form->StatusBar1->rect().contains(form->Actions->NoticePanel->geometry()));
+        form->SetClientSize(250, form->ClientHeight());
     }
 }
 
