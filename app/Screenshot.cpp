@@ -1,6 +1,6 @@
 #include "Screenshot.h"
 
-#include "tools/PngSheet.h"
+#include "exporter/PngSheet.h"
 
 #include <QApplication>
 #include <QFile>

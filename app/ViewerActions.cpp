@@ -8,8 +8,8 @@
 #include "platform/LittleEndian.h"
 #include "platform/TRegistry.h"
 #include "tileset/TilesetFormat.h"
-#include "tools/IndexedSheet.h"
-#include "tools/PngSheet.h"
+#include "exporter/IndexedSheet.h"
+#include "exporter/PngSheet.h"
 
 #include <QAction>
 #include <QClipboard>

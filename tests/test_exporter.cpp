@@ -2,7 +2,7 @@
 
 #include "tileset/Hack.h"
 #include "tileset/HackTileset.h"
-#include "tools/TilesetExport.h"
+#include "exporter/TilesetExport.h"
 
 #include <png.h>
 #include <sys/resource.h>

@@ -1,6 +1,6 @@
 // tileset-export: draws tileset files into PNG sheets; see --help.
 
-#include "TilesetExport.h"
+#include "exporter/TilesetExport.h"
 
 #include <unistd.h>
 
