@@ -238,7 +238,8 @@ std::string TViewerActions::ExportSheet(const QString& path) const
     if (indices.Height() == 0)
         return "There is no sheet to export";
     return TilesetExport::WriteIndexedPng(TilesetExport::IndexedImageOf(indices, FForm.Viewer()->Palette()),
-                                          QFile::encodeName(path).toStdString());
+                                          QFile::encodeName(path).toStdString())
+        .Message;
 }
 
 void TViewerActions::ExportClick()
