@@ -155,20 +155,10 @@ mode_t OutputMode(const std::string& path)
     return static_cast<mode_t>(0666 & ~mask);
 }
 
-// Starts writing the file's bytes to the disk without waiting, so that the waits of a batch
-// find them written.
-void StartWriteback(int fd)
+#if !defined(__linux__)
+bool SyncPath(const std::string& path)
 {
-#if defined(__linux__)
-    (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-#else
-    (void)fd;
-#endif
-}
-
-bool SyncPath(const std::string& path, int flags)
-{
-    const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
     const bool synced = ::fsync(fd) == 0;
@@ -177,6 +167,7 @@ bool SyncPath(const std::string& path, int flags)
     errno = error;
     return synced;
 }
+#endif
 
 } // namespace
 
@@ -262,6 +253,12 @@ bool TFileBatch::Begin(const std::string& folder)
     FFolder = folder;
     FNames.clear();
     FMoved = 0;
+    // Held until Commit: the sync reports the failed writes since it was opened.
+    FFolderHandle = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (FFolderHandle < 0) {
+        FError = Reason(errno);
+        return false;
+    }
     for (int attempt = 0; attempt < 100; ++attempt) {
         FHidden = (std::filesystem::path(folder) / (".partial-" + RandomPart())).string();
         FSlot = Publish(FHidden, PendingFolder);
@@ -272,11 +269,13 @@ bool TFileBatch::Begin(const std::string& folder)
             if (error == EEXIST)
                 continue;
             FError = Reason(error);
+            Discard();
             return false;
         }
         return true;
     }
     FError = Reason(EEXIST);
+    Discard();
     return false;
 }
 
@@ -313,8 +312,6 @@ bool TFileBatch::Close()
     }
     bool done = std::fflush(FStream) == 0;
     int error = errno;
-    if (done)
-        StartWriteback(::fileno(FStream));
     if (std::fclose(FStream) != 0 && done) {
         done = false;
         error = errno;
@@ -332,13 +329,21 @@ bool TFileBatch::Commit()
         return false;
     }
     // Every file reaches the disk before any takes its name, so that a crash never leaves a
-    // name on a torn file. Their writing was started as each was closed, so the first wait
-    // finds most of them written, and the file system's journal records them together.
+    // name on a torn file. A wait for each file costs a flush of the disk's cache each, however
+    // they are ordered (15 s for 4,096 tiles on a virtual disk), so the file system is synced
+    // once instead; that reports any write that failed since Begin opened the folder.
+#if defined(__linux__)
+    if (::syncfs(FFolderHandle) != 0) {
+        FError = Reason(errno);
+        return false;
+    }
+#else
     for (size_t i = 0; i < FNames.size(); ++i)
-        if (!SyncPath(NumberedPath(FHidden, i), O_RDONLY)) {
+        if (!SyncPath(NumberedPath(FHidden, i))) {
             FError = Reason(errno);
             return false;
         }
+#endif
     for (; FMoved < FNames.size(); ++FMoved)
         if (std::rename(NumberedPath(FHidden, FMoved).c_str(),
                         (std::filesystem::path(FFolder) / FNames[FMoved]).c_str()) != 0) {
@@ -349,7 +354,9 @@ bool TFileBatch::Commit()
     FHidden.clear();
     Unpublish(FSlot);
     // One wait for the names; a file system that cannot sync a folder still has whole files.
-    (void)SyncPath(FFolder, O_RDONLY | O_DIRECTORY);
+    (void)::fsync(FFolderHandle);
+    ::close(FFolderHandle);
+    FFolderHandle = -1;
     return true;
 }
 
@@ -365,6 +372,9 @@ void TFileBatch::Discard()
     }
     FHidden.clear();
     Unpublish(FSlot);
+    if (FFolderHandle >= 0)
+        ::close(FFolderHandle);
+    FFolderHandle = -1;
 }
 
 void RemoveTemporariesOnSignals()

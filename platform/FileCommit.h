@@ -45,8 +45,9 @@ private:
 
 // Several files written into one folder, each whole, made durable together: the disk is waited
 // for once a batch rather than once a file. Until Commit the files live in a hidden private
-// folder inside the target folder; Commit makes every one durable, then gives each its name
-// in the folder (replacing a file of that name) and waits once for the folder.
+// folder inside the target folder; Commit makes every one durable (on Linux by one sync of
+// the file system), then gives each its name in the folder (replacing a file of that name)
+// and waits once for the folder.
 class TFileBatch {
 public:
     TFileBatch() = default;
@@ -74,6 +75,7 @@ private:
     std::string FHidden;
     std::vector<std::string> FNames;
     std::FILE* FStream = nullptr;
+    int FFolderHandle = -1;
     int FSlot = -1;
     size_t FMoved = 0;
     std::string FError;
