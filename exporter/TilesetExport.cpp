@@ -417,7 +417,8 @@ TOptions ParseArguments(const std::vector<std::string>& arguments)
     // "IN OUT": the second is the output unless it names another tileset; an existing folder
     // takes the sheet as NAME.png, as cp takes a file.
     if (!folder && inputs.size() == 2) {
-        const bool intoFolder = inputs[1] != StandardOutput && std::filesystem::is_directory(inputs[1]);
+        std::error_code ignored; // a path that cannot be looked at is no folder
+        const bool intoFolder = inputs[1] != StandardOutput && std::filesystem::is_directory(inputs[1], ignored);
         if (intoFolder) {
             if (inputs[0] == StandardInput)
                 return unnamed();

@@ -109,6 +109,26 @@ void RemovePending() noexcept
 
 constexpr int EndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT};
 
+// Holds the ending signals back on this thread for its lifetime; one that came meanwhile is
+// handled as it ends.
+class TSignalsHeld {
+public:
+    TSignalsHeld()
+    {
+        sigset_t held;
+        sigemptyset(&held);
+        for (const int signal : EndingSignals)
+            sigaddset(&held, signal);
+        ::pthread_sigmask(SIG_BLOCK, &held, &FPrevious);
+    }
+    ~TSignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &FPrevious, nullptr); }
+    TSignalsHeld(const TSignalsHeld&) = delete;
+    TSignalsHeld& operator=(const TSignalsHeld&) = delete;
+
+private:
+    sigset_t FPrevious;
+};
+
 extern "C" void OnEndingSignal(int signal)
 {
     RemovePending();
@@ -127,11 +147,12 @@ std::string Reason(int error)
 }
 
 // A name no other file is likely to have; O_EXCL guards against the rare clash.
+constexpr size_t RandomLength = 10;
 std::string RandomPart()
 {
     static const char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     thread_local std::mt19937_64 generator(std::random_device{}() ^ (uint64_t(::getpid()) << 32));
-    std::string part(10, ' ');
+    std::string part(RandomLength, ' ');
     for (char& c : part)
         c = Letters[generator() % (sizeof Letters - 1)];
     return part;
@@ -180,7 +201,7 @@ bool TPendingFile::Create(const std::string& target)
     const std::string name = std::filesystem::path(target).filename().string();
     const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
     const size_t longest = limit > 0 ? static_cast<size_t>(limit) : NAME_MAX;
-    const size_t room = longest - 2 - RandomPart().size(); // the two dots and the random part
+    const size_t room = longest - 2 - RandomLength; // the two dots and the random part
     const mode_t mode = OutputMode(target);
     for (int attempt = 0; attempt < 100; ++attempt) {
         FTemporary = (folder / ("." + name.substr(0, std::min(name.size(), room)) + "." + RandomPart())).string();
@@ -344,10 +365,14 @@ bool TFileBatch::Commit()
             return false;
         }
 #endif
+    // A signal waits for the renaming to end, so that it never leaves the new files mixed
+    // with those they replace.
+    const TSignalsHeld held;
     for (; FMoved < FNames.size(); ++FMoved)
         if (std::rename(NumberedPath(FHidden, FMoved).c_str(),
                         (std::filesystem::path(FFolder) / FNames[FMoved]).c_str()) != 0) {
             FError = Reason(errno);
+            Discard();
             return false;
         }
     ::rmdir(FHidden.c_str());
