@@ -115,7 +115,13 @@ TCompressor FastestCompressor()
 // final, so that more deflate blocks may follow. Appended to out; false when zlib fails.
 bool DeflateNotFinal(const uint8_t* data, size_t size, TLargeVector<uint8_t>& out)
 {
-    z_stream zs{};
+    // Ended on every way out, memory running out in the resize below included.
+    struct TDeflater {
+        z_stream Stream{};
+        ~TDeflater() { deflateEnd(&Stream); }
+    };
+    TDeflater deflater;
+    z_stream& zs = deflater.Stream;
     if (deflateInit2(&zs, 1, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         return false;
     const size_t start = out.size();
@@ -127,7 +133,6 @@ bool DeflateNotFinal(const uint8_t* data, size_t size, TLargeVector<uint8_t>& ou
     // The bound holds the flush's marker too; a full output would still be a failure.
     const bool flushed = deflate(&zs, Z_SYNC_FLUSH) == Z_OK && zs.avail_in == 0 && zs.avail_out > 0;
     out.resize(start + zs.total_out);
-    deflateEnd(&zs);
     return flushed;
 }
 

@@ -384,7 +384,9 @@ TOptions ParseArguments(const std::vector<std::string>& arguments)
     }
     if (inputs.empty())
         return usage("no input file given");
-    if (std::count(inputs.begin(), inputs.end(), StandardInput) > 1 && !(inputs.size() == 2 && !info && !folder && !tiles && !output))
+    // Standard input can be read once; in "- -" the second is standard output.
+    const bool filter = inputs.size() == 2 && inputs[1] == StandardOutput && !info && !folder && !tiles && !output;
+    if (std::count(inputs.begin(), inputs.end(), StandardInput) > (filter ? 2 : 1))
         return usage("standard input (-) can be read only once");
     options.OutputFolder = folder.value_or("");
     // Where a sheet goes is said once: a second way of saying it has no use.
