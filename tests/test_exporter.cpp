@@ -681,6 +681,10 @@ TEST(ExporterProgram, OnATerminal)
     const TRun refused = onTerminal("a.tnx -");
     EXPECT_NE(refused.Out.find("tileset-export: standard output is a terminal"), std::string::npos) << refused.Out;
     EXPECT_EQ(refused.Out.find("\x89PNG"), std::string::npos);
+    // Nor is a tileset awaited from one.
+    const TRun waiting = onTerminal("- a.png");
+    EXPECT_EQ(waiting.Status, 2);
+    EXPECT_NE(waiting.Out.find("tileset-export: standard input is a terminal"), std::string::npos) << waiting.Out;
     // A batch shows its progress, clears it and ends with its summary.
     const TRun batch = onTerminal("a.tnx b.tnx >/dev/null");
     EXPECT_EQ(batch.Status, 0);
