@@ -45,6 +45,11 @@ TResult LoadFailure(LoadResult result, const std::string& reason = "")
     return Failure(status, LoadFailureText(result) + (reason.empty() ? "" : ": " + reason));
 }
 
+// The most bytes read from standard input: every section at the largest size the loader
+// accepts, stored uncompressed, with room for the header and the stored blocks' own bytes.
+// Nothing larger is a tileset, and the bytes are held in memory.
+constexpr int64_t MaxStandardInput = SectionCount * Hack::MaxUnpackedSectionSize + (int64_t(1) << 20);
+
 // How input is named in messages and in the status line.
 std::string DisplayName(const std::string& input)
 {

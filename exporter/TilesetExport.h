@@ -4,7 +4,6 @@
 // it as a PNG, or describes the file. Each file gives a status (the process's exit status),
 // text for standard output and, on failure, the error's text for standard error.
 
-#include <cstdint>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -47,9 +46,6 @@ inline constexpr char StandardOutput[] = "-";
 inline constexpr char StandardInput[] = "-";
 // How standard input is named in messages and in the status line.
 inline constexpr char StandardInputName[] = "(standard input)";
-// The most bytes read from standard input: four sections of the largest size the loader
-// accepts, stored uncompressed, and the header.
-inline constexpr int64_t MaxStandardInput = int64_t(4) * (int64_t(64) << 20) + (int64_t(1) << 20);
 
 // Loads input ("-": standard input, read whole), draws its sheet, writes it to output
 // (whole or not at all) and gives the status line the viewer would show. The tileset is released on every path. An output of
