@@ -871,6 +871,9 @@ TSignalled SignalMidWrite(const TTempDir& dir, const std::filesystem::path& out,
         // Nothing started by a test may touch the user's own folders.
         setenv("XDG_RUNTIME_DIR", dir.Path().c_str(), 1);
         setenv("XDG_CONFIG_HOME", dir.Path().c_str(), 1);
+        // As started from a terminal: whoever ran the tests may have left some ignored.
+        for (const int ending : {SIGINT, SIGTERM, SIGHUP})
+            std::signal(ending, SIG_DFL);
         const int null = open("/dev/null", O_WRONLY);
         dup2(null, STDOUT_FILENO);
         dup2(null, STDERR_FILENO);
