@@ -1,6 +1,7 @@
 // The viewer's rules without a toolkit (core/): zoom and scroll arithmetic, readout text,
 // recent files, folder order, placement, command line, hand-off and the status bar.
 
+#include "core/Readout.h"
 #include "core/Zoom.h"
 
 #include <gtest/gtest.h>
@@ -77,6 +78,62 @@ TEST(CoreZoom, ScrollAboutAnchorKeepsTheSheetPixelUnderTheAnchor)
                         << from << " → " << to << " → " << from << " at " << sheet;
                 }
             }
+}
+
+// ---- Readout -------------------------------------------------------------------------------
+
+TEST(CoreReadout, HexTextIsUpperCasePaddedNeverCut)
+{
+    struct TCase {
+        uint32_t Value;
+        int Digits;
+        const char* Expected;
+    };
+    const TCase cases[] = {
+        {0, 8, "00000000"}, {0x1234, 6, "001234"}, {0xABCDEF, 2, "ABCDEF"},
+        {0xFFFFFFFF, 8, "FFFFFFFF"}, {0xff, 0, "FF"}, {7, -3, "7"},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(HexText(c.Value, c.Digits), c.Expected) << c.Value;
+}
+
+TEST(CoreReadout, TextNamesTheTileItsPlaceAddressAndSharers)
+{
+    // 25 tiles: tile t at 0x400 × t, except that tiles 13 to 22 point at tile 3's 0x0C00 (ten
+    // sharers, more than are named), tile 1 at tile 5's image and tile 24 at −32.
+    std::vector<int32_t> addresses;
+    for (int32_t tile = 0; tile < 25; ++tile)
+        addresses.push_back(tile == 3 || (tile >= 13 && tile <= 22) ? 0xC00 : 0x400 * tile);
+    addresses[24] = -32;
+    addresses[1] = 0x400 * 5;
+    TTileTable table;
+    table.Assign(addresses);
+
+    struct TCase {
+        int Tile, Shown;
+        const char* Expected;
+    };
+    const TCase cases[] = {
+        {-1, 20, "25 tiles in the file, 20 shown"},
+        {-1, 25, ""},
+        {7, 25, "Tile 7  \u00B7  row 0, column 7  \u00B7  address 0x00001C00  \u00B7  not shared"},
+        {5, 25, "Tile 5  \u00B7  row 0, column 5  \u00B7  address 0x00001400  \u00B7  shared with 1"},
+        {12, 20,
+         "Tile 12  \u00B7  row 1, column 2  \u00B7  address 0x00003000  \u00B7  not shared  \u00B7  "
+         "25 tiles in the file, 20 shown"},
+        {3, 25,
+         "Tile 3  \u00B7  row 0, column 3  \u00B7  address 0x00000C00  \u00B7  "
+         "shared with 13, 14, 15, 16, 17, 18, 19, 20 and 2 more"},
+        {24, 25, "Tile 24  \u00B7  row 2, column 4  \u00B7  address 0xFFFFFFE0  \u00B7  not shared"},
+        {22, 20, "25 tiles in the file, 20 shown"}, // a tile not shown has no readout
+        {25, 30, ""},                                // nor one beyond the table
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(ReadoutText(table, c.Tile, c.Shown), c.Expected) << "tile " << c.Tile;
+
+    // A new table forgets the old sharing.
+    table.Assign({0x400, 0x400});
+    EXPECT_EQ(table.SharingWith(1), std::vector<int>{0});
 }
 
 } // namespace
