@@ -2,10 +2,12 @@
 // recent files, folder order, placement, command line, hand-off and the status bar.
 
 #include "core/Readout.h"
+#include "core/RecentList.h"
 #include "core/Zoom.h"
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -134,6 +136,111 @@ TEST(CoreReadout, TextNamesTheTileItsPlaceAddressAndSharers)
     // A new table forgets the old sharing.
     table.Assign({0x400, 0x400});
     EXPECT_EQ(table.SharingWith(1), std::vector<int>{0});
+}
+
+// ---- Recent files --------------------------------------------------------------------------
+
+using TPaths = std::vector<std::string>;
+
+TEST(CoreRecentList, PushedPutsThePathFirstOnceAndCutsToTen)
+{
+    TPaths ten;
+    for (int i = 0; i < 10; ++i)
+        ten.push_back("/t/" + std::to_string(i) + ".tnx");
+    TPaths tenAfterNew = {"/t/new.tnx"};
+    tenAfterNew.insert(tenAfterNew.end(), ten.begin(), ten.end() - 1);
+    TPaths tenAfterLast = {ten[9]};
+    tenAfterLast.insert(tenAfterLast.end(), ten.begin(), ten.end() - 1);
+    struct TCase {
+        TPaths List;
+        std::string Path;
+        TPaths Expected;
+    };
+    const TCase cases[] = {
+        {{}, "/a.tnx", {"/a.tnx"}},
+        {{"/a.tnx", "/b.tnx", "/c.tnx"}, "/b.tnx", {"/b.tnx", "/a.tnx", "/c.tnx"}},
+        {{"/a.tnx", "/b.tnx"}, "/a.tnx", {"/a.tnx", "/b.tnx"}},
+        {{"/a.tnx", "/A.tnx"}, "/A.tnx", {"/A.tnx", "/a.tnx"}}, // paths are compared exactly
+        {ten, "/t/new.tnx", tenAfterNew},
+        {ten, ten[9], tenAfterLast},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(RecentList::Pushed(c.List, c.Path), c.Expected) << c.Path;
+    EXPECT_EQ(RecentList::Removed({"/a", "/b", "/a", "/c"}, "/a"), (TPaths{"/b", "/c"}));
+    EXPECT_EQ(RecentList::Removed({"/a"}, "/x"), (TPaths{"/a"}));
+}
+
+TEST(CoreRecentList, EntryTextKeepsUtf8ReadableAndEscapesTheRest)
+{
+    struct TCase {
+        std::string Path;
+        std::string Text;
+    };
+    const TCase cases[] = {
+        {"/home/ana/castle.tnx", "/home/ana/castle.tnx"},
+        {"/home/ana/Ch\xC3\xA2teau \xE2\x82\xAC 100%.tnx", "/home/ana/Ch\xC3\xA2teau \xE2\x82\xAC 100%.tnx"},
+        {"C:\\Sets\\\xF0\x9F\x8E\xAE.tnx", "C:\\Sets\\\xF0\x9F\x8E\xAE.tnx"},
+        {"/home/ana/caf\xE9.tnx", "%/home/ana/caf%E9.tnx"},           // Latin-1, not UTF-8
+        {"/a/100%\xFF", "%/a/100%25%FF"},                              // '%' escaped beside it
+        {"%d.tnx", "%%25d.tnx"},                                        // a leading '%' escapes
+        {"/a/line\nbreak\t.tnx", "%/a/line%0Abreak%09.tnx"},          // control bytes
+        {std::string("/a/\0b", 5), "%/a/%00b"},
+        {"/a/\xC0\xAF", "%/a/%C0%AF"},                                // an overlong '/'
+        {"/a/\xED\xA0\x80", "%/a/%ED%A0%80"},                        // an encoded surrogate
+        {"/a/\xE2\x82", "%/a/%E2%82"},                                // cut short
+        {"", ""},
+    };
+    for (const TCase& c : cases) {
+        EXPECT_EQ(RecentList::EntryText(c.Path), c.Text);
+        EXPECT_EQ(RecentList::PathOfEntry(c.Text), c.Path) << c.Text;
+    }
+    // What only a hand edit can give does not read back.
+    for (const char* text : {"%", "%/a/%", "%/a/%4", "%/a/%G0", "%%", "%/a/%-1"})
+        EXPECT_EQ(RecentList::PathOfEntry(text), std::nullopt) << text;
+    EXPECT_EQ(RecentList::PathOfEntry("%/a/%e9"), "/a/\xE9"); // lower-case digits read too
+}
+
+TEST(CoreRecentList, EveryByteStringComesBack)
+{
+    std::vector<std::string> paths;
+    for (int a = 0; a < 256; ++a) {
+        paths.push_back(std::string(1, static_cast<char>(a)));
+        for (int b = 0; b < 256; ++b)
+            paths.push_back({static_cast<char>(a), static_cast<char>(b)});
+    }
+    std::mt19937 random(2024);
+    std::uniform_int_distribution<int> length(0, 40), byte(0, 255), pick(0, 7);
+    const char* pieces[] = {"%", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x8E\xAE", "/", "25", "\xED\xB2\x80"};
+    for (int i = 0; i < 20000; ++i) {
+        std::string path;
+        for (int n = length(random); n > 0; --n)
+            path += pick(random) == 7 ? std::string(1, static_cast<char>(byte(random))) : pieces[pick(random)];
+        paths.push_back(path);
+    }
+    for (const std::string& path : paths) {
+        const std::string text = RecentList::EntryText(path);
+        ASSERT_EQ(RecentList::PathOfEntry(text), path) << text;
+    }
+}
+
+TEST(CoreRecentList, EntriesReadBackSkippingWhatCannotBeAListEntry)
+{
+    const TPaths list = {"/a.tnx", "/caf\xE9.tnx", "%x.tnx"};
+    EXPECT_EQ(RecentList::ToEntries(list), (TPaths{"/a.tnx", "%/caf%E9.tnx", "%%25x.tnx"}));
+    EXPECT_EQ(RecentList::FromEntries(RecentList::ToEntries(list)), list);
+
+    // Place 2 missing, place 3 junk, place 4 a repeat of place 1, places beyond ten ignored.
+    TPaths texts = {"/a.tnx", "", "%/b/%Z1", "/a.tnx", "%/c.tnx"};
+    for (int place = 6; place <= 12; ++place)
+        texts.push_back("/" + std::to_string(place));
+    EXPECT_EQ(RecentList::FromEntries(texts), (TPaths{"/a.tnx", "/c.tnx", "/6", "/7", "/8", "/9", "/10"}));
+
+    TPaths twelve;
+    for (int i = 0; i < 12; ++i)
+        twelve.push_back("/" + std::to_string(i));
+    EXPECT_EQ(RecentList::ToEntries(twelve).size(), 10u);
+    EXPECT_EQ(RecentList::EntryName(1), "1");
+    EXPECT_EQ(RecentList::EntryName(10), "10");
 }
 
 } // namespace
