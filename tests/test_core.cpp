@@ -213,8 +213,10 @@ TEST(CoreRecentList, EveryByteStringComesBack)
     const char* pieces[] = {"%", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x8E\xAE", "/", "25", "\xED\xB2\x80"};
     for (int i = 0; i < 20000; ++i) {
         std::string path;
-        for (int n = length(random); n > 0; --n)
-            path += pick(random) == 7 ? std::string(1, static_cast<char>(byte(random))) : pieces[pick(random)];
+        for (int n = length(random); n > 0; --n) {
+            const int piece = pick(random);
+            path += piece == 7 ? std::string(1, static_cast<char>(byte(random))) : pieces[piece];
+        }
         paths.push_back(path);
     }
     for (const std::string& path : paths) {
