@@ -1,11 +1,18 @@
 // The viewer's rules without a toolkit (core/): zoom and scroll arithmetic, readout text,
 // recent files, folder order, placement, command line, hand-off and the status bar.
 
+#include "core/FolderOrder.h"
 #include "core/Readout.h"
 #include "core/RecentList.h"
 #include "core/Zoom.h"
 
+#include "platform/TTempDir.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 #include <random>
 #include <string>
@@ -243,6 +250,97 @@ TEST(CoreRecentList, EntriesReadBackSkippingWhatCannotBeAListEntry)
     EXPECT_EQ(RecentList::ToEntries(twelve).size(), 10u);
     EXPECT_EQ(RecentList::EntryName(1), "1");
     EXPECT_EQ(RecentList::EntryName(10), "10");
+}
+
+// ---- Folder order --------------------------------------------------------------------------
+
+int Sign(int order)
+{
+    return order < 0 ? -1 : order > 0 ? 1 : 0;
+}
+
+TEST(CoreFolderOrder, NaturalCompareTakesNumbersByValueAndLettersWithoutCase)
+{
+    struct TCase {
+        std::string A, B;
+        int Expected;
+    };
+    const TCase cases[] = {
+        {"set2.tnx", "set10.tnx", -1},
+        {"set10.tnx", "set9.tnx", 1},
+        {"a01", "a1", -1},   // equal numbers: the units decide, '0' before '1'
+        {"x9", "x09", 1},
+        {"0", "00", -1},
+        {"file18446744073709551617", "file18446744073709551616", 1}, // longer than any integer
+        {"file0000000000000000000002", "file3", -1},
+        {"alpha", "Beta", -1}, // without case
+        {"A", "a", -1},        // then by the units
+        {"same", "same", 0},
+        {"ab", "abc", -1},
+        {"", "a", -1},
+        {"10", "9a", 1},
+        {"\xC3\x89t\xC3\xA9.tnx", "\xC3\xA9T\xC3\x89.tnx", -1}, // "Été" and "éTÉ" fold alike; É (C9) before é (E9)
+        {"\xCE\xA3\xCE\xB1", "\xCF\x83\xCE\x91", -1},             // Greek folds too: "Σα" and "σΑ"
+        {"caf\xE9.tnx", "cafe.tnx", 1}, // a stray byte compares as U+DCE9, after the letters
+        {"caf\xE9.tnx", "caf\xE9.tnx", 0},
+    };
+    for (const TCase& c : cases) {
+        EXPECT_EQ(Sign(NaturalCompare(std::string_view(c.A), std::string_view(c.B))), c.Expected) << c.A << " : " << c.B;
+        EXPECT_EQ(Sign(NaturalCompare(std::string_view(c.B), std::string_view(c.A))), -c.Expected) << c.B << " : " << c.A;
+    }
+    EXPECT_EQ(Sign(NaturalCompare(u"Stra\u00DFe", u"STRA\u00DFE")), 1); // ß has no simple fold of its own: units decide
+    EXPECT_EQ(Sign(NaturalCompare(u"\u212A", u"k")), 1);                  // the Kelvin sign folds to k, then units
+    EXPECT_EQ(Sign(NaturalCompare(u"\u212Ab", u"ka")), 1);
+}
+
+class CoreFolder : public ::testing::Test {
+protected:
+    void Touch(const std::string& name) const { std::ofstream(Folder.Path() / name).put('x'); }
+    std::string Step(const std::string& name, int step) const
+    {
+        const std::filesystem::path next = NeighbourTileset(Folder.Path() / name, step);
+        return next.empty() ? std::string() : next.lexically_relative(Folder.Path()).string();
+    }
+    TTempDir Folder;
+};
+
+TEST_F(CoreFolder, StepsThroughTheTilesetsInNaturalOrderWrapping)
+{
+    for (const char* name : {"set10.tnx", "set2.TNX", "set1.tnx", "caf\xE9.tnx", ".hidden.tnx", "notes.txt", "settnx"})
+        Touch(name);
+    std::filesystem::create_directory(Folder.Path() / "folder.tnx");
+    std::filesystem::create_symlink("set1.tnx", Folder.Path() / "link.tnx");
+    std::filesystem::create_symlink("missing.tnx", Folder.Path() / "broken.tnx");
+    // caf\xE9.tnx, link.tnx, set1.tnx, set2.TNX, set10.tnx
+    struct TCase {
+        std::string From;
+        int Step;
+        std::string Expected;
+    };
+    const TCase cases[] = {
+        {"set1.tnx", 1, "set2.TNX"},
+        {"set2.TNX", 1, "set10.tnx"},
+        {"set10.tnx", 1, "caf\xE9.tnx"}, // wraps, and a name that is not UTF-8 is visited
+        {"caf\xE9.tnx", -1, "set10.tnx"},
+        {"set1.tnx", -1, "link.tnx"},    // a link to a tileset is one
+        {"set1.tnx", 7, "set10.tnx"},    // five tilesets: 7 steps are 2
+        {"set1.tnx", -12, "caf\xE9.tnx"},
+        {"set3.tnx", 1, "set10.tnx"},    // gone since it was opened: its place still counts
+        {"set3.tnx", -1, "set2.TNX"},
+        {".hidden.tnx", 1, "caf\xE9.tnx"}, // opened by hand: stepping goes on from its place, '.' first
+        {"set1.tnx", 0, ""},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(Step(c.From, c.Step), c.Expected) << c.From << " " << c.Step;
+}
+
+TEST_F(CoreFolder, NoOtherTilesetGivesNothing)
+{
+    Touch("only.tnx");
+    Touch("other.txt");
+    EXPECT_EQ(Step("only.tnx", 1), "");
+    EXPECT_EQ(Step("gone.tnx", 1), "only.tnx");
+    EXPECT_TRUE(NeighbourTileset(Folder.Path() / "missing" / "a.tnx", 1).empty()); // a folder that is gone
 }
 
 } // namespace
