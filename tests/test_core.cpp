@@ -2,6 +2,7 @@
 // recent files, folder order, placement, command line, hand-off and the status bar.
 
 #include "core/FolderOrder.h"
+#include "core/Placement.h"
 #include "core/Readout.h"
 #include "core/RecentList.h"
 #include "core/Zoom.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <fstream>
 
@@ -341,6 +343,89 @@ TEST_F(CoreFolder, NoOtherTilesetGivesNothing)
     EXPECT_EQ(Step("only.tnx", 1), "");
     EXPECT_EQ(Step("gone.tnx", 1), "only.tnx");
     EXPECT_TRUE(NeighbourTileset(Folder.Path() / "missing" / "a.tnx", 1).empty()); // a folder that is gone
+}
+
+// ---- Placement -----------------------------------------------------------------------------
+
+// A 1920 × 1080 screen with a 40-pixel task bar at the bottom, and a 1280 × 1024 one right of it.
+const std::vector<TRect> TwoScreens = {{0, 0, 1920, 1040}, {1920, 0, 1280, 1024}};
+
+TEST(CorePlacement, KeepOnScreenPullsBackAndFits)
+{
+    struct TCase {
+        const char* What;
+        TRect Outer;
+        bool Placed;
+        size_t Screen;
+        Placement::TKept Expected;
+    };
+    const TCase cases[] = {
+        {"on screen", {100, 100, 800, 600}, true, 0, {{100, 100, 800, 600}, false, false}},
+        {"too small", {10, 10, 100, 80}, true, 0, {{10, 10, 200, 150}, true, false}},
+        {"one side too small", {10, 10, 100, 800}, true, 0, {{10, 10, 200, 800}, true, false}},
+        {"far right: onto the nearest screen", {5000, 100, 800, 600}, true, 0, {{2400, 100, 800, 600}, false, true}},
+        {"above the screens", {100, -500, 800, 600}, true, 0, {{100, 0, 800, 600}, false, true}},
+        {"64 columns of its top on screen", {3136, 0, 800, 600}, true, 0, {{3136, 0, 800, 600}, false, false}},
+        {"63 columns", {3137, 0, 800, 600}, true, 0, {{2400, 0, 800, 600}, false, true}},
+        {"32 rows of its top on screen", {100, 1008, 800, 600}, true, 0, {{100, 1008, 800, 600}, false, false}},
+        {"31 rows", {100, 1009, 800, 600}, true, 0, {{100, 440, 800, 600}, false, true}},
+        {"narrower than the strip: all its width", {1880, 100, 200, 150}, true, 0, {{1880, 100, 200, 150}, false, false}},
+        {"larger than a screen: not fitted when placed, its corner on it",
+         {-100, -100, 3000, 2000}, true, 0, {{0, 0, 3000, 2000}, false, true}},
+        {"at the end of the integers", {INT_MAX - 10, INT_MAX - 10, 800, 600}, true, 0, {{2400, 424, 800, 600}, false, true}},
+        {"at the start of the integers", {INT_MIN, INT_MIN, 800, 600}, true, 0, {{0, 0, 800, 600}, false, true}},
+        {"first start, larger than its screen", {0, 0, 2500, 1200}, false, 0, {{0, 0, 1920, 1040}, true, false}},
+        {"first start on the second screen", {0, 0, 2500, 1200}, false, 1, {{0, 0, 1280, 1024}, true, false}},
+        {"first start fits", {30, 40, 495, 540}, false, 0, {{30, 40, 495, 540}, false, false}},
+        {"first start is never moved", {9000, 9000, 495, 540}, false, 0, {{9000, 9000, 495, 540}, false, false}},
+        {"a screen index that is gone counts as the primary", {0, 0, 2500, 1200}, false, 7, {{0, 0, 1920, 1040}, true, false}},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(Placement::KeepOnScreen(c.Outer, c.Placed, TwoScreens, c.Screen), c.Expected) << c.What;
+
+    // A first start on a screen smaller than the least size still gets the least size.
+    EXPECT_EQ(Placement::KeepOnScreen({0, 0, 495, 540}, false, {{0, 0, 160, 120}}).Outer, (TRect{0, 0, 200, 150}));
+    // With no screen known nothing is changed.
+    EXPECT_EQ(Placement::KeepOnScreen({-9000, 0, 10, 10}, true, {}), (Placement::TKept{{-9000, 0, 10, 10}, false, false}));
+}
+
+TEST(CorePlacement, TheNearestScreenIsTheOneNearestTheCentrePixel)
+{
+    // The centre of a span is its lower middle pixel: 750 … 1249 has 999, 750 … 1251 has 1000.
+    const std::vector<TRect> screens = {{0, 0, 1000, 800}, {1000, 0, 1000, 800}};
+    EXPECT_EQ(Placement::KeepOnScreen({750, -2000, 500, 300}, true, screens).Outer, (TRect{500, 0, 500, 300}));
+    EXPECT_EQ(Placement::KeepOnScreen({750, -2000, 502, 300}, true, screens).Outer, (TRect{1000, 0, 502, 300}));
+    // Two screens at one distance: the first.
+    const std::vector<TRect> stacked = {{0, 0, 1000, 800}, {0, 0, 1000, 800}};
+    EXPECT_EQ(Placement::KeepOnScreen({5000, 5000, 300, 200}, true, stacked).Outer, (TRect{700, 600, 300, 200}));
+}
+
+TEST(CorePlacement, SizeIsBoundedByTheWholeDesktop)
+{
+    EXPECT_EQ(Placement::BoundedToDesktop({5000, 5000}, TwoScreens), (TSize{3200, 1040}));
+    EXPECT_EQ(Placement::BoundedToDesktop({800, 600}, TwoScreens), (TSize{800, 600}));
+    EXPECT_EQ(Placement::BoundedToDesktop({5000, 5000}, {}), (TSize{5000, 5000}));
+}
+
+TEST(CorePlacement, StoredValuesAndState)
+{
+    using namespace Placement;
+    struct TStateCase {
+        bool Minimised, Maximised;
+        int32_t Stored;
+    };
+    for (const TStateCase& c : {TStateCase{false, false, 0}, {true, false, 1}, {false, true, 2}, {true, true, 1}})
+        EXPECT_EQ(StoredState(c.Minimised, c.Maximised), c.Stored);
+    const std::pair<int32_t, TState> states[] = {{0, Normal}, {1, Minimised}, {2, Maximised}, {3, Normal}, {-1, Normal}, {INT32_MIN, Normal}};
+    for (const auto& [stored, state] : states)
+        EXPECT_EQ(StateOf(stored), state) << stored;
+
+    const TRect designed{0, 0, 511, 554};
+    EXPECT_EQ(WithDefaults({}, designed), (TValues{511, 554, 0, 0, Normal}));
+    EXPECT_EQ(WithDefaults({640, 480, std::nullopt, std::nullopt, std::nullopt}, designed), (TValues{640, 480, 0, 0, Normal}));
+    EXPECT_EQ(WithDefaults({std::nullopt, std::nullopt, -20, 30, 2}, designed), (TValues{511, 554, -20, 30, Maximised}));
+    EXPECT_EQ(ToStore({10, 20, 800, 600}, false, true), (TValues{800, 600, 10, 20, Maximised}));
+    EXPECT_STREQ(Key, "Software\\Orlundsoft\\TarnixTileSetViewer\\");
 }
 
 } // namespace
