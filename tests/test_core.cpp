@@ -1,6 +1,7 @@
 // The viewer's rules without a toolkit (core/): zoom and scroll arithmetic, readout text,
 // recent files, folder order, placement, command line, hand-off and the status bar.
 
+#include "core/CommandLine.h"
 #include "core/FolderOrder.h"
 #include "core/Placement.h"
 #include "core/Readout.h"
@@ -426,6 +427,98 @@ TEST(CorePlacement, StoredValuesAndState)
     EXPECT_EQ(WithDefaults({std::nullopt, std::nullopt, -20, 30, 2}, designed), (TValues{511, 554, -20, 30, Maximised}));
     EXPECT_EQ(ToStore({10, 20, 800, 600}, false, true), (TValues{800, 600, 10, 20, Maximised}));
     EXPECT_STREQ(Key, "Software\\Orlundsoft\\TarnixTileSetViewer\\");
+}
+
+// ---- Command line --------------------------------------------------------------------------
+
+TEST(CoreCommandLine, OwnOptionsAreNeverFiles)
+{
+    struct TCase {
+        TPaths Arguments;
+        TPaths Files;
+        std::string Screenshot;
+        bool Help, Version, Error;
+    };
+    const TCase cases[] = {
+        {{"viewer"}, {}, "", false, false, false},
+        {{"viewer", "a.tnx", "b.tnx"}, {"a.tnx", "b.tnx"}, "", false, false, false},
+        {{"viewer", "--screenshot", "out.png", "a.tnx"}, {"a.tnx"}, "out.png", false, false, false},
+        {{"viewer", "a.tnx", "--screenshot", "out.png"}, {"a.tnx"}, "out.png", false, false, false},
+        {{"viewer", "--screenshot", "--help"}, {}, "--help", false, false, false}, // the option's value, whatever it is
+        {{"viewer", "--", "--screenshot", "x", "--help", "--"}, {"--screenshot", "x", "--help", "--"}, "", false, false, false},
+        {{"viewer", "a.tnx", "--screenshot"}, {"a.tnx"}, "", false, false, true},
+        {{"viewer", "--screenshot", "--version"}, {}, "--version", false, false, false},
+        {{"viewer", "--help"}, {}, "", true, false, false},
+        {{"viewer", "-h", "a.tnx"}, {"a.tnx"}, "", true, false, false},
+        {{"viewer", "--version", "--help"}, {}, "", true, true, false},
+        {{"viewer", "-help", "--Version", "-"}, {"-help", "--Version", "-"}, "", false, false, false},
+        {{"viewer", "caf\xE9.tnx", ""}, {"caf\xE9.tnx", ""}, "", false, false, false}, // bytes as they came
+    };
+    for (const TCase& c : cases) {
+        const TCommandLine parsed = ParseCommandLine(c.Arguments);
+        std::string shown;
+        for (const std::string& argument : c.Arguments)
+            shown += argument + " ";
+        EXPECT_EQ(parsed.Arguments, c.Files) << shown;
+        EXPECT_EQ(parsed.ScreenshotPath, c.Screenshot) << shown;
+        EXPECT_EQ(parsed.Help, c.Help) << shown;
+        EXPECT_EQ(parsed.Version, c.Version) << shown;
+        EXPECT_EQ(!parsed.Error.empty(), c.Error) << shown;
+    }
+    EXPECT_EQ(ParseCommandLine({"viewer", "--screenshot"}).Error, "--screenshot needs the path of the PNG file to write");
+    EXPECT_TRUE(HelpText().starts_with("Usage: TileSetViewer [FILE.tnx]\n"));
+    EXPECT_TRUE(HelpText().ends_with("(default ~/.config/...).\n"));
+    EXPECT_EQ(VersionText(), "TileSetViewer " TNX_TEST_VERSION "\n");
+}
+
+TEST(CoreCommandLine, ToolkitOptionsAreNotArguments)
+{
+    const std::pair<TPaths, TPaths> cases[] = {
+        {{"viewer", "a.tnx"}, {"viewer", "a.tnx"}},
+        {{"viewer", "-platform", "offscreen", "a.tnx"}, {"viewer", "a.tnx"}},
+        {{"viewer", "--style", "fusion", "-reverse", "a.tnx", "b.tnx"}, {"viewer", "a.tnx", "b.tnx"}},
+        {{"viewer", "--", "-style", "x"}, {"viewer", "--", "-style", "x"}},
+        {{"viewer", "-platform"}, {"viewer", "-platform"}}, // no value: not the toolkit's
+        {{"viewer", "-unknown", "a.tnx"}, {"viewer", "-unknown", "a.tnx"}},
+        {{"viewer", "-style=fusion", "a.tnx"}, {"viewer", "a.tnx"}},
+        {{"viewer", "--style=fusion", "-stylesheet=dark.qss", "a.tnx"}, {"viewer", "a.tnx"}},
+        {{"viewer", "-stylish=x", "-platform=x", "a.tnx"}, {"viewer", "-stylish=x", "-platform=x", "a.tnx"}},
+        {{"viewer", "--", "-style=fusion"}, {"viewer", "--", "-style=fusion"}},
+        {{"-reverse", "-name", "x"}, {"-reverse"}}, // the program's name is never an option
+        {{"viewer", "-display", "caf\xE9", "caf\xE9.tnx"}, {"viewer", "caf\xE9.tnx"}},
+        {{"viewer", "---style", "x"}, {"viewer", "---style", "x"}},
+    };
+    for (const auto& [raw, expected] : cases) {
+        std::string shown;
+        for (const std::string& argument : raw)
+            shown += argument + " ";
+        EXPECT_EQ(ArgumentsWithoutToolkitOptions(raw), expected) << shown;
+    }
+}
+
+TEST(CoreCommandLine, WindowsCommandLineSplitsAtBlanksOutsideQuotes)
+{
+    using TArgs = std::vector<std::u16string>;
+    const std::pair<std::u16string, TArgs> cases[] = {
+        {u"", {}},
+        {u"   \t ", {}},
+        {u"viewer.exe", {u"viewer.exe"}},
+        {u"\"C:\\Program Files\\Tarnix\\viewer.exe\" D:\\Sets\\castle.tnx",
+         {u"C:\\Program Files\\Tarnix\\viewer.exe", u"D:\\Sets\\castle.tnx"}},
+        {u"v \"D:\\My Sets\\a b.tnx\"", {u"v", u"D:\\My Sets\\a b.tnx"}},
+        {u"v D:\\My\" \"Sets\\x.tnx", {u"v", u"D:\\My Sets\\x.tnx"}}, // quotes may stand anywhere
+        {u"v \"D:\\Sets\\\" next", {u"v", u"D:\\Sets\\", u"next"}},   // no escape: \" ends the quote
+        {u"v a\\\\\"b c\"", {u"v", u"a\\\\b c"}},
+        {u"v \"unclosed quote", {u"v", u"unclosed quote"}},
+        {u"v \"\" x", {u"v", u"", u"x"}},                     // an empty argument
+        {u"v\x01" u"a\x1F" u"b\x20" u"c\x21" u"d", {u"v", u"a", u"b", u"c!d"}}, // U+0001 to U+0020 separate
+        {u"v \u00A0a \u3000b", {u"v", u"\u00A0a", u"\u3000b"}}, // other blanks do not
+        {u"v \"a\x01" u"b\"", {u"v", u"a\x01" u"b"}},
+        {std::u16string(u"v a\0b c", 7), {u"v", u"a"}},        // the line ends at U+0000
+        {u"v Ch\u00E2teau.tnx \xD83C\xDFAE.tnx", {u"v", u"Ch\u00E2teau.tnx", u"\xD83C\xDFAE.tnx"}},
+    };
+    for (const auto& [line, expected] : cases)
+        EXPECT_EQ(SplitWindowsCommandLine(line), expected) << std::string(line.begin(), line.end());
 }
 
 } // namespace
