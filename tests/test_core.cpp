@@ -3,6 +3,7 @@
 
 #include "core/CommandLine.h"
 #include "core/FolderOrder.h"
+#include "core/HandOff.h"
 #include "core/Placement.h"
 #include "core/Readout.h"
 #include "core/RecentList.h"
@@ -519,6 +520,52 @@ TEST(CoreCommandLine, WindowsCommandLineSplitsAtBlanksOutsideQuotes)
     };
     for (const auto& [line, expected] : cases)
         EXPECT_EQ(SplitWindowsCommandLine(line), expected) << std::string(line.begin(), line.end());
+}
+
+// ---- Hand-off ------------------------------------------------------------------------------
+
+TEST(CoreHandOff, AnExistingFileIsTakenExactlyElseTheTextIsTrimmed)
+{
+    struct TCase {
+        std::u16string Received;
+        bool Exists;
+        std::u16string Expected;
+    };
+    const TCase cases[] = {
+        {u"/sets/castle.tnx", true, u"/sets/castle.tnx"},
+        {u"/sets/castle.tnx", false, u"/sets/castle.tnx"},     // gone by now: trimmed, which keeps it
+        {u"/sets/castle.tnx.old", true, u"/sets/castle.tnx.old"}, // a real file whose name runs past a suffix
+        {u"/sets/castle.tnx\x01junk", false, u"/sets/castle.tnx"},
+        {u"/sets/castle.tnxjunk", false, u"/sets/castle.tnx"},
+        {u"/sets/castle.tnxjunk", true, u"/sets/castle.tnxjunk"},
+        {u"/sets/castle", false, u""},
+        {u"", false, u""},
+    };
+    for (const TCase& c : cases) {
+        std::vector<std::u16string> asked;
+        const auto exists = [&](std::u16string_view path) {
+            asked.emplace_back(path);
+            return c.Exists;
+        };
+        EXPECT_EQ(HandOffPath(std::u16string_view(c.Received), exists), c.Expected);
+        // Asked once, about the text exactly as it came.
+        EXPECT_EQ(asked, std::vector<std::u16string>{c.Received});
+    }
+}
+
+TEST(CoreHandOff, ARecordIsReadUpToItsFirstZeroUnit)
+{
+    TCopyDataStruct record = MakeCopyData(std::u16string(u"/sets/a.tnx\0/sets/b.tnx", 23));
+    std::u16string asked;
+    const auto exists = [&](std::u16string_view path) {
+        asked = path;
+        return true;
+    };
+    EXPECT_EQ(HandOffPath(record, exists), u"/sets/a.tnx");
+    EXPECT_EQ(asked, u"/sets/a.tnx");
+    record = MakeCopyData(u"/sets/c.tnx~~");
+    record.cbData = 23; // an odd count: the half unit is not read
+    EXPECT_EQ(HandOffPath(record, [](std::u16string_view) { return false; }), u"/sets/c.tnx");
 }
 
 } // namespace
