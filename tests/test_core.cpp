@@ -7,6 +7,7 @@
 #include "core/Placement.h"
 #include "core/Readout.h"
 #include "core/RecentList.h"
+#include "core/StatusLayout.h"
 #include "core/Zoom.h"
 
 #include "platform/TTempDir.h"
@@ -566,6 +567,96 @@ TEST(CoreHandOff, ARecordIsReadUpToItsFirstZeroUnit)
     record = MakeCopyData(u"/sets/c.tnx~~");
     record.cbData = 23; // an odd count: the half unit is not read
     EXPECT_EQ(HandOffPath(record, [](std::u16string_view) { return false; }), u"/sets/c.tnx");
+}
+
+// ---- Status bar ----------------------------------------------------------------------------
+
+TEST(CoreStatusLayout, TheStatusTextFirstThenTheNoticeThenTheReadout)
+{
+    struct TCase {
+        const char* What;
+        int Room;
+        TStatusWidths Widths;
+        TStatusPlaces Expected; // status, readout, notice
+    };
+    const TCase cases[] = {
+        {"all fit; the status text takes the rest", 1000, {400, 300, 200, 0}, {{0, 500}, {500, 300}, {800, 200}}},
+        {"the readout is cut", 600, {400, 300, 150, 0}, {{0, 400}, {400, 50}, {450, 150}}},
+        {"cut below the least: hidden", 600, {400, 300, 150, 80}, {{0, 450}, {450, 0}, {450, 150}}},
+        {"the notice is cut, the readout hidden", 500, {400, 60, 300, 80}, {{0, 400}, {400, 0}, {400, 100}}},
+        {"a notice cut below the least leaves its room to the readout", 460, {400, 50, 300, 80}, {{0, 410}, {410, 50}, {460, 0}}},
+        {"the status text alone is too wide", 300, {400, 300, 200, 0}, {{0, 300}, {300, 0}, {300, 0}}},
+        {"nothing beside the status text", 700, {400, 0, 0, 0}, {{0, 700}, {700, 0}, {700, 0}}},
+        {"no status text yet", 700, {0, 300, 0, 0}, {{0, 400}, {400, 300}, {700, 0}}},
+        {"no room", -5, {400, 300, 200, 0}, {{0, 0}, {0, 0}, {0, 0}}},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(LayOutStatusBar(c.Room, c.Widths), c.Expected) << c.What;
+
+    // Whatever the widths: the three lie side by side over the whole room, the status text
+    // is cut only by the room, and the others never take more than they need.
+    for (int room : {0, 90, 250, 700})
+        for (int status : {0, 100, 300, 800})
+            for (int readout : {0, 40, 200})
+                for (int notice : {0, 40, 300})
+                    for (int least : {0, 60}) {
+                        const TStatusPlaces p = LayOutStatusBar(room, {status, readout, notice, least});
+                        ASSERT_EQ(p.Status.X, 0);
+                        ASSERT_EQ(p.Readout.X, p.Status.Width);
+                        ASSERT_EQ(p.Notice.X, p.Readout.X + p.Readout.Width);
+                        ASSERT_EQ(p.Notice.X + p.Notice.Width, room);
+                        ASSERT_GE(p.Status.Width, std::min(status, room));
+                        ASSERT_LE(p.Readout.Width, readout);
+                        ASSERT_LE(p.Notice.Width, notice);
+                    }
+}
+
+// One unit a character, as a fixed-width font measures.
+int Characters(std::string_view text)
+{
+    return static_cast<int>(std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<uint8_t>(c) & 0xC0) != 0x80; }));
+}
+
+TEST(CoreStatusLayout, TheFileNameIsElidedInItsMiddleBeforeAnythingElse)
+{
+    const std::string text = "File: abcdefghij.tnx   //   Name: T"; // 35 characters
+    struct TCase {
+        int Width;
+        std::string Expected;
+    };
+    const TCase cases[] = {
+        {100, text},
+        {35, text},
+        {34, "File: abcdef\u2026ij.tnx   //   Name: T"},
+        {25, "File: ab\u2026x   //   Name: T"},
+        {23, "File: a\u2026   //   Name: T"},
+        {22, "File: \u2026   //   Name: T"},
+        {21, "File: \u2026   //   Name:\u2026"}, // then the end is cut
+        {2, "F\u2026"},
+        {1, "\u2026"},
+        {0, ""},
+        {-3, ""},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(FitStatusText(text, c.Width, Characters), c.Expected) << c.Width;
+
+    // Characters are never split, and a longer name is cut as little as fits.
+    const std::string wide = "File: \u00C9t\u00E9\u00C9t\u00E9.tnx   //   N";
+    EXPECT_EQ(FitStatusText(wide, 20, Characters), "File: \u00C9t\u2026nx   //   N");
+    EXPECT_EQ(FitStatusText(wide, 16, Characters), "File: \u2026   //   N");
+    EXPECT_EQ(FitStatusText(wide, 15, Characters), "File: \u2026   //  \u2026");
+    // Without a file name only the end is cut.
+    EXPECT_EQ(FitStatusText("No tileset", 5, Characters), "No t\u2026");
+
+    const std::string real = "File: a_rather_long_tileset_name_from_the_castle_levels.tnx   //   Name: Castle   //   "
+                             "Version: 1.24   //   Tilecount: 4090";
+    const std::string rest = real.substr(real.find("   //   Name"));
+    for (int width = Characters("File: \u2026" + rest); width < Characters(real); ++width) {
+        const std::string fitted = FitStatusText(real, width, Characters);
+        ASSERT_EQ(Characters(fitted), width); // cut no more than it must
+        ASSERT_TRUE(fitted.starts_with("File: ")) << fitted;
+        ASSERT_TRUE(fitted.ends_with(rest)) << fitted;
+    }
 }
 
 } // namespace
