@@ -1,6 +1,7 @@
 #include "Placement.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace Placement {
 
@@ -51,13 +52,15 @@ int64_t Middle(TSpan64 span)
     return (span.Low + span.High) / 2;
 }
 
-// Distance² from point (x, y) to the nearest pixel of area.
+// Distance² from point (x, y) to the nearest pixel of area. Each side is taken at most 2³¹ − 1,
+// which no desktop reaches, so that the sum of squares cannot overflow.
 int64_t Distance(int64_t x, int64_t y, const TRect& area)
 {
+    constexpr int64_t Far = INT32_MAX;
     const TSpan64 columns = Columns(area);
     const TSpan64 rows = Rows(area);
-    const int64_t dx = std::max({columns.Low - x, int64_t(0), x - columns.High});
-    const int64_t dy = std::max({rows.Low - y, int64_t(0), y - rows.High});
+    const int64_t dx = std::min(Far, std::max({columns.Low - x, int64_t(0), x - columns.High}));
+    const int64_t dy = std::min(Far, std::max({rows.Low - y, int64_t(0), y - rows.High}));
     return dx * dx + dy * dy;
 }
 
