@@ -161,4 +161,23 @@ std::vector<std::string> ToEntries(const std::vector<std::string>& list)
     return texts;
 }
 
+std::string MenuLabel(int place, std::string_view name)
+{
+    std::string label = place < 10 ? "&" + std::to_string(place) : "1&0";
+    label += "  ";
+    for (const char c : name) {
+        const auto b = static_cast<uint8_t>(c);
+        if (c == '&') {
+            label += "&&";
+        } else if (IsControl(c)) {
+            // U+2400 + b, or U+2421 for DEL, in UTF-8: E2 90 80 + b, E2 90 A1.
+            label += "\xE2\x90";
+            label += static_cast<char>(b == 0x7F ? 0xA1 : 0x80 + b);
+        } else {
+            label += c;
+        }
+    }
+    return label;
+}
+
 } // namespace RecentList

@@ -44,4 +44,11 @@ std::vector<std::string> FromEntries(const std::vector<std::string>& texts);
 // The texts of the entries to store for list, place 1 first, at most Limit.
 std::vector<std::string> ToEntries(const std::vector<std::string>& list);
 
+// The File > Open Recent item for the entry at place (1 to Limit) whose path reads as name
+// (UTF-8, as the window shows it): "&1  name" to "&9  name", then "1&0  name", the digit
+// being the item's mnemonic. In name every '&' is doubled, so that none becomes a mnemonic,
+// and each control character (U+0000 to U+001F, U+007F), which a menu would take for its
+// shortcut column or a line break, shows as its visible symbol (U+2400 to U+241F, U+2421).
+std::string MenuLabel(int place, std::string_view name);
+
 } // namespace RecentList

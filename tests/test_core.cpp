@@ -257,6 +257,25 @@ TEST(CoreRecentList, EntriesReadBackSkippingWhatCannotBeAListEntry)
     EXPECT_EQ(RecentList::EntryName(10), "10");
 }
 
+TEST(CoreRecentList, MenuLabelShowsTheNameAsItIs)
+{
+    struct TCase {
+        int Place;
+        std::string Name;
+        std::string Expected;
+    };
+    const TCase cases[] = {
+        {1, "/sets/castle.tnx", "&1  /sets/castle.tnx"},
+        {9, "/sets/a.tnx", "&9  /sets/a.tnx"},
+        {10, "/sets/a.tnx", "1&0  /sets/a.tnx"},
+        {2, "/sets/Tom & Jerry.tnx", "&2  /sets/Tom && Jerry.tnx"},
+        {3, "/a\tb\nc\x7F\x1F.tnx", "&3  /a\u2409b\u240Ac\u2421\u241F.tnx"},
+        {4, "/Ch\xC3\xA2teau.tnx", "&4  /Ch\xC3\xA2teau.tnx"},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(RecentList::MenuLabel(c.Place, c.Name), c.Expected) << c.Name;
+}
+
 // ---- Folder order --------------------------------------------------------------------------
 
 int Sign(int order)
