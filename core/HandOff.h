@@ -1,9 +1,9 @@
 #pragma once
 
 // What the running window opens when a second start hands it a path: the received text as it
-// is when it names an existing regular file at the moment of receipt, otherwise the text
-// trimmed after the suffix of its last '.' (TrimToPath), which mends a record that carries
-// trailing junk. The caller supplies the check, so that it decides when the file system is
+// is when it names an existing regular file at the moment of receipt, otherwise the text cut
+// at most three units past its last '.' (TrimToPath), which mends a record that carries
+// trailing junk after the suffix. The caller supplies the check, so that it decides when the file system is
 // asked (once, at receipt), and the rule itself never touches a file.
 
 #include "platform/CopyData.h"
