@@ -38,7 +38,7 @@ bool TopIsReachable(const TRect& outer, const std::vector<TRect>& screens)
     for (const TRect& area : screens) {
         const int64_t width = Overlap(Columns(top), Columns(area));
         const int64_t height = Overlap(Rows(top), Rows(area));
-        // Rectangles that do not meet have no common part at all, whatever their sides.
+        // Rectangles that do not meet have nothing in common, whatever their sides.
         if (width > 0 && height > 0 && width >= std::min(ReachableTop.Width, outer.Width) &&
             height >= std::min(ReachableTop.Height, outer.Height))
             return true;

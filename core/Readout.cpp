@@ -64,17 +64,17 @@ std::vector<int> TTileTable::SharingWith(int tile) const
 std::string ReadoutText(const TTileTable& table, int tile, int shownTiles)
 {
     using namespace TilesetFormat;
-    std::vector<std::string> parts;
+    std::vector<std::string> pieces;
     if (tile >= 0 && tile < shownTiles && tile < table.Count()) {
-        parts.push_back("Tile " + std::to_string(tile));
-        parts.push_back("row " + std::to_string(tile / TilesPerRow) + ", column " + std::to_string(tile % TilesPerRow));
-        parts.push_back("address 0x" + HexText(static_cast<uint32_t>(table.Address(tile)), 8));
-        parts.push_back(SharingText(table.SharingWith(tile)));
+        pieces.push_back("Tile " + std::to_string(tile));
+        pieces.push_back("row " + std::to_string(tile / TilesPerRow) + ", column " + std::to_string(tile % TilesPerRow));
+        pieces.push_back("address 0x" + HexText(static_cast<uint32_t>(table.Address(tile)), 8));
+        pieces.push_back(SharingText(table.SharingWith(tile)));
     }
     if (table.Count() > shownTiles)
-        parts.push_back(std::to_string(table.Count()) + " tiles in the file, " + std::to_string(shownTiles) + " shown");
+        pieces.push_back(std::to_string(table.Count()) + " tiles in the file, " + std::to_string(shownTiles) + " shown");
     std::string text;
-    for (size_t i = 0; i < parts.size(); ++i)
-        text += (i > 0 ? Separator : "") + parts[i];
+    for (size_t i = 0; i < pieces.size(); ++i)
+        text += (i > 0 ? Separator : "") + pieces[i];
     return text;
 }
