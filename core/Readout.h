@@ -30,6 +30,6 @@ std::string HexText(uint32_t value, int digits);
 
 // The readout for tile (-1: none) of a sheet that shows shownTiles of table's tiles: its
 // number, row and column, image address and the tiles sharing it; then, when the last,
-// partial row is not shown, how many tiles the file holds and how many are shown. The parts
+// partial row is not shown, how many tiles the file holds and how many are shown. The pieces
 // are joined by "  ·  ". Empty when there is nothing to say.
 std::string ReadoutText(const TTileTable& table, int tile, int shownTiles);
