@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -108,4 +109,18 @@ bool IsExistingFile(std::u16string_view path)
 {
     struct stat st {};
     return !path.empty() && ::stat(NativeFromPath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::u16string AbsolutePath(std::u16string_view path)
+{
+    if (path.empty() || path.front() == u'/')
+        return std::u16string(path);
+    std::string folder(4096, '\0');
+    if (!::getcwd(folder.data(), folder.size()))
+        return std::u16string(path);
+    folder.resize(std::char_traits<char>::length(folder.c_str()));
+    std::u16string joined = PathFromNative(folder);
+    if (joined.empty() || joined.back() != u'/')
+        joined += u'/';
+    return joined + std::u16string(path);
 }
