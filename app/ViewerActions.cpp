@@ -13,8 +13,8 @@
 #include "platform/LittleEndian.h"
 #include "platform/NativePath.h"
 #include "tileset/TilesetFormat.h"
-#include "tools/IndexedSheet.h"
-#include "tools/PngSheet.h"
+#include "exporter/IndexedSheet.h"
+#include "exporter/PngSheet.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -226,7 +226,8 @@ std::string TViewerActions::ExportSheet(const TTilesetOnShow* tileset, const QSt
     if (!tileset || tileset->Indices.Height() == 0)
         return "There is no sheet to export";
     return TilesetExport::WriteIndexedPng(TilesetExport::IndexedImageOf(tileset->Indices, tileset->Palette),
-                                          NativeFromPath(path.toStdU16String()));
+                                          NativeFromPath(path.toStdU16String()))
+        .Message;
 }
 
 std::string TViewerActions::ExportSheet(const QString& path) const

@@ -1,6 +1,6 @@
 #include "Thumbnail.h"
 
-#include "PngSheet.h"
+#include "exporter/PngSheet.h"
 #include "tileset/Hack.h"
 #include "tileset/HackTileset.h"
 
@@ -185,8 +185,9 @@ TResult WriteThumbnail(const std::string& input, const std::string& output, int 
     TBitmap32 thumbnail;
     if (TResult drawn = DrawThumbnail(input, size, thumbnail); drawn.Status != TStatus::Ok)
         return drawn;
-    if (std::string error = TilesetExport::WriteSheetPng(thumbnail, output); !error.empty())
-        return Failure(TStatus::WriteFailed, error);
+    if (const TilesetExport::TWriteResult written = TilesetExport::WriteSheetPng(thumbnail, output); !written.Ok())
+        return Failure(written.Status == TilesetExport::TWriteStatus::OutOfMemory ? TStatus::Failed : TStatus::WriteFailed,
+                       written.Message);
     return {};
 }
 

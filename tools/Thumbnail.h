@@ -3,7 +3,7 @@
 // The preview a file manager shows for a tileset: the sheet's first rows, reduced by
 // averaging to fit a square of the size asked, written as a PNG whole or not at all.
 
-#include "TilesetExport.h"
+#include "exporter/TilesetExport.h"
 #include "platform/TBitmap32.h"
 
 #include <string>

@@ -1,6 +1,7 @@
 // tileset-export: draws tileset files into PNG sheets; see --help.
 
-#include "TilesetExport.h"
+#include "exporter/TilesetExport.h"
+#include "platform/FileCommit.h"
 
 #include <unistd.h>
 
@@ -29,5 +30,11 @@ int main(int argc, char** argv)
                                               [](const TJob& job) { return job.Output == StandardOutput; });
     if (toStandardOutput && options.Mode == TOptions::TMode::Export && ::isatty(STDOUT_FILENO))
         return usage("standard output is a terminal; a PNG would only garble it (redirect it to a file or a pipe)");
+    const bool fromStandardInput = std::any_of(options.Jobs.begin(), options.Jobs.end(),
+                                               [](const TJob& job) { return job.Input == StandardInput; });
+    if (fromStandardInput && ::isatty(STDIN_FILENO))
+        return usage("standard input is a terminal; pipe a tileset into it (or redirect it from a file)");
+    // Ctrl-C or a termination in the middle of a write leaves no temporary file behind.
+    FileCommit::RemoveTemporariesOnSignals();
     return RunJobs(options, std::cout, std::cerr, ::isatty(STDERR_FILENO) != 0);
 }
