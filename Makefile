@@ -25,7 +25,7 @@ PACKAGES      := $(RUN_PACKAGES) $(TEST_PACKAGES)
 
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 
-.PHONY: deps deps-run deps-deb configure configure-run build-run deb test test-asan test-tsan fuzz-build fuzz fuzz-smoke bench sample run install uninstall clean
+.PHONY: deps deps-run deps-deb configure configure-run build build-run deb test test-asan test-tsan fuzz-build fuzz fuzz-smoke bench sample run install uninstall clean
 
 # Asks dpkg which of the packages $(1) are missing and installs only those, so a second
 # run costs nothing.
