@@ -1,5 +1,7 @@
 #include "PlainText.h"
 
+#include "app/AppIdentity.h"
+
 #include <QLabel>
 #include <QMessageBox>
 #include <QTextDocument>
@@ -39,4 +41,16 @@ QString PlainMenuText(const QString& text)
             shown += c;
     }
     return shown;
+}
+
+void ShowBox(QMessageBox::Icon icon, const QString& text, QWidget* parent)
+{
+    QMessageBox box(icon, QString::fromUtf8(ApplicationTitle), text, QMessageBox::Ok, parent);
+    MakePlain(box); // the text names files and may carry a tileset's title
+    box.exec();
+}
+
+void ShowErrorReport(const QString& text, QWidget* parent)
+{
+    ShowBox(QMessageBox::Critical, text, parent);
 }

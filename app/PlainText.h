@@ -4,10 +4,10 @@
 // that no markup in it is ever interpreted: a title such as <img src="..."> would otherwise
 // make a label read that file, and a name with '&' would lose it to a menu mnemonic.
 
+#include <QMessageBox>
 #include <QString>
 
 class QLabel;
-class QMessageBox;
 
 // A label that shows its text exactly as set.
 QLabel* PlainLabel(QLabel* label);
@@ -18,3 +18,8 @@ QString PlainToolTip(const QString& text);
 // A menu item's text showing text as it is: '&' is doubled and control characters, which a
 // menu would take for a shortcut column or a line break, are shown as their visible symbols.
 QString PlainMenuText(const QString& text);
+
+// A modal box captioned with the application's title, showing text as it is, with one OK
+// button; and the report of an error that ended an action (the same with the error icon).
+void ShowBox(QMessageBox::Icon icon, const QString& text, QWidget* parent = nullptr);
+void ShowErrorReport(const QString& text, QWidget* parent = nullptr);

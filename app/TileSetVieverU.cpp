@@ -120,19 +120,8 @@ int32_t ReadIntegerDefault(const TRegistry& registry, const QString& name, int32
     return registry.ValueExists(name) ? registry.ReadInteger(name) : defaultValue;
 }
 
-void ShowBox(QMessageBox::Icon icon, const QString& text, QWidget* parent)
-{
-    QMessageBox box(icon, QString::fromUtf8(ApplicationTitle), text, QMessageBox::Ok, parent);
-    MakePlain(box); // the text names files and may carry a tileset's title
-    box.exec();
-}
-
 } // namespace
 
-void ShowErrorReport(const QString& text, QWidget* parent)
-{
-    ShowBox(QMessageBox::Critical, text, parent);
-}
 
 TForm58::TForm58(QStringList arguments, TPlacement placement, QWidget* parent)
     : QMainWindow(parent), FArguments(std::move(arguments)), FPlacement(placement),

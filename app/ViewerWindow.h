@@ -4,6 +4,7 @@
 // and its image, the tileset on show, the status line, the settings and the one way to open
 // a file. Features hold this, never the window itself, so that nothing reaches back into it.
 
+#include "app/PlainText.h"
 #include "tileset/TilesetOnShow.h"
 
 #include <QString>
@@ -16,10 +17,6 @@ class TFrame32;
 class TSettingsStore;
 class TSheetImage;
 class TStatusLine;
-
-// The report of an error that ended an action: a modal box with the error's text as it is
-// and one OK button, captioned with the application's title.
-void ShowErrorReport(const QString& text, QWidget* parent = nullptr);
 
 class IViewerWindow {
 public:
