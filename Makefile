@@ -15,15 +15,20 @@ PACKAGES := g++ cmake ninja-build pkg-config zlib1g-dev libpng-dev libdeflate-de
             libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core \
             desktop-file-utils libxml2-utils shared-mime-info libglib2.0-bin \
             clang libclang-rt-14-dev xvfb openbox xdotool
+# ... and the Windows edition: the mingw-w64 cross compiler (its -posix thread variant), zlib
+# built for it, GoogleTest's sources, wine to run the programs and tests, dpkg-dev to unpack
+# the Debian sources of libpng and libdeflate, zip for the package.
+WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
+            mingw-w64-x86-64-dev libz-mingw-w64-dev googletest wine wine64 dpkg-dev zip xvfb xauth
 
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 
-.PHONY: deps configure build test test-asan test-tsan fuzz-build fuzz fuzz-smoke bench sample run install uninstall clean
+.PHONY: deps deps-windows configure build test test-asan test-tsan fuzz-build fuzz fuzz-smoke bench sample run install uninstall clean
 
 # Asks dpkg which packages are missing and installs only those, so a second run costs nothing.
-deps:
+deps deps-windows:
 	@missing=""; \
-	for p in $(PACKAGES); do \
+	for p in $(if $(filter deps-windows,$@),$(WINDOWS_PACKAGES),$(PACKAGES)); do \
 	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'install ok installed' || missing="$$missing $$p"; \
 	done; \
 	if [ -n "$$missing" ]; then \

@@ -1,7 +1,12 @@
 #include "NativePath.h"
 
 #include <cstdint>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -106,6 +111,13 @@ std::string NativeFromPath(std::u16string_view path)
 
 bool IsExistingFile(std::u16string_view path)
 {
+#ifdef _WIN32
+    // Windows keeps names in UTF-16 already: the path goes to the wide call as it is.
+    const std::wstring wide(path.begin(), path.end());
+    const DWORD attributes = path.empty() ? INVALID_FILE_ATTRIBUTES : ::GetFileAttributesW(wide.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+#else
     struct stat st {};
     return !path.empty() && ::stat(NativeFromPath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+#endif
 }

@@ -1,12 +1,15 @@
 #include "TestSupport.h"
 
+#include "platform/Utf8Path.h"
 #include "tileset/Hack.h"
 #include "tileset/HackTileset.h"
 #include "tools/TilesetExport.h"
 
 #include <png.h>
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/wait.h>
+#endif
 
 #include <csignal>
 #include <fstream>
@@ -350,6 +353,8 @@ TEST_F(Exporter, AFailedExportKeepsTheOldOutput)
     EXPECT_EQ(FilesIn(FDir.Path()), (std::set<std::string>{"five.tnx", "out.png", "set.tnx"}));
 }
 
+// A full disk (a file size limit) and POSIX permissions: Linux only.
+#ifndef _WIN32
 TEST_F(Exporter, AWriteThatFailsHalfwayLeavesNoPartialFile)
 {
     const std::string input = Write("set.tnx", TilesetWriter::MakeTileset(Content(400)));
@@ -396,6 +401,7 @@ TEST_F(Exporter, OutputsKeepTheirPermissionsAndMayHaveTheLongestNames)
     ::umask(previousMask);
     EXPECT_EQ(FilesIn(FDir.Path()).size(), 4u) << "no temporary file is left";
 }
+#endif
 
 TEST_F(Exporter, InfoDescribesTheHeaderAndWritesNothing)
 {
@@ -487,20 +493,24 @@ TEST(ExporterArguments, Table)
         bool error;
         TFormat format = TFormat::Palette;
     };
+    // A derived name joins its folder with the system's separator (a backslash on Windows).
+    const auto In = [](const std::string& folder, const std::string& name) {
+        return PathUtf8(Utf8Path(folder) / name);
+    };
     const Case cases[] = {
         {{"a.tnx", "b.png"}, TMode::Export, {{"a.tnx", "b.png"}}, false},
         {{"dir/a.tnx", "out/B.PNG"}, TMode::Export, {{"dir/a.tnx", "out/B.PNG"}}, false},
         {{"a.tnx", "b.tnx"}, TMode::Export, {{"a.tnx", "a.png"}, {"b.tnx", "b.png"}}, false},
         {{"a.tnx"}, TMode::Export, {{"a.tnx", "a.png"}}, false},
         {{"sets/a.tnx", "b", "c.tnx"}, TMode::Export,
-         {{"sets/a.tnx", "sets/a.png"}, {"b", "b.png"}, {"c.tnx", "c.png"}}, false},
+         {{"sets/a.tnx", In("sets", "a.png")}, {"b", "b.png"}, {"c.tnx", "c.png"}}, false},
         // Three arguments: the .png is an input like the others.
         {{"a.tnx", "b.png", "c.tnx"}, TMode::Export,
          {{"a.tnx", "a.png"}, {"b.png", "b.png"}, {"c.tnx", "c.png"}}, false},
         {{"--output-dir", "out", "x/a.tnx", "b.tnx"}, TMode::Export,
-         {{"x/a.tnx", "out/a.png"}, {"b.tnx", "out/b.png"}}, false},
+         {{"x/a.tnx", In("out", "a.png")}, {"b.tnx", In("out", "b.png")}}, false},
         {{"--output-dir=out", "a.tnx", "b.png"}, TMode::Export,
-         {{"a.tnx", "out/a.png"}, {"b.png", "out/b.png"}}, false},
+         {{"a.tnx", In("out", "a.png")}, {"b.png", In("out", "b.png")}}, false},
         {{"--info", "a.tnx", "b.png"}, TMode::Info, {{"a.tnx", ""}, {"b.png", ""}}, false},
         {{"a.tnx", "--info"}, TMode::Info, {{"a.tnx", ""}}, false},
         {{"--", "-odd.tnx", "--info.tnx"}, TMode::Export, {{"-odd.tnx", "-odd.png"}, {"--info.tnx", "--info.png"}}, false},
@@ -554,6 +564,9 @@ TEST(ExporterArguments, Table)
     }
 }
 
+// The program through a POSIX shell: on Windows its runs under wine are compared with the
+// Linux program's by the Windows script test instead.
+#ifndef _WIN32
 // The real program, run through the shell with its output captured.
 struct TRun {
     int Status = -1;
@@ -664,5 +677,6 @@ TEST(ExporterProgram, OnATerminal)
               std::string::npos)
         << batch.Out;
 }
+#endif
 
 } // namespace

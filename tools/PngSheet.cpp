@@ -1,9 +1,9 @@
 #include "PngSheet.h"
 
+#include "platform/TReplacingFile.h"
+
 #include <libdeflate.h>
 #include <png.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -316,68 +316,23 @@ std::string Reason(int error, const char* fallback = "write error")
     return error != 0 ? std::string(std::strerror(error)) : std::string(fallback);
 }
 
-// The permissions the output gets: those of the file it replaces, else those a newly
-// created file gets (mkstemp makes its file private).
-mode_t OutputMode(const std::string& path)
-{
-    struct stat existing {};
-    if (::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
-        return existing.st_mode & 07777;
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return static_cast<mode_t>(0666 & ~mask);
-}
-
-// A hidden name beside the output, so that the rename stays within one file system, and
-// never longer than the folder allows a name to be: a long output name is cut short in it.
-std::string TemporaryPattern(const std::filesystem::path& folder, const std::string& name)
-{
-    const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
-    const size_t longest = limit > 0 ? static_cast<size_t>(limit) : NAME_MAX;
-    const std::string suffix = ".XXXXXX";
-    const size_t room = longest - suffix.size() - 1; // the leading dot
-    return (folder / ("." + name.substr(0, std::min(name.size(), room)) + suffix)).string();
-}
-
 std::string WriteFile(const TPngSource& source, const std::string& path)
 {
     if (source.Empty())
         return "There is no sheet to write";
-    const std::filesystem::path target(path);
-    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
-    std::string temporary = TemporaryPattern(folder, target.filename().string());
-    const mode_t mode = OutputMode(path);
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0)
-        return "Cannot write " + path + ": " + Reason(errno);
-
-    std::FILE* file = ::fdopen(fd, "wb");
-    if (!file) {
-        const int error = errno;
-        ::close(fd);
-        ::unlink(temporary.c_str());
-        return "Cannot write " + path + ": " + Reason(error);
-    }
+    TReplacingFile output(path);
+    if (!output.File())
+        return "Cannot write " + path + ": " + Reason(output.Error());
     TPngFailure failure{};
     errno = 0;
-    bool written = EncodePng({file, nullptr}, source, failure);
+    bool written = EncodePng({output.File(), nullptr}, source, failure);
     int error = failure.Errno;
-    if (written && (std::fflush(file) != 0 || ::fchmod(fd, mode) != 0 || ::fsync(fd) != 0)) {
-        written = false;
-        error = errno;
+    if (written) {
+        error = output.Commit();
+        written = error == 0;
     }
-    if (std::fclose(file) != 0 && written) {
-        written = false;
-        error = errno;
-    }
-    if (written && std::rename(temporary.c_str(), path.c_str()) != 0) {
-        written = false;
-        error = errno;
-    }
-    if (!written) {
-        ::unlink(temporary.c_str());
+    if (!written)
         return "Cannot write " + path + ": " + Reason(error, failure.Text[0] ? failure.Text : "write error");
-    }
     return "";
 }
 

@@ -2,6 +2,8 @@
 
 #include "IndexedSheet.h"
 #include "PngSheet.h"
+
+#include "platform/Utf8Path.h"
 #include "tileset/Hack.h"
 #include "tileset/HackTileset.h"
 #include "tileset/StatusText.h"
@@ -45,7 +47,7 @@ TResult LoadFailure(LoadResult result)
 bool IsSameFile(const std::string& a, const std::string& b)
 {
     std::error_code ignored; // false when either does not exist
-    return std::filesystem::equivalent(a, b, ignored);
+    return std::filesystem::equivalent(Utf8Path(a), Utf8Path(b), ignored);
 }
 
 // Whether argument ends in suffix, ignoring the case of ASCII letters.
@@ -81,10 +83,10 @@ TResult Decode(TStep step)
 // NAME.png beside the input, or in folder when one is given.
 std::string OutputFor(const std::string& input, const std::string& folder)
 {
-    const std::filesystem::path in(input);
+    const std::filesystem::path in = Utf8Path(input);
     std::filesystem::path name = in.filename();
     name.replace_extension(".png");
-    return (folder.empty() ? in.parent_path() / name : std::filesystem::path(folder) / name).string();
+    return PathUtf8(folder.empty() ? in.parent_path() / name : Utf8Path(folder) / name);
 }
 
 } // namespace
@@ -164,7 +166,7 @@ TResult ExportTiles(const std::string& input, const std::string& folder, TFormat
     TBitmap32 rgb;
     rgb.SetSize(TileSide, TileSide);
     for (size_t i = 0; i < count; ++i) {
-        const std::string path = (std::filesystem::path(folder) / TileFileName(i, count)).string();
+        const std::string path = PathUtf8(Utf8Path(folder) / TileFileName(i, count));
         std::string error;
         if (format == TFormat::Palette) {
             error = WriteIndexedPng(CaptureTileIndices(i), path);
@@ -178,7 +180,7 @@ TResult ExportTiles(const std::string& input, const std::string& folder, TFormat
             return Failure(TStatus::WriteFailed, error);
     }
     return {TStatus::Ok,
-            (std::filesystem::path(folder) / TileFileName(0, count)).string() + " ... " + TileFileName(count - 1, count) +
+            PathUtf8(Utf8Path(folder) / TileFileName(0, count)) + " ... " + TileFileName(count - 1, count) +
                 ": " + std::to_string(count) + (count == 1 ? " tile" : " tiles"),
             ""};
 }
@@ -305,9 +307,9 @@ TOptions ParseArguments(const std::vector<std::string>& arguments)
     }
     for (const std::string& input : inputs) {
         const TJob job{input, OutputFor(input, folder.value_or(""))};
-        const auto normal = std::filesystem::path(job.Output).lexically_normal();
+        const auto normal = Utf8Path(job.Output).lexically_normal();
         for (const TJob& earlier : options.Jobs)
-            if (std::filesystem::path(earlier.Output).lexically_normal() == normal)
+            if (Utf8Path(earlier.Output).lexically_normal() == normal)
                 return usage(earlier.Input + " and " + input + " would both be written to " + job.Output);
         options.Jobs.push_back(job);
     }
