@@ -14,8 +14,8 @@ trap 'rm -rf "$work"' EXIT
 export WINEPREFIX="${WINEPREFIX:-$(cd "$2" && pwd)/wine}" WINEDEBUG=-all LC_ALL=C.UTF-8
 export XDG_RUNTIME_DIR="$work" XDG_CONFIG_HOME="$work"
 # wine's first start leaves services behind that keep its output open: never in a pipe.
-wineserver -p >/dev/null 2>&1
-wine cmd /c exit >/dev/null 2>&1 </dev/null
+wineserver -p >/dev/null 2>&1 || true # already running is fine
+wine cmd /c exit >/dev/null 2>&1 </dev/null || true
 
 mkdir "$work/linux" "$work/windows"
 failures=0
