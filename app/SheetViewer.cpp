@@ -3,6 +3,7 @@
 #include "app/AppIdentity.h"
 #include "app/MenuItems.h"
 #include "app/PalettePanel.h"
+#include "app/PlainText.h"
 #include "app/TileSetVieverU.h"
 #include "platform/TRegistry.h"
 #include "tileset/HackTileset.h"
@@ -42,7 +43,7 @@ TSheetViewer::TSheetViewer(TForm58& form)
     form.centralWidget()->installEventFilter(this);
     FDefaultColumnStep = form.Frame321->horizontalScrollBar()->singleStep();
 
-    ReadoutPanel = new QLabel(form.StatusBar1);
+    ReadoutPanel = PlainLabel(new QLabel(form.StatusBar1));
     ReadoutPanel->setObjectName(QStringLiteral("ReadoutPanel"));
     ReadoutPanel->setFrameShape(QFrame::NoFrame);
     ReadoutPanel->setStyleSheet(QStringLiteral("QLabel { border: none; border-left: 1px solid palette(dark); padding-left: 4px; margin-left: 4px; }"));
@@ -336,7 +337,7 @@ void TSheetViewer::UpdateReadout()
     if (text == ReadoutPanel->text() && ReadoutPanel->isHidden() == text.isEmpty())
         return;
     ReadoutPanel->setText(text);
-    ReadoutPanel->setToolTip(text); // the whole text, where the panel cuts it
+    ReadoutPanel->setToolTip(PlainToolTip(text)); // the whole text, where the panel cuts it
     ReadoutPanel->setVisible(!text.isEmpty());
     LayoutStatusBar();
 }

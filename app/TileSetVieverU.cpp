@@ -1,6 +1,7 @@
 #include "TileSetVieverU.h"
 
 #include "app/CopyDataServer.h"
+#include "app/PlainText.h"
 #include "app/RecentFiles.h"
 #include "app/SheetViewer.h"
 #include "app/SingleInstance.h"
@@ -117,6 +118,7 @@ int32_t ReadIntegerDefault(const TRegistry& registry, const QString& name, int32
 void ShowBox(QMessageBox::Icon icon, const QString& text, QWidget* parent)
 {
     QMessageBox box(icon, QString::fromUtf8(ApplicationTitle), text, QMessageBox::Ok, parent);
+    MakePlain(box); // the text names files and may carry a tileset's title
     box.exec();
 }
 
@@ -156,7 +158,7 @@ TForm58::TForm58(QStringList arguments, TPlacement placement, QWidget* parent)
     StatusBar1->setFixedHeight(FormLayout::StatusBarHeight);
     // One panel spanning the bar, placed by FormResize rather than by the bar's layout, so
     // that a long status text never widens the window; it lies under the size grip.
-    StatusPanel = new QLabel(StatusBar1);
+    StatusPanel = PlainLabel(new QLabel(StatusBar1));
     StatusPanel->setObjectName(QStringLiteral("StatusPanel"));
     StatusPanel->setIndent(3);
     StatusPanel->lower();

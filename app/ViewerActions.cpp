@@ -2,6 +2,7 @@
 
 #include "app/FolderSteps.h"
 #include "app/MenuItems.h"
+#include "app/PlainText.h"
 #include "app/RecentFiles.h"
 #include "app/SheetViewer.h"
 #include "app/TileSetVieverU.h"
@@ -89,7 +90,7 @@ TViewerActions::TViewerActions(TForm58& form) : QObject(&form), FForm(form)
 
     // Placed by hand at the bar's right end, as the status panel is placed, so that a long
     // notice never widens the window; it covers the end of the status text while it shows.
-    NoticePanel = new QLabel(FForm.StatusBar1);
+    NoticePanel = PlainLabel(new QLabel(FForm.StatusBar1));
     NoticePanel->setObjectName(QStringLiteral("NoticePanel"));
     NoticePanel->setAutoFillBackground(true);
     NoticePanel->setFrameStyle(QFrame::StyledPanel);
@@ -193,7 +194,7 @@ void TViewerActions::UpdateRecentMenu()
         const QString path = FRecent[i];
         // The first nine are reached by their digit, the tenth by its 0.
         const QString number = i < 9 ? QStringLiteral("&%1").arg(i + 1) : QStringLiteral("1&0");
-        QAction* item = OpenRecent1->addAction(number + QStringLiteral("  ") + QString(path).replace('&', "&&"));
+        QAction* item = OpenRecent1->addAction(number + QStringLiteral("  ") + PlainMenuText(path));
         connect(item, &QAction::triggered, this, [this, path] { OpenRecent(path); });
     }
     if (!FRecent.isEmpty()) {
@@ -206,7 +207,7 @@ void TViewerActions::UpdateRecentMenu()
 void TViewerActions::Notice(const QString& text)
 {
     FNotice = text;
-    NoticePanel->setToolTip(text);
+    NoticePanel->setToolTip(PlainToolTip(text));
     PlaceNotice();
     NoticePanel->setVisible(!text.isEmpty());
     NoticePanel->raise();
