@@ -98,7 +98,7 @@ windows-configure: deps-windows
 # make windows: the programs and README-Windows.txt in one folder, packed as
 # $(BUILD_WINDOWS)/TarnixTileSetViewer-windows.zip.
 windows: windows-configure
-	cmake --build $(BUILD_WINDOWS) -j $(JOBS) --target tileset-export tileset-sample
+	cmake --build $(BUILD_WINDOWS) -j $(JOBS) --target tileset-export tileset-sample TileSetViewer
 	@sh cmake/windows-package.sh $(BUILD_WINDOWS) $(CURDIR)
 
 # The tests built as Windows programs and run under wine, in a wine prefix inside the build
