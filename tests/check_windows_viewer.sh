@@ -2,15 +2,17 @@
 # The Windows viewer under wine on an X display of its own (Xvfb): a second start hands its
 # file to the first one's window and ends with 0, leaving one window; the five placement
 # values are in the registry after the close and place the window on the next start; a
-# junk value is healed.
+# junk value is healed; the sheet painted equals the exporter's RGB PNG as far as the pane
+# shows it.
 #
-# usage: check_windows_viewer.sh VIEWER PROBE SAMPLE BUILD_FOLDER
+# usage: check_windows_viewer.sh VIEWER PROBE SAMPLE EXPORTER BUILD_FOLDER
 set -eu
 absolute() { echo "$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"; }
 viewer=$(absolute "$1")
 probe=$(absolute "$2")
 sample=$(absolute "$3")
-build=$(cd "$4" && pwd)
+exporter=$(absolute "$4")
+build=$(cd "$5" && pwd)
 command -v Xvfb >/dev/null 2>&1 || { echo "no Xvfb: the window test is skipped"; exit 77; }
 work=$(mktemp -d "$build/viewer-check.XXXXXX")
 # A wine prefix of its own, whose services start with this test's display.
@@ -89,12 +91,19 @@ registry_value() {
 }
 
 (cd "$work" && wine "$sample" castle.tnx --tiles 300 >/dev/null 2>&1 </dev/null &&
-  wine "$sample" "Château.tnx" --tiles 40 >/dev/null 2>&1 </dev/null) || { echo "FAIL: no samples" >&2; exit 1; }
+  wine "$sample" "Château.tnx" --tiles 40 >/dev/null 2>&1 </dev/null &&
+  wine "$exporter" --rgb castle.tnx castle.png >/dev/null 2>&1 </dev/null) || { echo "FAIL: no samples" >&2; exit 1; }
 wine reg delete "$key" /f >/dev/null 2>&1 </dev/null || true
 
 # Two starts, one window, the second start's file on show.
 start_viewer castle.tnx
 wait_for 60 status_names castle.tnx || fail "the first start did not show castle.tnx (status: $answer)"
+# The pane's pixels, once painted, against the exporter's sheet.
+sheet_painted() {
+  wine "$probe" sheet castle.png >"$work/answer" 2>/dev/null </dev/null
+}
+(cd "$work" && wait_for 10 sheet_painted) || fail "the pane does not show the exporter's sheet: $(cat "$work/answer")"
+echo "the pane against the exporter's sheet: $(tr -d '\r' <"$work/answer")"
 set +e
 (cd "$work" && timeout 60 wine "$viewer" "Château.tnx" >/dev/null 2>&1 </dev/null)
 second=$?

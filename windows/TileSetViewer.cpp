@@ -178,15 +178,24 @@ void PaintFrame(HDC dc, const RECT& dirty)
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
+    // The sheet holds 0x00BBGGRR, GDI takes 0x00RRGGBB: the rows shown are turned over.
+    static std::vector<uint32_t> rgb;
+    rgb.resize(static_cast<size_t>(rows) * static_cast<size_t>(sheet.Width()));
+    for (int row = 0; row < rows; ++row) {
+        const uint32_t* in = sheet.ScanLine(firstRow + row);
+        uint32_t* out = rgb.data() + static_cast<size_t>(row) * static_cast<size_t>(sheet.Width());
+        for (int i = 0; i < sheet.Width(); ++i)
+            out[i] = (in[i] & 0x00FF00) | (in[i] & 0xFF) << 16 | (in[i] >> 16 & 0xFF);
+    }
     const int x = ImageLeft - ScrollX;
     const int y = firstRow * Zoom - ScrollY;
     if (Zoom == 1) {
         ::SetDIBitsToDevice(dc, x, y, static_cast<DWORD>(sheet.Width()), static_cast<DWORD>(rows), 0, 0, 0,
-                            static_cast<UINT>(rows), sheet.ScanLine(firstRow), &info, DIB_RGB_COLORS);
+                            static_cast<UINT>(rows), rgb.data(), &info, DIB_RGB_COLORS);
     } else {
         ::SetStretchBltMode(dc, COLORONCOLOR); // nearest neighbour
-        ::StretchDIBits(dc, x, y, sheet.Width() * Zoom, rows * Zoom, 0, 0, sheet.Width(), rows,
-                        sheet.ScanLine(firstRow), &info, DIB_RGB_COLORS, SRCCOPY);
+        ::StretchDIBits(dc, x, y, sheet.Width() * Zoom, rows * Zoom, 0, 0, sheet.Width(), rows, rgb.data(), &info,
+                        DIB_RGB_COLORS, SRCCOPY);
     }
 }
 
