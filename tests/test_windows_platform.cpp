@@ -10,6 +10,7 @@
 #include "platform/TReplacingFile.h"
 #include "platform/TWakeableCount.h"
 #include "platform/Utf8Path.h"
+#include "windows/WinCommandLine.h"
 
 #include <windows.h>
 
@@ -157,6 +158,28 @@ TEST(WindowsWakeableCount, NoWakeUpIsLost)
     }
     waiter.join();
     EXPECT_EQ(answer.Load(std::memory_order_acquire), Steps);
+}
+
+// The viewer's command line as the design splits it: U+0001 to U+0020 separate, double
+// quotes group and are dropped, and a backslash is only a character.
+TEST(WindowsCommandLine, SplitsAsDesigned)
+{
+    struct Case {
+        std::wstring line;
+        std::vector<std::wstring> arguments;
+    };
+    const Case cases[] = {
+        {L"viewer.exe castle.tnx", {L"viewer.exe", L"castle.tnx"}},
+        {L"\"C:\\Program Files\\v.exe\" \"C:\\my sets\\castle.tnx\" second",
+         {L"C:\\Program Files\\v.exe", L"C:\\my sets\\castle.tnx", L"second"}},
+        {L"  v\t\x01" L"a\"b c\"d\x20 ", {L"v", L"ab cd"}},
+        {L"v \"\"", {L"v", L""}},
+        {L"v a\\\"b c", {L"v", L"a\\b c"}},
+        {L"v Ch\u00e2teau.tnx", {L"v", L"Ch\u00e2teau.tnx"}},
+        {L"", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SplitCommandLine(c.line), c.arguments);
 }
 
 } // namespace
