@@ -236,6 +236,10 @@ void TCopyDataServer::Read(TConnection* connection)
     if (it == FReading.end())
         return;
     connection->Deadline->stop();
+    // What the record names is decided now, while the name is as the sender saw it: a file
+    // deleted while its record waits is never taken for a shorter name later.
+    if (OnArrival)
+        OnArrival(*connection->Record);
     Reply(connection->Fd, ReplyAcknowledged);
     FWaiting.push_back(std::move(*it));
     FReading.erase(it);

@@ -51,6 +51,10 @@ public:
     // connection not yet handled; their senders find another way.
     void Close();
 
+    // Runs on each whole record as it arrives, before it waits its turn; it may rewrite it.
+    using TArrival = std::function<void(TCopyDataStruct&)>;
+    TArrival OnArrival;
+
     // While held, whole records are acknowledged and queued but not handled.
     void Hold(bool held);
 

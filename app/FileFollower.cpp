@@ -1,6 +1,7 @@
 #include "FileFollower.h"
 
-#include <QFile>
+#include "platform/NativePath.h"
+
 #include <QFileInfo>
 
 #include <sys/stat.h>
@@ -10,16 +11,23 @@ TFileFollower::TFileFollower(QObject* parent) : QObject(parent)
     FSettle.setSingleShot(true);
     connect(&FSettle, &QTimer::timeout, this, [this] {
         FBurst.invalidate();
-        if (FingerprintOf(FPath) != FSeen)
+        if (FWritten || FingerprintOf(FPath) != FSeen)
             emit Changed();
     });
-    connect(&FWatcher, &QFileSystemWatcher::fileChanged, this, &TFileFollower::Noticed);
-    connect(&FWatcher, &QFileSystemWatcher::directoryChanged, this, &TFileFollower::Noticed);
+    FPoll.setInterval(Poll);
+    connect(&FPoll, &QTimer::timeout, this, [this] {
+        Rewatch();
+        if (!FSettle.isActive() && FingerprintOf(FPath) != FSeen)
+            Noticed(false);
+    });
+    connect(&FWatcher, &QFileSystemWatcher::fileChanged, this, [this] { Noticed(true); });
+    connect(&FWatcher, &QFileSystemWatcher::directoryChanged, this, [this] { Noticed(false); });
 }
 
 void TFileFollower::Follow(const QString& path)
 {
     FSettle.stop();
+    FPoll.stop();
     FBurst.invalidate();
     if (!FWatcher.files().isEmpty())
         FWatcher.removePaths(FWatcher.files());
@@ -28,30 +36,43 @@ void TFileFollower::Follow(const QString& path)
     FPath = path;
     if (path.isEmpty())
         return;
-    // The folder too: a file replaced by a rename is a new file there, which a watch on the
-    // old one never sees.
-    FWatcher.addPath(QFileInfo(path).absolutePath());
     Rewatch();
-    Seen();
+    SeenAs(Snapshot());
+    FPoll.start();
 }
 
-void TFileFollower::Seen()
+TFileFollower::TFingerprint TFileFollower::Snapshot()
 {
-    FSeen = FingerprintOf(FPath);
+    FWritten = false;
+    return FingerprintOf(FPath);
+}
+
+void TFileFollower::SeenAs(const TFingerprint& snapshot)
+{
+    FSeen = snapshot;
+    // A change that landed while the reader read is told now, not taken as seen.
+    if (!FPath.isEmpty() && (FWritten || FingerprintOf(FPath) != FSeen))
+        Noticed(false);
 }
 
 void TFileFollower::Rewatch()
 {
-    // A watch ends with the file it was set on (removed, or renamed over).
-    if (!FWatcher.files().contains(FPath) && QFileInfo::exists(FPath))
+    // The folder too: a file replaced by a rename is a new file there, which a watch on the
+    // old one never sees. Either watch ends with what it was set on (removed, renamed over).
+    const QString folder = QFileInfo(FPath).path();
+    if (!FWatcher.directories().contains(folder) && QFileInfo(folder).isDir())
+        FWatcher.addPath(folder);
+    if (!FWatcher.files().contains(FPath) && QFileInfo(FPath).isFile())
         FWatcher.addPath(FPath);
 }
 
-void TFileFollower::Noticed()
+void TFileFollower::Noticed(bool ofTheFile)
 {
     Rewatch();
+    if (ofTheFile)
+        FWritten = true;
     // Other files of the folder changing leave this one as it was.
-    if (FingerprintOf(FPath) == FSeen && !FSettle.isActive())
+    if (!FWritten && FingerprintOf(FPath) == FSeen && !FSettle.isActive())
         return;
     if (!FBurst.isValid())
         FBurst.start();
@@ -64,9 +85,10 @@ void TFileFollower::Noticed()
 TFileFollower::TFingerprint TFileFollower::FingerprintOf(const QString& path)
 {
     struct stat s {};
-    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &s) != 0)
+    if (path.isEmpty() || ::stat(NativeFromPath(path.toStdU16String()).c_str(), &s) != 0)
         return {};
     return {static_cast<long long>(s.st_dev),          static_cast<long long>(s.st_ino),
             static_cast<long long>(s.st_size),         static_cast<long long>(s.st_mtim.tv_sec),
-            static_cast<long long>(s.st_mtim.tv_nsec), static_cast<long long>(s.st_ctim.tv_nsec)};
+            static_cast<long long>(s.st_mtim.tv_nsec), static_cast<long long>(s.st_ctim.tv_sec),
+            static_cast<long long>(s.st_ctim.tv_nsec) ^ static_cast<long long>(s.st_mode) << 32};
 }

@@ -1,6 +1,6 @@
 #include "RecentFiles.h"
 
-#include "platform/TRegistry.h"
+#include "platform/NativePath.h"
 
 #include <QVariantMap>
 
@@ -25,29 +25,34 @@ QStringList Pushed(QStringList list, const QString& path)
     return list;
 }
 
-QStringList Load()
+QStringList FromGroup(const QVariantMap& stored)
 {
-    TRegistry registry;
-    if (!registry.OpenKey(QString::fromUtf8(SettingsKey), false))
-        return {};
-    const QVariantMap stored = registry.ReadGroup(QString::fromUtf8(Group));
     QStringList list;
     for (int place = 1; place <= Limit; ++place) {
         const QVariant entry = stored.value(EntryName(place));
-        if (entry.typeId() == QMetaType::QString && !entry.toString().isEmpty() && !list.contains(entry.toString()))
-            list << entry.toString();
+        QString path;
+        if (entry.typeId() == QMetaType::QString)
+            path = entry.toString();
+        else if (entry.typeId() == QMetaType::QByteArray)
+            path = QString::fromStdU16String(PathFromNative(entry.toByteArray().toStdString()));
+        if (!path.isEmpty() && !list.contains(path))
+            list << path;
     }
     return list;
 }
 
-void Store(const QStringList& list)
+QVariantMap ToGroup(const QStringList& list)
 {
-    TRegistry registry;
-    registry.OpenKey(QString::fromUtf8(SettingsKey), true); // when it fails, the write names the failure
     QVariantMap entries;
-    for (int place = 1; place <= list.size() && place <= Limit; ++place)
-        entries.insert(EntryName(place), list[place - 1]);
-    registry.WriteGroup(QString::fromUtf8(Group), entries);
+    for (int place = 1; place <= list.size() && place <= Limit; ++place) {
+        const QString& path = list[place - 1];
+        const std::string bytes = NativeFromPath(path.toStdU16String());
+        if (QString::fromUtf8(bytes) == path)
+            entries.insert(EntryName(place), path);
+        else
+            entries.insert(EntryName(place), QByteArray::fromStdString(bytes));
+    }
+    return entries;
 }
 
 } // namespace RecentFiles

@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 namespace RecentFiles {
 
@@ -19,9 +20,11 @@ using ::SettingsKey;
 // list with path put first (moved there if it was already in it), cut to Limit.
 QStringList Pushed(QStringList list, const QString& path);
 
-// The stored list; empty when there is none. Entries that are not text are skipped.
-QStringList Load();
-// Stores list in place of the stored one; raises ERegistryException when it cannot.
-void Store(const QStringList& list);
+// The list held in the settings group's values; entries that are not paths are skipped.
+QStringList FromGroup(const QVariantMap& group);
+// The group's values for list: each entry by its place, 1 for the newest. A name that is not
+// valid UTF-8 is kept as its bytes, so that it comes back the same and never stops the list
+// from being stored.
+QVariantMap ToGroup(const QStringList& list);
 
 } // namespace RecentFiles

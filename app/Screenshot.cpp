@@ -1,6 +1,6 @@
 #include "Screenshot.h"
 
-#include "tools/PngSheet.h"
+#include "exporter/PngSheet.h"
 
 #include <QApplication>
 #include <QFile>
@@ -60,10 +60,10 @@ void Step(const std::shared_ptr<TGrab>& grab)
         Post(grab);
         return;
     }
-    const std::string error = TilesetExport::WriteSheetPng(SheetOf(grab->Window->grab().toImage()),
-                                                           QFile::encodeName(grab->Path).toStdString());
-    grab->Report.Saved = error.empty();
-    grab->Report.Error = QString::fromStdString(error);
+    const TilesetExport::TWriteResult written = TilesetExport::WriteSheetPng(
+        SheetOf(grab->Window->grab().toImage()), QFile::encodeName(grab->Path).toStdString());
+    grab->Report.Saved = written.Ok();
+    grab->Report.Error = QString::fromStdString(written.Message);
     grab->Finished(grab->Report);
 }
 

@@ -37,6 +37,13 @@ void Outline(QPainter& painter, const QRect& r, const QColor& colour)
 
 TSheetImage::TSheetImage(QWidget* parent) : TImage32(parent) {}
 
+void TSheetImage::Show(std::shared_ptr<const TTilesetOnShow> tileset)
+{
+    static const TBitmap32 None;
+    FTileset = std::move(tileset);
+    ShowBitmap(FTileset ? &FTileset->Sheet : &None);
+}
+
 int TSheetImage::ShownTiles() const
 {
     if (Bitmap().Width() != SheetWidth)
@@ -62,13 +69,13 @@ QRect TSheetImage::TileRect(int tile) const
 std::array<bool, 256> TSheetImage::IndicesOfTile(int tile) const
 {
     std::array<bool, 256> used{};
-    if (tile < 0 || tile >= ShownTiles() || FIndices.Width() != Bitmap().Width() ||
-        FIndices.Height() != Bitmap().Height())
+    if (tile < 0 || tile >= ShownTiles() || Indices().Width() != Bitmap().Width() ||
+        Indices().Height() != Bitmap().Height())
         return used;
     const int left = tile % TilesPerRow * TileSide;
     const int top = tile / TilesPerRow * TileSide;
     for (int y = top; y < top + TileSide; ++y) {
-        const uint8_t* row = FIndices.ScanLine(y) + left;
+        const uint8_t* row = Indices().ScanLine(y) + left;
         for (int x = 0; x < TileSide; ++x)
             used[row[x]] = true;
     }
@@ -125,7 +132,7 @@ QRect TSheetImage::NumberBox(const QRect& tile, int number, int scale)
 
 bool TSheetImage::HighlightShown() const
 {
-    return FHighlight >= 0 && FIndices.Width() == Bitmap().Width() && FIndices.Height() == Bitmap().Height();
+    return FHighlight >= 0 && Indices().Width() == Bitmap().Width() && Indices().Height() == Bitmap().Height();
 }
 
 bool TSheetImage::AltersColours() const
@@ -138,7 +145,7 @@ const uint32_t* TSheetImage::ShownColours(int x, int y, int count, uint32_t* scr
     const uint32_t* colours = Bitmap().ScanLine(y) + x;
     if (!HighlightShown())
         return colours;
-    const uint8_t* indices = FIndices.ScanLine(y) + x;
+    const uint8_t* indices = Indices().ScanLine(y) + x;
     const auto highlight = static_cast<uint8_t>(FHighlight);
     for (int i = 0; i < count; ++i)
         scratch[i] = indices[i] == highlight ? colours[i] : Dimmed(colours[i]);

@@ -7,8 +7,10 @@
 
 #include "platform/TImage32.h"
 #include "tileset/HackTileset.h"
+#include "tileset/TilesetOnShow.h"
 
 #include <array>
+#include <memory>
 
 class TSheetImage : public TImage32 {
     Q_OBJECT
@@ -20,9 +22,19 @@ public:
 
     explicit TSheetImage(QWidget* parent = nullptr);
 
-    // Filled by the drawing together with the bitmap; used while its size is the bitmap's.
-    HackTileset::TIndexSheet& Indices() { return FIndices; }
-    const HackTileset::TIndexSheet& Indices() const { return FIndices; }
+    // Shows the sheet of tileset, and its indices, kept alive here while on show; null shows
+    // nothing. Changed() follows.
+    void Show(std::shared_ptr<const TTilesetOnShow> tileset);
+    // The control's own index sheet, filled by a drawing together with its own bitmap, which
+    // it shows from then on.
+    HackTileset::TIndexSheet& OwnIndices()
+    {
+        FTileset.reset();
+        ShowBitmap(nullptr);
+        return FIndices;
+    }
+    // The indices behind the sheet on show; used while its size is the bitmap's.
+    const HackTileset::TIndexSheet& Indices() const { return FTileset ? FTileset->Indices : FIndices; }
 
     // The tiles the sheet shows: ten for every full row.
     int ShownTiles() const;
@@ -62,6 +74,7 @@ private:
     bool HighlightShown() const;
 
     HackTileset::TIndexSheet FIndices;
+    std::shared_ptr<const TTilesetOnShow> FTileset;
     bool FGrid = false;
     bool FNumbers = false;
     int FSelected = -1;

@@ -4,7 +4,10 @@
 #include "app/MenuItems.h"
 #include "app/PalettePanel.h"
 #include "app/PlainText.h"
-#include "app/TileSetVieverU.h"
+#include "app/SettingsStore.h"
+#include "app/StatusLine.h"
+#include "app/Unit32.h"
+#include "app/ViewerWindow.h"
 #include "platform/TRegistry.h"
 #include "tileset/HackTileset.h"
 
@@ -12,6 +15,7 @@
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMainWindow>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -28,39 +32,35 @@ using namespace TilesetFormat;
 namespace {
 
 constexpr int WheelNotch = 120;
-constexpr int MinReadoutWidth = 160;
 
 } // namespace
 
-TSheetViewer::TSheetViewer(TForm58& form)
-    : QObject(&form), FForm(form), FImage(*form.Frame321->Image1)
+TSheetViewer::TSheetViewer(IViewerWindow& window)
+    : QObject(window.Widget()), FWindow(window), FImage(window.Sheet())
 {
     setObjectName(QStringLiteral("SheetViewer"));
+    TFrame32& frame = window.Pane();
     FImage.setMouseTracking(true);
     FImage.installEventFilter(this);
-    form.Frame321->installEventFilter(this);
-    form.Frame321->viewport()->installEventFilter(this);
-    form.centralWidget()->installEventFilter(this);
-    FDefaultColumnStep = form.Frame321->horizontalScrollBar()->singleStep();
-
-    ReadoutPanel = PlainLabel(new QLabel(form.StatusBar1));
-    ReadoutPanel->setObjectName(QStringLiteral("ReadoutPanel"));
-    ReadoutPanel->setFrameShape(QFrame::NoFrame);
-    ReadoutPanel->setStyleSheet(QStringLiteral("QLabel { border: none; border-left: 1px solid palette(dark); padding-left: 4px; margin-left: 4px; }"));
-    ReadoutPanel->hide();
+    frame.installEventFilter(this);
+    frame.viewport()->installEventFilter(this);
+    frame.parentWidget()->installEventFilter(this);
+    FDefaultColumnStep = frame.horizontalScrollBar()->singleStep();
+    ReadoutPanel = window.Status().ReadoutPanel;
 
     BuildPalette();
-    BuildMenu();
+    BuildActions();
 
-    TRegistry registry;
-    if (registry.OpenKey(QString::fromUtf8(SettingsKey), false))
-        ApplySettings(TViewSettings::Read(registry));
+    const TSettingsStore& settings = window.Settings();
+    if (settings.Loaded())
+        ApplySettings(TViewSettings::Read(settings.Values()));
+    window.Settings().Register(QString::fromUtf8(TViewSettings::Group), [this] { return Settings().Values(); });
     UpdateActions();
 }
 
 void TSheetViewer::BuildPalette()
 {
-    PaletteDock = new QDockWidget(QStringLiteral("Palette"), &FForm);
+    PaletteDock = new QDockWidget(QStringLiteral("Palette"), FWindow.Widget());
     PaletteDock->setObjectName(QStringLiteral("PaletteDock1"));
     PaletteDock->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
     auto* holder = new QWidget(PaletteDock);
@@ -70,7 +70,8 @@ void TSheetViewer::BuildPalette()
     layout->addWidget(PalettePanel);
     layout->addStretch();
     PaletteDock->setWidget(holder);
-    FForm.addDockWidget(Qt::RightDockWidgetArea, PaletteDock);
+    if (auto* main = qobject_cast<QMainWindow*>(FWindow.Widget()))
+        main->addDockWidget(Qt::RightDockWidgetArea, PaletteDock);
     PaletteDock->hide();
     connect(PalettePanel, &TPalettePanel::IndexClicked, this,
             [this](int index) { SetHighlight(index == FImage.Highlight() ? -1 : index); });
@@ -78,22 +79,16 @@ void TSheetViewer::BuildPalette()
     // central widget's resize).
 }
 
-void TSheetViewer::BuildMenu()
+void TSheetViewer::BuildActions()
 {
-    // The View menu others may have begun (Reload): these items go first in it.
-    View1 = MenuOf(*FForm.MainMenu1, QStringLiteral("View1"), QStringLiteral("&View"));
-    QAction* const others = View1->actions().value(0);
-    const auto add = [this, others](const char* name, const QString& text, const QList<QKeySequence>& keys = {}) {
-        QAction* action = NewAction(View1, QString::fromUtf8(name), text, keys);
-        View1->insertAction(others, action);
-        return action;
+    const auto add = [this](const char* name, const QString& text, const QList<QKeySequence>& keys = {}) {
+        return NewAction(this, QString::fromUtf8(name), text, keys);
     };
     ZoomIn1 = add("ZoomIn1", QStringLiteral("Zoom In"),
                   {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
     ZoomOut1 = add("ZoomOut1", QStringLiteral("Zoom Out"), {QKeySequence(Qt::CTRL | Qt::Key_Minus)});
     ActualSize1 = add("ActualSize1", QStringLiteral("Actual Size"), {QKeySequence(Qt::CTRL | Qt::Key_0)});
     FitWidth1 = add("FitWidth1", QStringLiteral("Fit Width"));
-    View1->insertSeparator(others);
     Grid1 = add("Grid1", QStringLiteral("Grid"));
     TileNumbers1 = add("TileNumbers1", QStringLiteral("Tile Numbers"));
     Grid1->setCheckable(true);
@@ -101,11 +96,7 @@ void TSheetViewer::BuildMenu()
     Palette1 = PaletteDock->toggleViewAction();
     Palette1->setObjectName(QStringLiteral("Palette1"));
     Palette1->setText(QStringLiteral("Palette"));
-    View1->insertAction(others, Palette1);
-    View1->insertSeparator(others);
     GoToTile1 = add("GoToTile1", QStringLiteral("Go to Tile\u2026"), {QKeySequence(Qt::CTRL | Qt::Key_G)});
-    if (others)
-        View1->insertSeparator(others);
 
     connect(ZoomIn1, &QAction::triggered, this, [this] { SetZoom(Zoom() + 1); });
     connect(ZoomOut1, &QAction::triggered, this, [this] { SetZoom(Zoom() - 1); });
@@ -127,13 +118,13 @@ void TSheetViewer::SetZoom(int zoom, QPoint anchor)
     const int old = Zoom();
     if (zoom == old)
         return;
-    TFrame32& frame = *FForm.Frame321;
+    TFrame32& frame = FWindow.Pane();
     // The sheet position under the anchor, taken at the middle of its pixel.
     const QPoint at = FImage.mapFrom(frame.viewport(), anchor);
     const double x = (at.x() + 0.5) / old, y = (at.y() + 0.5) / old;
     FImage.SetScale(zoom);
     FImage.Changed();
-    FForm.CentreImage();
+    FWindow.CentreImage();
     frame.horizontalScrollBar()->setSingleStep(zoom == 1 ? FDefaultColumnStep : TileSide * zoom);
     frame.horizontalScrollBar()->setValue(FImage.x() + static_cast<int>(std::floor(x * zoom)) - anchor.x());
     frame.SetVertScrollPosition(FImage.y() + static_cast<int>(std::floor(y * zoom)) - anchor.y());
@@ -142,7 +133,7 @@ void TSheetViewer::SetZoom(int zoom, QPoint anchor)
 
 void TSheetViewer::SetZoom(int zoom)
 {
-    QWidget* viewport = FForm.Frame321->viewport();
+    QWidget* viewport = FWindow.Pane().viewport();
     QPoint anchor = viewport->rect().center();
     const QRect tile = FImage.TileRect(SelectedTile());
     if (!tile.isEmpty()) {
@@ -156,7 +147,7 @@ void TSheetViewer::SetZoom(int zoom)
 
 void TSheetViewer::FitWidth()
 {
-    const TFrame32& frame = *FForm.Frame321;
+    const TFrame32& frame = FWindow.Pane();
     SetZoom(Zoom::FitWidth(frame.width(), frame.height(), SheetWidth, FImage.Bitmap().Height(),
                            frame.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &frame)));
 }
@@ -183,7 +174,7 @@ void TSheetViewer::ScrollIntoView(int tile)
         return;
     const int frame = TSheetImage::FrameOutside;
     const QRect shown = rect.adjusted(-frame, -frame, frame, frame).translated(FImage.pos());
-    FForm.Frame321->ensureVisible(shown.center().x(), shown.center().y(), shown.width() / 2, shown.height() / 2);
+    FWindow.Pane().ensureVisible(shown.center().x(), shown.center().y(), shown.width() / 2, shown.height() / 2);
 }
 
 void TSheetViewer::GoToTile()
@@ -192,12 +183,12 @@ void TSheetViewer::GoToTile()
     if (shown == 0)
         return;
     bool ok = false;
-    const int tile = QInputDialog::getInt(&FForm, QStringLiteral("Go to Tile"),
+    const int tile = QInputDialog::getInt(FWindow.Widget(), QStringLiteral("Go to Tile"),
                                           QStringLiteral("Tile number (0 to %1):").arg(shown - 1),
                                           std::max(0, SelectedTile()), 0, shown - 1, 1, &ok);
     if (ok)
         SelectTile(tile);
-    FForm.Frame321->setFocus();
+    FWindow.Pane().setFocus();
 }
 
 void TSheetViewer::SetHighlight(int index)
@@ -229,44 +220,18 @@ void TSheetViewer::ApplySettings(const TViewSettings& settings)
     PaletteDock->setVisible(settings.Palette);
 }
 
-void TSheetViewer::StoreSettings(TRegistry& registry) const
-{
-    Settings().Write(registry);
-}
-
 void TSheetViewer::SheetShown()
 {
-    FTiles.Assign(HackTileset::TileAddresses);
-    PalettePanel->SetPalette(HackTileset::Palette);
-    Reframe();
-}
-
-TSheetViewer::TShownSheet TSheetViewer::TakeShown()
-{
-    TShownSheet shown;
-    std::swap(shown.Bitmap, FImage.Bitmap());
-    std::swap(shown.Indices, FImage.Indices());
-    shown.Tiles = FTiles;
-    shown.Palette = PalettePanel->Palette();
-    shown.Status = FForm.StatusPanel->text();
-    return shown;
-}
-
-void TSheetViewer::PutBack(TShownSheet& shown)
-{
-    std::swap(shown.Bitmap, FImage.Bitmap());
-    std::swap(shown.Indices, FImage.Indices());
-    FImage.Changed();
-    FTiles = shown.Tiles;
-    PalettePanel->SetPalette(shown.Palette);
-    FForm.StatusPanel->setText(shown.Status);
+    const std::shared_ptr<const TTilesetOnShow> shown = FWindow.OnShow();
+    FTiles.Assign(shown ? shown->TileAddresses : std::vector<int32_t>());
+    PalettePanel->SetPalette(shown ? shown->Palette : decltype(shown->Palette){});
     Reframe();
 }
 
 void TSheetViewer::Reframe()
 {
     if (Zoom() > 1)
-        FForm.CentreImage(); // the zoomed sheet may now be wider or narrower than the last
+        FWindow.CentreImage(); // the zoomed sheet may now be wider or narrower than the last
     FHover = -1;
     SelectTile(-1);
     UpdateActions();
@@ -274,7 +239,7 @@ void TSheetViewer::Reframe()
 
 bool TSheetViewer::MouseWheel(Qt::KeyboardModifiers shift, int delta, QPoint global)
 {
-    TFrame32& frame = *FForm.Frame321;
+    TFrame32& frame = FWindow.Pane();
     if (shift & Qt::ControlModifier) {
         FWheelRest += delta;
         const int notches = FWheelRest / WheelNotch;
@@ -300,27 +265,11 @@ void TSheetViewer::FitPane()
     const bool beside = !PaletteDock->isHidden() && !PaletteDock->isFloating();
     if (beside || FPaneBesideDock) {
         FPaneBesideDock = beside;
-        FForm.Frame321->resize(FForm.centralWidget()->width(), FForm.Frame321->height());
-        FForm.CentreImage();
+        TFrame32& frame = FWindow.Pane();
+        frame.resize(frame.parentWidget()->width(), frame.height());
+        FWindow.CentreImage();
     }
-    LayoutStatusBar();
-}
-
-void TSheetViewer::LayoutStatusBar()
-{
-    QStatusBar& bar = *FForm.StatusBar1;
-    if (ReadoutPanel->isHidden()) {
-        FForm.StatusPanel->setGeometry(0, 0, bar.width(), bar.height());
-        return;
-    }
-    // Right of the status panel, clear of the size grip. The status text keeps its width as
-    // far as it can; the readout takes what is left, at least MinReadoutWidth, and is cut.
-    const QSizeGrip* grip = bar.findChild<QSizeGrip*>();
-    const int room = bar.width() - (grip && grip->isVisible() ? grip->width() : 0);
-    const int left = std::max({0, room - ReadoutPanel->sizeHint().width(),
-                               std::min(FForm.StatusPanel->sizeHint().width(), room - MinReadoutWidth)});
-    ReadoutPanel->setGeometry(left, 0, std::max(0, room - left), bar.height());
-    FForm.StatusPanel->setGeometry(0, 0, left, bar.height());
+    FWindow.Status().Layout();
 }
 
 void TSheetViewer::Hover(int tile)
@@ -333,13 +282,7 @@ void TSheetViewer::Hover(int tile)
 
 void TSheetViewer::UpdateReadout()
 {
-    const QString text = ReadoutText();
-    if (text == ReadoutPanel->text() && ReadoutPanel->isHidden() == text.isEmpty())
-        return;
-    ReadoutPanel->setText(text);
-    ReadoutPanel->setToolTip(PlainToolTip(text)); // the whole text, where the panel cuts it
-    ReadoutPanel->setVisible(!text.isEmpty());
-    LayoutStatusBar();
+    FWindow.Status().SetReadout(ReadoutText());
 }
 
 void TSheetViewer::UpdateActions()
@@ -382,7 +325,7 @@ bool TSheetViewer::KeyPressed(int key, Qt::KeyboardModifiers modifiers)
 
 bool TSheetViewer::eventFilter(QObject* watched, QEvent* event)
 {
-    TFrame32& frame = *FForm.Frame321;
+    TFrame32& frame = FWindow.Pane();
     switch (event->type()) {
     case QEvent::KeyPress:
         if (watched == &frame) {
@@ -406,10 +349,10 @@ bool TSheetViewer::eventFilter(QObject* watched, QEvent* event)
             Hover(-1);
         break;
     case QEvent::Resize:
-        if (watched == FForm.centralWidget())
+        if (watched == FWindow.Pane().parentWidget())
             FitPane();
         else if (watched == frame.viewport() && Zoom() > 1)
-            FForm.CentreImage(); // a scroll bar came or went
+            FWindow.CentreImage(); // a scroll bar came or went
         break;
     default:
         break;

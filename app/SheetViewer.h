@@ -19,20 +19,19 @@ class QAction;
 class QDockWidget;
 class QLabel;
 class QMenu;
-class TForm58;
+class IViewerWindow;
 class TPalettePanel;
-class TRegistry;
 class TSheetImage;
 
 class TSheetViewer : public QObject {
     Q_OBJECT
 
 public:
-    // Builds the View menu after the window's menus, the readout panel and the palette
-    // panel, and applies the stored view settings.
-    explicit TSheetViewer(TForm58& form);
+    // Makes the View menu's items (the window places them), the palette panel, and applies
+    // the stored view settings, registering them to be stored at the end.
+    explicit TSheetViewer(IViewerWindow& window);
 
-    QMenu* View1;
+    QMenu* View1 = nullptr; // the menu the window put the items in
     QAction* ZoomIn1;
     QAction* ZoomOut1;
     QAction* ActualSize1;
@@ -66,25 +65,10 @@ public:
     const std::array<HackTileset::TPaletteEntry, 256>& Palette() const;
     TViewSettings Settings() const;
     void ApplySettings(const TViewSettings& settings);
-    void StoreSettings(TRegistry& registry) const;
 
     // From the window: an open has shown a new sheet.
     void SheetShown();
 
-    // What is on show apart from the view: the sheet, the indices behind it, the tile table,
-    // the palette and the status text. A reload takes it before it opens the file again, and
-    // puts it back whole when that fails.
-    struct TShownSheet {
-        TBitmap32 Bitmap;
-        HackTileset::TIndexSheet Indices;
-        TTileTable Tiles;
-        std::array<HackTileset::TPaletteEntry, 256> Palette{};
-        QString Status;
-    };
-    // Moves the sheet and its indices out, leaving both empty for the next drawing: nothing
-    // of the size of a sheet is copied.
-    TShownSheet TakeShown();
-    void PutBack(TShownSheet& shown);
     // From the window's wheel handler (global: the pointer on the screen). True when the
     // notch zoomed (Ctrl) or scrolled sideways (Shift, when the sheet is wider than the
     // pane); false leaves it to the designed scrolling.
@@ -97,18 +81,17 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void BuildMenu();
+    void BuildActions();
     void BuildPalette();
     bool KeyPressed(int key, Qt::KeyboardModifiers modifiers);
     void Hover(int tile);
     void UpdateReadout();
     void UpdateActions();
     void ScrollIntoView(int tile);
-    void LayoutStatusBar();
     // After the sheet on show was replaced: its place, no hovered or selected tile.
     void Reframe();
 
-    TForm58& FForm;
+    IViewerWindow& FWindow;
     TSheetImage& FImage;
     TTileTable FTiles;
     int FHover = -1;

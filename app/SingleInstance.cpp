@@ -43,17 +43,11 @@ void Say(const std::string& text)
 }
 
 // The running viewer has a current folder of its own: a relative path would name another
-// file there, or none. Done on the string, since the name need not be valid UTF-8.
+// file there, or none. Joined as text only: the name need not be valid UTF-8, and "..", which
+// may follow a link, is left for the file system.
 std::u16string AbsolutePath(const QString& argument)
 {
-    if (argument.startsWith(QLatin1Char('/')))
-        return QDir::cleanPath(argument).toStdU16String();
-    std::string folder(4096, '\0');
-    if (!::getcwd(folder.data(), folder.size()))
-        return argument.toStdU16String();
-    folder.resize(std::char_traits<char>::length(folder.c_str()));
-    const QString base = QString::fromStdU16String(PathFromNative(folder));
-    return QDir::cleanPath(base + QLatin1Char('/') + argument).toStdU16String();
+    return ::AbsolutePath(argument.toStdU16String());
 }
 
 void BecomeFirstInstance()

@@ -11,10 +11,12 @@
 #include "platform/TRegistry.h"
 #include "tileset/HackTileset.h"
 #include "tileset/StatusText.h"
+#include "tileset/TilesetOnShow.h"
 
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QFileInfo>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
@@ -24,6 +26,8 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <new>
 #include <optional>
 #include <string>
@@ -43,6 +47,7 @@ const QString Height = QStringLiteral("Height");
 const QString Left = QStringLiteral("Left");
 const QString Top = QStringLiteral("Top");
 const QString State = QStringLiteral("State");
+const std::array<QString, 5> Names{Width, Height, Left, Top, State};
 
 enum : int32_t { Normal = 0, Minimised = 1, Maximised = 2 };
 
@@ -130,7 +135,8 @@ void ShowErrorReport(const QString& text, QWidget* parent)
 }
 
 TForm58::TForm58(QStringList arguments, TPlacement placement, QWidget* parent)
-    : QMainWindow(parent), FArguments(std::move(arguments)), FPlacement(placement)
+    : QMainWindow(parent), FArguments(std::move(arguments)), FPlacement(placement),
+      FSettings(placement == TPlacement::Remembered)
 {
     setupUi(this);
     setObjectName(QString::fromUtf8(WindowClassName));
@@ -156,27 +162,75 @@ TForm58::TForm58(QStringList arguments, TPlacement placement, QWidget* parent)
     setAcceptDrops(true);
 
     StatusBar1->setFixedHeight(FormLayout::StatusBarHeight);
-    // One panel spanning the bar, placed by FormResize rather than by the bar's layout, so
-    // that a long status text never widens the window; it lies under the size grip.
-    StatusPanel = PlainLabel(new QLabel(StatusBar1));
-    StatusPanel->setObjectName(QStringLiteral("StatusPanel"));
-    StatusPanel->setIndent(3);
-    StatusPanel->lower();
-
-    OpenDialog1 = new QFileDialog(this);
-    OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
-    OpenDialog1->setFileMode(QFileDialog::ExistingFile);
-    // A tileset is known by its content, so a file of another name may be chosen too.
-    OpenDialog1->setNameFilters({QStringLiteral("Tarnix-TileSet (*.tnx)"), QStringLiteral("All files (*)")});
+    FStatus = new TStatusLine(*StatusBar1);
+    StatusPanel = FStatus->StatusPanel;
 
     connect(Open1, &QAction::triggered, this, [this] { Open1Click(Open1); });
     connect(Close1, &QAction::triggered, this, [this] { Close1Click(Close1); });
 
     Actions = new TViewerActions(*this);
     FViewer = new TSheetViewer(*this);
+    BuildMenus();
+    connect(this, &TForm58::Opened, Actions, &TViewerActions::Opened);
+    // The five values of the placement, as the window has them when they are stored.
+    FSettings.Register(TSettingsStore::TopLevel, [this] {
+        const QRect normal = NormalOuterRect(*this);
+        return QVariantMap{{Placement::Width, normal.width()},
+                           {Placement::Height, normal.height()},
+                           {Placement::Left, normal.left()},
+                           {Placement::Top, normal.top()},
+                           {Placement::State, Placement::StateOf(windowState())}};
+    });
 
     SetClientSize(FormLayout::ClientWidth, FormLayout::ClientHeight);
     FormCreate(this);
+}
+
+void TForm58::BuildMenus()
+{
+    // The one place that orders the menu bar: the designed File menu keeps Open first and
+    // Close Program last, then Edit, then View.
+    Fike1->insertMenu(Close1, Actions->OpenRecent1);
+    Fike1->insertAction(Close1, Actions->Export1);
+    Fike1->insertSeparator(Close1);
+    Fike1->insertAction(Close1, Actions->NextTileset1);
+    Fike1->insertAction(Close1, Actions->PreviousTileset1);
+    Fike1->insertSeparator(Close1);
+
+    auto* edit = new QMenu(QStringLiteral("&Edit"), MainMenu1);
+    edit->setObjectName(QStringLiteral("Edit1"));
+    edit->addAction(Actions->Copy1);
+    MainMenu1->addMenu(edit);
+    Actions->Edit1 = edit;
+
+    auto* view = new QMenu(QStringLiteral("&View"), MainMenu1);
+    view->setObjectName(QStringLiteral("View1"));
+    view->addActions({FViewer->ZoomIn1, FViewer->ZoomOut1, FViewer->ActualSize1, FViewer->FitWidth1});
+    view->addSeparator();
+    view->addActions({FViewer->Grid1, FViewer->TileNumbers1, FViewer->Palette1});
+    view->addSeparator();
+    view->addAction(FViewer->GoToTile1);
+    view->addSeparator();
+    view->addAction(Actions->Reload1);
+    MainMenu1->addMenu(view);
+    Actions->View1 = FViewer->View1 = view;
+}
+
+QFileDialog* TForm58::OpenDialog()
+{
+    if (!OpenDialog1) {
+        OpenDialog1 = new QFileDialog(this);
+        OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
+        OpenDialog1->setFileMode(QFileDialog::ExistingFile);
+        // A tileset is known by its content, so a file of another name may be chosen too.
+        OpenDialog1->setNameFilters({QStringLiteral("Tarnix-TileSet (*.tnx)"), QStringLiteral("All files (*)")});
+    }
+    // Moved only here, before it is shown: a file opened while it is up leaves it where it is.
+    if (FOpenFolder != FOpenFolderApplied) {
+        OpenDialog1->setDirectory(FOpenFolder);
+        FOpenFolderApplied = FOpenFolder;
+    }
+    return OpenDialog1;
 }
 
 TForm58::~TForm58()
@@ -190,7 +244,13 @@ TForm58::~TForm58()
 bool TForm58::ListenForHandOffs(const QString& path, bool replaceStale, int listeningFd)
 {
     if (!FHandOffServer) {
-        FHandOffServer = new TCopyDataServer([this](const TCopyDataStruct& record) { WMCopyData(record); }, this);
+        // The name is settled as the record arrives (exact when it names a file then, trimmed
+        // otherwise); the handler later opens that name as it is.
+        FHandOffServer = new TCopyDataServer(
+            [this](const TCopyDataStruct& record) { OpenLevel(QString::fromStdU16String(ReceivedText(record))); }, this);
+        FHandOffServer->OnArrival = [](TCopyDataStruct& record) {
+            record = MakeCopyData(HandOffPath(record).toStdU16String());
+        };
         // Files handed over while the window comes up open after its own.
         FHandOffServer->Hold(!FOwnFileBegun);
     }
@@ -204,70 +264,52 @@ void TForm58::WMCopyData(const TCopyDataStruct& Message)
 
 void TForm58::OpenLevel(const QString& path)
 {
-    const std::string file = NativeFromPath(path.toStdU16String());
-    qCInfo(lcOpenLevel).noquote() << "open" << path;
-    const HackTileset::LoadResult result = HackTileset::LoadTileset(file);
-    if (result != HackTileset::Loaded) {
-        const QString message = QString::fromUtf8(HackTileset::LoadFailureText(result));
-        qCInfo(lcOpenLevel).noquote() << "message" << message;
-        if (OpenFailureSink)
-            OpenFailureSink(message);
-        else
-            ShowMessage(message); // the loader has already closed the file
-        return;
-    }
-    // The next Open starts where this file lies.
-    OpenDialog1->setDirectory(QFileInfo(path).absolutePath());
-    std::optional<QString> error;
-    bool damaged = false;
-    try {
-        // 1 to 9 tiles leave no full row to show: found before the sheet on show is touched,
-        // so that it stays together with its status line.
-        const int32_t tiles = HackTileset::GetTileCount();
-        if (tiles > 0 && tiles < TilesetFormat::TilesPerRow)
-            throw EDrawingError();
-        DrawSheet();
-        // The count is taken from the sheet just drawn, not from Image1, which keeps an
-        // earlier height when a set of 0 tiles gives an empty sheet: such a set shows 0.
-        StatusPanel->setText(QString::fromStdString(BuildStatusText(
-            file, HackTileset::TilesetTitle, HackTileset::MaxTiles, Image1->Bitmap().Height())));
-        Frame321->SetVertScrollPosition(0);
-        FViewer->SheetShown();
-        damaged = HackTileset::TilesetDamaged();
-    } catch (const EDrawingError&) {
-        error = QString::fromStdString(HackTileset::PartialRowText(static_cast<size_t>(HackTileset::GetTileCount())));
-    } catch (const std::bad_alloc&) {
-        error = QStringLiteral("Not enough memory to show this tileset");
-    } catch (const std::exception& e) {
-        error = QString::fromUtf8(e.what());
-    } catch (...) {
-        error = QStringLiteral("The tileset could not be shown");
-    }
-    HackTileset::ReleaseTileset();
-    qCInfo(lcOpenLevel).noquote() << (error ? "error" : "shown") << (error ? *error : StatusPanel->text());
-    // Reported only now, with the loader idle, since a modal loop may run another open.
-    if (error && OpenFailureSink)
-        OpenFailureSink(*error);
-    else if (error)
-        ShowErrorReport(*error, this);
-    else if (damaged && OpenFailureSink)
-        OpenFailureSink(QString::fromUtf8(HackTileset::MessageDamaged));
-    else
-        emit Opened(path);
-    // Said after the drawing, which shows as much as the file gives.
-    if (damaged && !OpenFailureSink)
-        ShowMessage(QString::fromUtf8(HackTileset::MessageDamaged));
+    Open(path);
 }
 
-void TForm58::DrawSheet()
+bool TForm58::Open(const QString& path, const TFailureSink& sink)
 {
-    try {
-        HackTileset::DrawTileset(Image1->Bitmap(), Frame321->Image1->Indices());
-    } catch (...) {
-        Image1->Changed(); // the sheet may already have been resized
-        throw;
+    const std::string file = NativeFromPath(path.toStdU16String());
+    qCInfo(lcOpenLevel).noquote() << "open" << path;
+    // Drawn into a value of its own: the tileset on show is replaced only once this one is
+    // whole, so a failure leaves it as it was.
+    auto tileset = std::make_shared<TTilesetOnShow>();
+    const TOpenResult result = OpenTilesetOnShow(file, *tileset);
+    const QString message = QString::fromUtf8(result.Message);
+    if (!result.Shown()) {
+        qCInfo(lcOpenLevel).noquote() << (result.Status <= TOpenStatus::UnknownVersion ? "message" : "error") << message;
+        // The loader is idle by now, since a modal loop may run another open.
+        if (sink)
+            sink(message);
+        else if (result.Status <= TOpenStatus::UnknownVersion)
+            ShowMessage(message);
+        else
+            ShowErrorReport(message, this);
+        return false;
     }
+    // A reload in the background keeps what was on show rather than a damaged drawing.
+    if (result.Status == TOpenStatus::Damaged && sink) {
+        qCInfo(lcOpenLevel).noquote() << "error" << message;
+        sink(message);
+        return false;
+    }
+    FOnShow = std::move(tileset);
+    FCurrent = QString::fromStdU16String(AbsolutePath(path.toStdU16String()));
+    // The next Open starts where this file lies.
+    FOpenFolder = QFileInfo(path).absolutePath();
+    Frame321->Image1->Show(FOnShow);
     Image1->Changed();
+    // The count is taken from the sheet just drawn: a set of 0 tiles shows 0.
+    FStatus->SetStatus(QString::fromStdString(FOnShow->StatusText()),
+                       QString::fromStdString(FileNamePart(file)));
+    Frame321->SetVertScrollPosition(0);
+    FViewer->SheetShown();
+    qCInfo(lcOpenLevel).noquote() << "shown" << StatusPanel->text();
+    emit Opened(path);
+    // Said after the drawing, which shows as much as the file gives.
+    if (result.Status == TOpenStatus::Damaged)
+        ShowMessage(message);
+    return true;
 }
 
 void TForm58::ShowMessage(const QString& text)
@@ -284,6 +326,11 @@ void TForm58::CentreImage()
 int TForm58::SelectedTile() const
 {
     return FViewer->SelectedTile();
+}
+
+void TForm58::SelectTile(int tile)
+{
+    FViewer->SelectTile(tile);
 }
 
 int TForm58::MenuBarHeight() const
@@ -321,7 +368,7 @@ void TForm58::FormCreate(QObject* /*Sender*/)
     }
     bool placed = false; // whether a stored value has been applied
     try {
-        // A file far too large for five values is never parsed (that could take seconds and a
+        // A file far too large for the settings is never parsed (that could take seconds and a
         // gigabyte): it is told once, and treated as missing until the end replaces it.
         if (TRegistry::FileTooLarge(Placement::Key))
             throw ERegistryException(
@@ -330,9 +377,12 @@ void TForm58::FormCreate(QObject* /*Sender*/)
                     .arg(TRegistry::KeyLocation(Placement::Key))
                     .arg(QFileInfo(TRegistry::KeyLocation(Placement::Key)).size())
                     .toStdString());
-        TRegistry registry; // its key is closed on every way out
-        if (!registry.OpenKey(Placement::Key, false)) {
-            // First start: designed size, the system's position, fitted to a small screen.
+        const TRegistry& registry = FSettings.Values();
+        // No placement stored yet (a first run that was killed may have stored its recent
+        // list only): first start, designed size, the system's position, fitted to the screen.
+        const bool stored = FSettings.Loaded() && std::any_of(Placement::Names.begin(), Placement::Names.end(),
+                                                              [&](const QString& name) { return registry.ValueExists(name); });
+        if (!stored) {
             KeepOnScreen(*this, false, centre);
             return;
         }
@@ -381,29 +431,11 @@ void TForm58::FormDestroy(QObject* /*Sender*/)
 {
     if (FPlacement == TPlacement::NotRemembered)
         return;
-    const QRect normal = NormalOuterRect(*this);
-    const int32_t state = Placement::StateOf(windowState());
-    try {
-        // The list of recent files, as far as it reads, is all of the old file that is kept.
-        const QStringList recent = RecentFiles::Load();
-        TRegistry registry;
-        // The five values make a whole new file, whatever the old one held. When the key can
-        // be neither opened nor created, the first write names the failure.
-        registry.OpenKeyAnew(Placement::Key);
-        registry.WriteInteger(Placement::Width, normal.width());
-        registry.WriteInteger(Placement::Height, normal.height());
-        registry.WriteInteger(Placement::Left, normal.left());
-        registry.WriteInteger(Placement::Top, normal.top());
-        registry.WriteInteger(Placement::State, state);
-        FViewer->StoreSettings(registry);
-        registry.CloseKey();
-        if (!recent.isEmpty())
-            RecentFiles::Store(recent);
-    } catch (const std::exception& e) {
-        // The event loop has ended; the box runs its own. The window is hidden by now, so
-        // the box stands alone.
-        ShowErrorReport(QString::fromUtf8(e.what()));
-    }
+    // Every group at once, as one replacement of the file: a failure leaves the old file whole.
+    // The end may be a logout, which no box may hold up: it is said on standard error.
+    const TSettingsStore::TResult stored = FSettings.Store();
+    if (!stored.Ok)
+        std::fprintf(stderr, "TileSetViewer: %s\n", qPrintable(stored.Error));
 }
 
 void TForm58::FormShow(QObject* /*Sender*/)
@@ -431,11 +463,12 @@ void TForm58::FormResize(QObject* /*Sender*/)
 
 void TForm58::Open1Click(QObject* /*Sender*/)
 {
-    const int chosen = OpenDialog1->exec();
-    TCompleterPopupGuard::Apply(*OpenDialog1);
+    QFileDialog* dialog = OpenDialog();
+    const int chosen = dialog->exec();
+    TCompleterPopupGuard::Apply(*dialog);
     if (chosen != QDialog::Accepted)
         return;
-    const QStringList files = OpenDialog1->selectedFiles();
+    const QStringList files = dialog->selectedFiles();
     if (!files.isEmpty())
         OpenLevel(files.constFirst());
 }

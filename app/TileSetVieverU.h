@@ -6,6 +6,9 @@
 
 #include "app/AppIdentity.h"
 #include "app/CommandLine.h"
+#include "app/SettingsStore.h"
+#include "app/StatusLine.h"
+#include "app/ViewerWindow.h"
 #include "platform/CopyData.h"
 #include "app/Unit32.h"
 #include "ui_TForm58.h"
@@ -19,6 +22,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class TViewerActions;
 
@@ -41,9 +45,6 @@ extern int32_t InitialFormWidth;
 // ("tarnix.viewer.open.info=true").
 Q_DECLARE_LOGGING_CATEGORY(lcOpenLevel)
 
-// The report of an error that ended an action: a modal box with the error's text and one
-// OK button, captioned with the application's title.
-void ShowErrorReport(const QString& text, QWidget* parent = nullptr);
 
 class TCopyDataServer;
 class TSheetViewer;
@@ -53,7 +54,7 @@ class TSheetViewer;
 // on a first start and leaves the settings, and a viewer running beside it, alone.
 enum class TPlacement { Remembered, NotRemembered };
 
-class TForm58 : public QMainWindow, public Ui::TForm58 {
+class TForm58 : public QMainWindow, public Ui::TForm58, public IViewerWindow {
     Q_OBJECT
 
 public:
@@ -62,14 +63,12 @@ public:
     explicit TForm58(QStringList arguments, TPlacement placement = TPlacement::Remembered, QWidget* parent = nullptr);
     ~TForm58() override;
 
-    QFileDialog* OpenDialog1;
     TImage32* Image1;      // the image control of Frame321
-    QLabel* StatusPanel;   // panel 0 of StatusBar1; its text is the status text
+    TStatusLabel* StatusPanel; // panel 0 of StatusBar1; its text is the status text
     TViewerActions* Actions; // reload, recent files, next and previous, export and copy
 
-    // While set, OpenLevel hands the text of a failure here instead of showing it in a box
-    // (a reload in the background has no one to close a box).
-    std::function<void(const QString&)> OpenFailureSink;
+    // The Open dialog, built on its first use (building it reads the start folder).
+    QFileDialog* OpenDialog();
 
     // Loads, draws and shows the tileset at path, or tells in a message box why it cannot.
     // A failed load or drawing changes nothing on show; a tileset whose sections could not
@@ -77,14 +76,24 @@ public:
     // earlier OpenLevel (its message box) or of Open1Click (the dialog).
     void OpenLevel(const QString& path);
 
+    // IViewerWindow
+    QWidget* Widget() override { return this; }
+    TFrame32& Pane() override { return *Frame321; }
+    TSheetImage& Sheet() override { return *Frame321->Image1; }
+    TStatusLine& Status() override { return *FStatus; }
+    TSettingsStore& Settings() override { return FSettings; }
+    std::shared_ptr<const TTilesetOnShow> OnShow() const override { return FOnShow; }
+    QString CurrentFile() const override { return FCurrent; }
+    bool Open(const QString& path, const TFailureSink& sink = {}) override;
     // Image1's left = Frame321's width div 2 − Image1's width div 2; its top stays. Zoomed
     // in, a sheet wider than the pane starts at its left edge instead (Zoom::ImageLeft).
-    void CentreImage();
+    void CentreImage() override;
 
     // The zoom, the tile cursor, the View menu, the readout and the palette panel.
     TSheetViewer* Viewer() const { return FViewer; }
     // The tile under the tile cursor, or -1 when none is selected.
-    int SelectedTile() const;
+    int SelectedTile() const override;
+    void SelectTile(int tile) override;
 
     // The client area: the window below its menu bar, status bar included.
     int ClientWidth() const;
@@ -129,11 +138,18 @@ protected:
 
 private:
     void ShowMessage(const QString& text);
-    void DrawSheet();
+    void BuildMenus();
     int MenuBarHeight() const;
 
     QStringList FArguments;
     TPlacement FPlacement;
+    TSettingsStore FSettings;
+    TStatusLine* FStatus = nullptr;
+    QFileDialog* OpenDialog1 = nullptr;
+    QString FOpenFolder; // where the Open dialog starts: the last file's folder
+    QString FOpenFolderApplied;
+    std::shared_ptr<const TTilesetOnShow> FOnShow;
+    QString FCurrent;
     TCopyDataServer* FHandOffServer = nullptr;
     TSheetViewer* FViewer = nullptr;
     bool FShown = false;

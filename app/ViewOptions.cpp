@@ -68,3 +68,11 @@ void TViewSettings::Write(TRegistry& registry) const
     registry.WriteInteger(NumbersName, TileNumbers);
     registry.WriteInteger(PaletteName, Palette);
 }
+
+QVariantMap TViewSettings::Values() const
+{
+    return {{QStringLiteral("Zoom"), QString::number(Zoom)},
+            {QStringLiteral("Grid"), QString::number(int(Grid))},
+            {QStringLiteral("TileNumbers"), QString::number(int(TileNumbers))},
+            {QStringLiteral("Palette"), QString::number(int(Palette))}};
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QVariantMap>
+
 // How the sheet is looked at: the zoom factor and where the zoomed sheet lies in the pane,
 // and the view settings kept in their own group of the user's settings.
 
@@ -29,6 +31,8 @@ int ImageLeft(int frameWidth, int viewportWidth, int imageWidth, int zoom);
 
 // The view settings: the group "View" of the settings file, beside the window placement.
 struct TViewSettings {
+    static constexpr char Group[] = "View";
+
     int Zoom = 1;
     bool Grid = false;
     bool TileNumbers = false;
@@ -39,6 +43,8 @@ struct TViewSettings {
     static TViewSettings Read(const TRegistry& registry);
     // Raises ERegistryException naming the value that cannot be stored.
     void Write(TRegistry& registry) const;
+    // The group's values by name within it, as they are stored.
+    QVariantMap Values() const;
 
     bool operator==(const TViewSettings&) const = default;
 };

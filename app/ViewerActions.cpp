@@ -4,30 +4,36 @@
 #include "app/MenuItems.h"
 #include "app/PlainText.h"
 #include "app/RecentFiles.h"
-#include "app/SheetViewer.h"
-#include "app/TileSetVieverU.h"
+#include "app/SettingsStore.h"
+#include "app/SheetImage.h"
+#include "app/CommandLine.h"
+#include "app/StatusLine.h"
+#include "app/Unit32.h"
+#include "app/ViewerWindow.h"
 #include "platform/LittleEndian.h"
-#include "platform/TRegistry.h"
+#include "platform/NativePath.h"
 #include "tileset/TilesetFormat.h"
-#include "tools/IndexedSheet.h"
-#include "tools/PngSheet.h"
+#include "exporter/IndexedSheet.h"
+#include "exporter/PngSheet.h"
 
 #include <QAction>
 #include <QClipboard>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
-#include <QMenuBar>
 #include <QScrollBar>
-#include <QStatusBar>
 #include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -35,29 +41,44 @@ using namespace TilesetFormat;
 
 // Whether the file holds its header and the two sections the viewer reads, as far as the
 // header says they reach. A file caught while it is being written does not; one that cannot
-// be read, or whose sizes are damaged, is left to the open to tell about.
+// be read, or whose sizes are damaged, is left to the open to tell about. Opened without
+// waiting, and read only when it is a regular file: a pipe put in the file's place must not
+// hold up the window.
 bool LooksComplete(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const int fd = ::open(NativeFromPath(path.toStdU16String()).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return true;
-    const QByteArray header = file.read(HeaderSize);
-    if (header.size() < HeaderSize)
-        return false;
-    const auto* bytes = reinterpret_cast<const uint8_t*>(header.constData());
-    const int32_t info = LittleEndian::GetInt32(bytes + SizesOffset);
-    const int32_t image = LittleEndian::GetInt32(bytes + SizesOffset + 8);
-    if (info < 0 || image < 0)
-        return true;
-    return file.size() >= int64_t(HeaderSize) + info + image;
+    struct stat st {};
+    uint8_t header[HeaderSize];
+    bool complete = true;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        ssize_t got = 0;
+        while (got < HeaderSize) {
+            const ssize_t n = ::pread(fd, header + got, static_cast<size_t>(HeaderSize - got), got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += n;
+        }
+        if (got < HeaderSize) {
+            complete = false;
+        } else {
+            const int32_t info = LittleEndian::GetInt32(header + SizesOffset);
+            const int32_t image = LittleEndian::GetInt32(header + SizesOffset + 8);
+            complete = info < 0 || image < 0 || st.st_size >= int64_t(HeaderSize) + info + image;
+        }
+    }
+    ::close(fd);
+    return complete;
 }
 
 } // namespace
 
-TViewerActions::TViewerActions(TForm58& form) : QObject(&form), FForm(form)
+TViewerActions::TViewerActions(IViewerWindow& window) : QObject(window.Widget()), FWindow(window)
 {
-    QMenuBar& bar = *FForm.MainMenu1;
-    OpenRecent1 = new QMenu(QStringLiteral("Open &Recent"), FForm.Fike1);
+    OpenRecent1 = new QMenu(QStringLiteral("Open &Recent"), window.Widget());
     OpenRecent1->setObjectName(QStringLiteral("OpenRecent1"));
     Export1 = NewAction(this, QStringLiteral("Export1"), QStringLiteral("&Export Sheet\u2026"),
                         {QKeySequence(Qt::CTRL | Qt::Key_E)});
@@ -65,94 +86,86 @@ TViewerActions::TViewerActions(TForm58& form) : QObject(&form), FForm(form)
                              {QKeySequence(Qt::CTRL | Qt::Key_PageDown)});
     PreviousTileset1 = NewAction(this, QStringLiteral("PreviousTileset1"),
                                  QStringLiteral("&Previous Tileset in Folder"), {QKeySequence(Qt::CTRL | Qt::Key_PageUp)});
-    // The designed items keep their places: Open first, Close Program last.
-    FForm.Fike1->insertMenu(FForm.Close1, OpenRecent1);
-    FForm.Fike1->insertAction(FForm.Close1, Export1);
-    FForm.Fike1->insertSeparator(FForm.Close1);
-    FForm.Fike1->insertAction(FForm.Close1, NextTileset1);
-    FForm.Fike1->insertAction(FForm.Close1, PreviousTileset1);
-    FForm.Fike1->insertSeparator(FForm.Close1);
-
-    Edit1 = MenuOf(bar, QStringLiteral("Edit1"), QStringLiteral("&Edit"));
     Copy1 = NewAction(this, QStringLiteral("Copy1"), QStringLiteral("&Copy"), {QKeySequence(Qt::CTRL | Qt::Key_C)});
-    Edit1->addAction(Copy1);
-    View1 = MenuOf(bar, QStringLiteral("View1"), QStringLiteral("&View"));
     Reload1 = NewAction(this, QStringLiteral("Reload1"), QStringLiteral("&Reload"), {QKeySequence(Qt::Key_F5)});
-    View1->addAction(Reload1);
+    NoticePanel = window.Status().NoticePanel;
 
     connect(Reload1, &QAction::triggered, this, [this] { Reload(false); });
     connect(NextTileset1, &QAction::triggered, this, [this] { Step(1); });
     connect(PreviousTileset1, &QAction::triggered, this, [this] { Step(-1); });
     connect(Export1, &QAction::triggered, this, &TViewerActions::ExportClick);
     connect(Copy1, &QAction::triggered, this, &TViewerActions::CopyClick);
-    connect(&FForm, &TForm58::Opened, this, &TViewerActions::Opened);
     connect(&FFollower, &TFileFollower::Changed, this, [this] { Reload(true); });
 
-    // Placed by hand at the bar's right end, as the status panel is placed, so that a long
-    // notice never widens the window; it covers the end of the status text while it shows.
-    NoticePanel = PlainLabel(new QLabel(FForm.StatusBar1));
-    NoticePanel->setObjectName(QStringLiteral("NoticePanel"));
-    NoticePanel->setAutoFillBackground(true);
-    NoticePanel->setFrameStyle(QFrame::StyledPanel);
-    NoticePanel->setIndent(3);
-    NoticePanel->hide();
-    FForm.StatusBar1->installEventFilter(this);
-
-    FRecent = RecentFiles::Load();
+    FRecent = RecentFiles::FromGroup(window.Settings().Group(QString::fromUtf8(RecentFiles::Group)));
+    window.Settings().Register(QString::fromUtf8(RecentFiles::Group), [this] { return RecentFiles::ToGroup(FRecent); });
     UpdateRecentMenu();
     for (QAction* action : {Reload1, Export1, Copy1, NextTileset1, PreviousTileset1})
         action->setEnabled(false);
 }
 
-void TViewerActions::Opened(const QString& path)
+QString TViewerActions::CurrentFile() const
 {
-    FCurrent = QFileInfo(path).absoluteFilePath();
-    FStepBase = FCurrent;
-    FFollower.Follow(FCurrent);
+    return FWindow.CurrentFile();
+}
+
+const QString& TViewerActions::NoticeText() const
+{
+    return FWindow.Status().Notice();
+}
+
+void TViewerActions::Opened(const QString& /*path*/)
+{
+    const QString current = FWindow.CurrentFile();
+    FStepBase = current;
+    if (!FReloading)
+        FFollower.Follow(current);
     Notice({});
-    const bool sheet = !FForm.Image1->Bitmap().Empty();
-    Export1->setEnabled(sheet && FForm.Frame321->Image1->Indices().Height() > 0);
+    const std::shared_ptr<const TTilesetOnShow> shown = FWindow.OnShow();
+    const bool sheet = shown && !shown->Sheet.Empty();
+    Export1->setEnabled(sheet && shown->Indices.Height() > 0);
     Copy1->setEnabled(sheet);
     for (QAction* action : {Reload1, NextTileset1, PreviousTileset1})
         action->setEnabled(true);
-    const QStringList recent = RecentFiles::Pushed(FRecent, FCurrent);
+    const QStringList recent = RecentFiles::Pushed(FRecent, current);
     if (recent != FRecent)
         StoreRecent(recent);
 }
 
 void TViewerActions::Reload(bool automatic)
 {
-    if (FCurrent.isEmpty() || FReloading)
+    const QString current = FWindow.CurrentFile();
+    if (current.isEmpty() || FReloading)
         return;
-    const QString name = QFileInfo(FCurrent).fileName();
-    if (automatic && !LooksComplete(FCurrent)) {
-        FFollower.Seen(); // the next change tries again
+    const QString name = QFileInfo(current).fileName();
+    // What is read from here on is what will have been seen: a change that lands while the
+    // file is read is told again afterwards.
+    const TFileFollower::TFingerprint snapshot = FFollower.Snapshot();
+    if (automatic && !LooksComplete(current)) {
+        FFollower.SeenAs(snapshot); // the next change tries again
         Notice(tr("%1 is incomplete (still being written?); the sheet shown is the one read before").arg(name));
         return;
     }
-    const int vertical = FForm.Frame321->VertScrollPosition();
-    const int horizontal = FForm.Frame321->horizontalScrollBar()->value();
-    const int selected = FForm.SelectedTile();
-    // The sheet on show is taken aside, not copied: a reload that fails (a damaged file
-    // drawn in part, a file that no longer opens) puts all of it back.
-    TSheetViewer::TShownSheet previous = FForm.Viewer()->TakeShown();
+    TFrame32& pane = FWindow.Pane();
+    const int vertical = pane.VertScrollPosition();
+    const int horizontal = pane.horizontalScrollBar()->value();
+    const int selected = FWindow.SelectedTile();
     QString failure;
     FReloading = true;
-    FForm.OpenFailureSink = [&failure](const QString& text) { failure = text; };
-    FForm.OpenLevel(FCurrent);
-    FForm.OpenFailureSink = nullptr;
+    // A failed open leaves the tileset on show as it was; the notice says why.
+    const bool shown = FWindow.Open(current, [&failure](const QString& text) { failure = text; });
     FReloading = false;
-    if (!failure.isEmpty()) {
-        FFollower.Seen();
-        FForm.Viewer()->PutBack(previous);
+    if (!failure.isEmpty())
         Notice(tr("Reloading %1 failed: %2; the sheet shown is the one read before").arg(name, failure));
+    if (shown) {
+        // The open scrolled to the top and cleared the selection; the view goes back where it
+        // was (clamped to the new sheet), with the same tile selected while the new sheet
+        // shows it. The zoom is the window's and stays as it was.
+        FWindow.SelectTile(selected);
+        pane.SetVertScrollPosition(vertical);
+        pane.horizontalScrollBar()->setValue(horizontal);
     }
-    // The open scrolled to the top and cleared the selection; the view goes back where it was
-    // (clamped to the new sheet), with the same tile selected while the new sheet shows it.
-    // The zoom is the window's and stays as it was.
-    FForm.Viewer()->SelectTile(selected);
-    FForm.Frame321->SetVertScrollPosition(vertical);
-    FForm.Frame321->horizontalScrollBar()->setValue(horizontal);
+    FFollower.SeenAs(snapshot);
 }
 
 void TViewerActions::Step(int step)
@@ -163,7 +176,7 @@ void TViewerActions::Step(int step)
     if (next.isEmpty())
         return;
     FStepBase = next;
-    FForm.OpenLevel(next);
+    FWindow.Open(next);
 }
 
 void TViewerActions::OpenRecent(const QString& path)
@@ -173,18 +186,16 @@ void TViewerActions::OpenRecent(const QString& path)
         recent.removeAll(path);
         StoreRecent(recent);
     }
-    FForm.OpenLevel(path); // a missing file gets the usual message
+    FWindow.Open(path); // a missing file gets the usual message
 }
 
 void TViewerActions::StoreRecent(const QStringList& list)
 {
     FRecent = list;
     UpdateRecentMenu();
-    try {
-        RecentFiles::Store(FRecent);
-    } catch (const ERegistryException& e) {
-        Notice(tr("The list of recent files could not be stored: %1").arg(QString::fromUtf8(e.what())));
-    }
+    const TSettingsStore::TResult stored = FWindow.Settings().Store({QString::fromUtf8(RecentFiles::Group)});
+    if (!stored.Ok)
+        Notice(tr("The list of recent files could not be stored: %1").arg(stored.Error));
 }
 
 void TViewerActions::UpdateRecentMenu()
@@ -206,80 +217,63 @@ void TViewerActions::UpdateRecentMenu()
 
 void TViewerActions::Notice(const QString& text)
 {
-    FNotice = text;
-    NoticePanel->setToolTip(PlainToolTip(text));
-    PlaceNotice();
-    NoticePanel->setVisible(!text.isEmpty());
-    NoticePanel->raise();
+    FWindow.Status().SetNotice(text);
 }
 
-void TViewerActions::PlaceNotice()
+std::string TViewerActions::ExportSheet(const TTilesetOnShow* tileset, const QString& path)
 {
-    const QStatusBar& bar = *FForm.StatusBar1;
-    // At most two thirds of the bar, the text cut short with an ellipsis past that.
-    const int room = bar.width() * 2 / 3;
-    const int margin = 2 * NoticePanel->indent() + 4;
-    const QString shown = NoticePanel->fontMetrics().elidedText(FNotice, Qt::ElideMiddle, std::max(0, room - margin));
-    NoticePanel->setText(shown);
-    const int width = std::min(room, NoticePanel->fontMetrics().horizontalAdvance(shown) + margin);
-    NoticePanel->setGeometry(bar.width() - width, 0, width, bar.height());
-}
-
-bool TViewerActions::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == FForm.StatusBar1 && event->type() == QEvent::Resize)
-        PlaceNotice();
-    return QObject::eventFilter(watched, event);
+    // The palette indices the drawing kept beside the sheet, with its palette.
+    if (!tileset || tileset->Indices.Height() == 0)
+        return "There is no sheet to export";
+    return TilesetExport::WriteIndexedPng(TilesetExport::IndexedImageOf(tileset->Indices, tileset->Palette),
+                                          NativeFromPath(path.toStdU16String()))
+        .Message;
 }
 
 std::string TViewerActions::ExportSheet(const QString& path) const
 {
-    // The palette indices the drawing kept beside the sheet on show, with its palette.
-    const HackTileset::TIndexSheet& indices = FForm.Frame321->Image1->Indices();
-    if (indices.Height() == 0)
-        return "There is no sheet to export";
-    return TilesetExport::WriteIndexedPng(TilesetExport::IndexedImageOf(indices, FForm.Viewer()->Palette()),
-                                          QFile::encodeName(path).toStdString());
+    return ExportSheet(FWindow.OnShow().get(), path);
 }
 
 void TViewerActions::ExportClick()
 {
-    QFileDialog dialog(&FForm, tr("Export Sheet"));
+    // What is exported is what was on show when the user chose Export, whatever a hand-off
+    // opens while the dialog is up.
+    const std::shared_ptr<const TTilesetOnShow> tileset = FWindow.OnShow();
+    const QString current = FWindow.CurrentFile();
+    QFileDialog dialog(FWindow.Widget(), tr("Export Sheet"));
     dialog.setObjectName(QStringLiteral("ExportDialog1"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilter(tr("PNG image (*.png)"));
     dialog.setDefaultSuffix(QStringLiteral("png"));
-    const QFileInfo current(FCurrent);
-    dialog.setDirectory(current.absolutePath());
-    dialog.selectFile(current.completeBaseName() + QStringLiteral(".png"));
+    const QFileInfo info(current);
+    dialog.setDirectory(info.absolutePath());
+    dialog.selectFile(info.completeBaseName() + QStringLiteral(".png"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     const QString path = dialog.selectedFiles().constFirst();
-    const std::string error = ExportSheet(path);
+    const std::string error = ExportSheet(tileset.get(), path);
     if (!error.empty()) {
-        ShowErrorReport(QString::fromStdString(error), &FForm);
+        ShowErrorReport(QString::fromStdString(error), FWindow.Widget());
         return;
     }
     Notice(tr("Sheet exported to %1").arg(path));
-    QTimer::singleShot(5000, this, [this, text = FNotice] {
-        if (FNotice == text)
+    QTimer::singleShot(5000, this, [this, text = NoticeText()] {
+        if (NoticeText() == text)
             Notice({});
     });
 }
 
-int TViewerActions::SelectedTileForCopy() const
-{
-    return FForm.SelectedTile();
-}
-
 QImage TViewerActions::CopyImage() const
 {
-    const TBitmap32& sheet = FForm.Image1->Bitmap();
-    if (sheet.Empty())
+    const std::shared_ptr<const TTilesetOnShow> tileset = FWindow.OnShow();
+    if (!tileset || tileset->Sheet.Empty())
         return {};
+    const TBitmap32& sheet = tileset->Sheet;
     QRect area(0, 0, sheet.Width(), sheet.Height());
-    const int tile = SelectedTileForCopy();
-    if (tile >= 0 && tile < sheet.Height() / TileSide * TilesPerRow)
+    // The selected tile when one is selected, the whole sheet otherwise.
+    const int tile = FWindow.SelectedTile();
+    if (tile >= 0 && tile < tileset->ShownTiles())
         area = QRect(tile % TilesPerRow * TileSide, tile / TilesPerRow * TileSide, TileSide, TileSide);
     QImage image(area.size(), QImage::Format_RGB32);
     for (int y = 0; y < area.height(); ++y) {

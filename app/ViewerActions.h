@@ -3,26 +3,30 @@
 // What the main window offers for working with many tilesets: View > Reload (F5) and the
 // reload of a file changed on disk, File > Open Recent, the next and previous tileset of the
 // folder (Ctrl+Page Down, Ctrl+Page Up), File > Export Sheet… (Ctrl+E) and Edit > Copy
-// (Ctrl+C). Every open still goes through the window's OpenLevel.
+// (Ctrl+C). It makes the items; the window places them in its menus. Every open goes through
+// the window's one open.
 
 #include "app/FileFollower.h"
+#include "tileset/TilesetOnShow.h"
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+#include <string>
+
+class IViewerWindow;
 class QAction;
 class QImage;
 class QLabel;
 class QMenu;
-class TForm58;
 
 class TViewerActions : public QObject {
     Q_OBJECT
 
 public:
-    // Adds the menu items and keys to form and follows its opens.
-    explicit TViewerActions(TForm58& form);
+    explicit TViewerActions(IViewerWindow& window);
 
     QAction* Reload1 = nullptr;
     QAction* Export1 = nullptr;
@@ -30,50 +34,46 @@ public:
     QAction* NextTileset1 = nullptr;
     QAction* PreviousTileset1 = nullptr;
     QMenu* OpenRecent1 = nullptr;
-    QMenu* Edit1 = nullptr;
+    QMenu* Edit1 = nullptr; // the menus the window put the items in
     QMenu* View1 = nullptr;
-    // Beside the status text, for what happened in the background (a reload that failed);
-    // hidden while there is nothing to tell.
+    // The status bar's notice panel, for what happened in the background (a reload that
+    // failed); hidden while there is nothing to tell.
     QLabel* NoticePanel = nullptr;
 
     // The tileset on show, as an absolute path; empty before the first open.
-    const QString& CurrentFile() const { return FCurrent; }
+    QString CurrentFile() const;
     const QStringList& RecentList() const { return FRecent; }
     const TFileFollower& Follower() const { return FFollower; }
     // What the notice panel tells, whole (the panel may show it cut short); empty when hidden.
-    const QString& NoticeText() const { return FNotice; }
+    const QString& NoticeText() const;
 
-    // Opens the file on show again through OpenLevel, keeping the scroll position. A reload
-    // that fails puts up no box: the sheet on show stays, and the notice panel says why.
-    // automatic: caused by a change on disk; a file still being written is then not read.
+    // Opens the file on show again, keeping the scroll position. A reload that fails puts up
+    // no box: the sheet on show stays, and the notice panel says why. automatic: caused by a
+    // change on disk; a file still being written is then not read.
     void Reload(bool automatic = false);
     // Opens the tileset step places after (before, when negative) the one on show in its
     // folder, in natural order, wrapping.
     void Step(int step);
     // Opens a recent file; one that no longer exists is dropped from the list first.
     void OpenRecent(const QString& path);
-    // Writes the sheet on show as a palette PNG at path; "" on success, else why not.
+    // Writes the sheet of tileset as a palette PNG at path; "" on success, else why not.
+    static std::string ExportSheet(const TTilesetOnShow* tileset, const QString& path);
+    // Writes the sheet on show.
     std::string ExportSheet(const QString& path) const;
     // The picture Copy puts on the clipboard: the selected tile, or the whole sheet.
     QImage CopyImage() const;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    // From the window: path has been opened and is on show.
+    void Opened(const QString& path);
 
 private:
-    void PlaceNotice();
-    void Opened(const QString& path);
     void UpdateRecentMenu();
     void StoreRecent(const QStringList& list);
     void Notice(const QString& text);
     void ExportClick();
     void CopyClick();
-    // The index of the tile the user has selected, or -1: the whole sheet is copied then.
-    int SelectedTileForCopy() const;
 
-    TForm58& FForm;
-    QString FCurrent;
-    QString FNotice;
+    IViewerWindow& FWindow;
     // Where Next and Previous step from: the file on show, or the one last stepped to when
     // that could not be opened, so that stepping goes past a damaged file.
     QString FStepBase;

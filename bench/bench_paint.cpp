@@ -82,7 +82,7 @@ int main(int argc, char** argv)
         std::cerr << "tnx_bench_paint: the tileset did not load\n";
         return 1;
     }
-    HackTileset::DrawTileset(frame.Image1->Bitmap(), frame.Image1->Indices());
+    HackTileset::DrawTileset(frame.Image1->OwnBitmap(), frame.Image1->OwnIndices());
     HackTileset::ReleaseTileset();
     frame.show();
 

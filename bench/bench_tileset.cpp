@@ -20,7 +20,7 @@
 #include "platform/TTempDir.h"
 #include "tileset/TilesetWriter.h"
 #include "tileset/HackTileset.h"
-#include "tools/TilesetExport.h"
+#include "exporter/TilesetExport.h"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>

@@ -6,6 +6,7 @@
 #include <windows.h>
 #else
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -119,5 +120,32 @@ bool IsExistingFile(std::u16string_view path)
 #else
     struct stat st {};
     return !path.empty() && ::stat(NativeFromPath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+#endif
+}
+
+std::u16string AbsolutePath(std::u16string_view path)
+{
+#ifdef _WIN32
+    // The system's own rule: drive-relative names (D:castle.tnx) and \\?\ names included.
+    if (path.empty())
+        return std::u16string(path);
+    const std::wstring wide(path.begin(), path.end());
+    const DWORD size = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    std::wstring full(size, L'\0');
+    const DWORD length = size ? ::GetFullPathNameW(wide.c_str(), size, full.data(), nullptr) : 0;
+    if (length == 0 || length >= size)
+        return std::u16string(path);
+    return std::u16string(full.begin(), full.begin() + length);
+#else
+    if (path.empty() || path.front() == u'/')
+        return std::u16string(path);
+    std::string folder(4096, '\0');
+    if (!::getcwd(folder.data(), folder.size()))
+        return std::u16string(path);
+    folder.resize(std::char_traits<char>::length(folder.c_str()));
+    std::u16string joined = PathFromNative(folder);
+    if (joined.empty() || joined.back() != u'/')
+        joined += u'/';
+    return joined + std::u16string(path);
 #endif
 }

@@ -15,3 +15,8 @@ std::string NativeFromPath(std::u16string_view path);
 
 // Whether path (as PathFromNative gives names) names an existing regular file, links followed.
 bool IsExistingFile(std::u16string_view path);
+
+// path made absolute by joining it to the current folder, and only that: "." and ".." stay,
+// for only the file system can tell what they name (a ".." after a link leaves the link's
+// target). An absolute path comes back as it is.
+std::u16string AbsolutePath(std::u16string_view path);

@@ -15,14 +15,14 @@ void TImage32::SetScale(int scale)
 
 void TImage32::Changed()
 {
-    if (FBitmap.Width() > 0 && FBitmap.Height() > 0)
-        resize(FBitmap.Width() * FScale, FBitmap.Height() * FScale);
+    if (Shown().Width() > 0 && Shown().Height() > 0)
+        resize(Shown().Width() * FScale, Shown().Height() * FScale);
     update();
 }
 
 const uint32_t* TImage32::ShownColours(int x, int y, int /*count*/, uint32_t* /*scratch*/) const
 {
-    return FBitmap.ScanLine(y) + x;
+    return Shown().ScanLine(y) + x;
 }
 
 void TImage32::DecorateArea(QImage& /*buffer*/, const QRect& /*area*/) const {}
@@ -61,7 +61,7 @@ void TImage32::RenderArea(const QRect& area, QImage& buffer) const
 void TImage32::paintEvent(QPaintEvent* event)
 {
     const QRect exposed =
-        event->rect() & QRect(0, 0, FBitmap.Width() * FScale, FBitmap.Height() * FScale);
+        event->rect() & QRect(0, 0, Shown().Width() * FScale, Shown().Height() * FScale);
     if (exposed.isEmpty())
         return;
     QPainter painter(this);
@@ -70,9 +70,9 @@ void TImage32::paintEvent(QPaintEvent* event)
         // The exposed part of the buffer as it lies in memory (bytes R, G, B, unused), wrapped
         // without a copy; never the whole sheet, whose height may pass what a pixmap can hold.
         // Drawn whole: Qt paints nothing for a source rectangle of a single pixel.
-        const QImage part(reinterpret_cast<const uchar*>(FBitmap.ScanLine(exposed.top()) + exposed.left()),
+        const QImage part(reinterpret_cast<const uchar*>(Shown().ScanLine(exposed.top()) + exposed.left()),
                           exposed.width(), exposed.height(),
-                          static_cast<qsizetype>(FBitmap.Width()) * sizeof(uint32_t), QImage::Format_RGBX8888);
+                          static_cast<qsizetype>(Shown().Width()) * sizeof(uint32_t), QImage::Format_RGBX8888);
         painter.drawImage(exposed.topLeft(), part);
     } else {
         RenderArea(exposed, FBuffer);

@@ -18,8 +18,17 @@ class TImage32 : public QWidget {
 public:
     explicit TImage32(QWidget* parent = nullptr);
 
-    TBitmap32& Bitmap() { return FBitmap; }
-    const TBitmap32& Bitmap() const { return FBitmap; }
+    // The control's own bitmap, which it shows from now on.
+    TBitmap32& OwnBitmap()
+    {
+        FShown = nullptr;
+        return FBitmap;
+    }
+    // The bitmap on show: the control's own, or one shown from elsewhere.
+    const TBitmap32& Bitmap() const { return Shown(); }
+    // Shows bitmap, which its owner keeps alive and unchanged while it is on show, without a
+    // copy; null goes back to the control's own. Changed() follows as for any change.
+    void ShowBitmap(const TBitmap32* bitmap) { FShown = bitmap; }
 
     // A whole factor from 1 (clamped there); takes effect as Changed() does.
     int Scale() const { return FScale; }
@@ -56,7 +65,10 @@ protected:
     void RenderArea(const QRect& area, QImage& buffer) const;
 
 private:
+    const TBitmap32& Shown() const { return FShown ? *FShown : FBitmap; }
+
     TBitmap32 FBitmap;
+    const TBitmap32* FShown = nullptr;
     int FScale = 1;
     QImage FBuffer;                        // kept between paints of the same size
     mutable std::vector<uint32_t> FScratch; // one row of shown colours

@@ -7,7 +7,15 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+
+#ifndef Q_OS_WIN
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 #include <limits>
 
 namespace {
@@ -34,6 +42,30 @@ QVariantMap ValuesOf(const QSettings& settings)
 }
 
 #ifndef Q_OS_WIN
+QString Unreadable(const QString& location, int error)
+{
+    return QStringLiteral("The settings file %1 cannot be read: %2").arg(location, QString::fromLocal8Bit(std::strerror(error)));
+}
+
+// The values of a settings file's content. Lines that are not settings (such as "[junk" or
+// "=novalue") are skipped as QSettings skips them, and a name that would not come back the
+// same once stored is left out, so that junk never stops the rest from being stored.
+QVariantMap ParseSettings(const QByteArray& content)
+{
+    QTemporaryFile copy;
+    if (!copy.open() || copy.write(content) != content.size() || !copy.flush())
+        return {};
+    copy.close();
+    QVariantMap values = ValuesOf(QSettings(copy.fileName(), QSettings::IniFormat));
+    for (auto value = values.begin(); value != values.end();) {
+        const QString& name = value.key();
+        const bool sound = !name.isEmpty() && !name.startsWith(QLatin1Char('/')) && !name.endsWith(QLatin1Char('/')) &&
+                           !name.contains(QStringLiteral("//"));
+        value = sound ? std::next(value) : values.erase(value);
+    }
+    return values;
+}
+
 // Puts values in place of the settings file at location, whole or not at all. QSettings
 // cannot be left to do it alone: in Qt 6.4 its QSaveFile puts the new file in place even when
 // the file's buffered end never reached the disk (QTBUG-75077), which leaves the settings cut
@@ -107,6 +139,7 @@ bool TRegistry::OpenKeyAnew(const QString& key)
 bool TRegistry::Open(const QString& key, bool canCreate, bool anew)
 {
     CloseKey();
+    FLastError.clear();
     const QString location = KeyLocation(key);
 #ifdef Q_OS_WIN
     auto settings = std::make_unique<QSettings>(location, QSettings::NativeFormat);
@@ -118,21 +151,44 @@ bool TRegistry::Open(const QString& key, bool canCreate, bool anew)
         FValues = ValuesOf(*settings);
     FSettings = std::move(settings);
 #else
-    const QFileInfo file(location);
-    if (!file.exists()) {
-        if (!canCreate || !QDir().mkpath(file.absolutePath()))
+    // Read through a descriptor that never waits, and only from a regular file: a pipe, a
+    // device or a folder put at the settings path must not hold up the window.
+    const QByteArray native = QFile::encodeName(location);
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        if (error != ENOENT) {
+            FLastError = Unreadable(location, error);
+            return false;
+        }
+        if (!canCreate || !QDir().mkpath(QFileInfo(location).absolutePath()))
             return false;
         QFile create(location);
         if (!create.open(QIODevice::WriteOnly | QIODevice::NewOnly))
             return false;
-    } else if (!file.isFile()) {
-        return false;
-    } else if (!anew && file.size() > MaxFileSize) {
-        return false; // never parsed: treated as missing
+    } else {
+        struct stat st {};
+        const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+        QByteArray content;
+        if (regular && !anew && st.st_size <= MaxFileSize) {
+            content.resize(static_cast<qsizetype>(MaxFileSize) + 1);
+            qsizetype got = 0;
+            for (ssize_t n = 1; n > 0 && got < content.size(); got += std::max<ssize_t>(n, 0))
+                n = ::read(fd, content.data() + got, static_cast<size_t>(content.size() - got));
+            content.resize(got);
+        }
+        ::close(fd);
+        if (!regular) {
+            FLastError = QStringLiteral("The settings file %1 is not a regular file").arg(location);
+            return false;
+        }
+        if (!anew && (st.st_size > MaxFileSize || content.size() > MaxFileSize))
+            return false; // never parsed: treated as missing
+        // A key opened anew never reads the old file, whatever it holds. QSettings parses a
+        // private copy, so that it never opens the path itself.
+        if (!anew)
+            FValues = ParseSettings(content);
     }
-    // A key opened anew never reads the old file, whatever it holds.
-    if (!anew)
-        FValues = ValuesOf(QSettings(location, QSettings::IniFormat));
 #endif
     FLocation = location;
     return true;
@@ -149,8 +205,24 @@ bool TRegistry::FileTooLarge(const QString& key)
 #endif
 }
 
+void TRegistry::BeginUpdate()
+{
+    FUpdating = true;
+}
+
+void TRegistry::Commit()
+{
+    FUpdating = false;
+    if (FLocation.isEmpty())
+        throw ERegistryException("The settings cannot be stored: " + (FLastError.isEmpty() ? std::string("no key is open") : FLastError.toStdString()));
+    if (!Store(FValues))
+        throw ERegistryException("The settings could not be stored in " + FLocation.toStdString() +
+                                 ": the folder cannot be written, or the disk is full; the file there is left as it was");
+}
+
 void TRegistry::CloseKey()
 {
+    FUpdating = false;
     FSettings.reset();
     FLocation.clear();
     FValues.clear();
@@ -181,6 +253,10 @@ void TRegistry::WriteInteger(const QString& name, int32_t value)
     // Held as the text it reads back as, so that a copy read back compares equal.
     QVariantMap values = FValues;
     values.insert(name, QString::number(value));
+    if (FUpdating) {
+        FValues = std::move(values);
+        return;
+    }
     if (!Store(values))
         throw ERegistryException("Failed to set data for " + Quoted(name) + ": the settings cannot be stored");
     FValues = std::move(values);
@@ -207,6 +283,10 @@ void TRegistry::WriteGroup(const QString& group, const QVariantMap& groupValues)
             values.insert(value.key(), value.value());
     for (auto value = groupValues.cbegin(); value != groupValues.cend(); ++value)
         values.insert(prefix + value.key(), value.value());
+    if (FUpdating) {
+        FValues = std::move(values);
+        return;
+    }
     if (!Store(values))
         throw ERegistryException("Failed to set data for " + Quoted(group) + ": the settings cannot be stored");
     FValues = std::move(values);

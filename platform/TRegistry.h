@@ -6,6 +6,7 @@
 // Orlundsoft/TarnixTileSetViewer.conf there, and it exists when that file does.
 
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <memory>
@@ -42,6 +43,17 @@ public:
     // nor created.
     bool OpenKeyAnew(const QString& key);
     void CloseKey();
+    // From BeginUpdate to Commit, writes change the open key's values in memory only; Commit
+    // stores them all as one replacement of the whole file, so that a failure leaves the
+    // previous file as it was. Commit raises ERegistryException naming the file and why.
+    void BeginUpdate();
+    void Commit();
+    // The names of the open key's values, and, between BeginUpdate and Commit, taking one out.
+    QStringList ValueNames() const { return FValues.keys(); }
+    void RemoveValue(const QString& name) { FValues.remove(name); }
+    // Why the last OpenKey found a settings file it would not read (a pipe, a folder, a
+    // link loop, no access); empty when there was none.
+    const QString& LastError() const { return FLastError; }
 
     // Whether the open key holds a value of that name, of any type.
     bool ValueExists(const QString& name) const;
@@ -74,4 +86,6 @@ private:
     // The key's values as they stand stored, read when the key was opened and kept up to date
     // by every write, so that each write stores all of them.
     QVariantMap FValues;
+    QString FLastError;
+    bool FUpdating = false;
 };

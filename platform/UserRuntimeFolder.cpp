@@ -1,5 +1,7 @@
 #include "UserRuntimeFolder.h"
 
+#include <string_view>
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -82,6 +84,20 @@ bool MakePrivateFolder(const std::string& path, std::string* error)
 
 } // namespace
 
+std::string XDisplayOf(const std::string& display)
+{
+    // [host]:display[.screen]: the screens of one display are one session.
+    const size_t colon = display.rfind(':');
+    if (colon == std::string::npos)
+        return display;
+    const size_t dot = display.find('.', colon);
+    if (dot == std::string::npos)
+        return display;
+    const bool screen = dot + 1 < display.size() &&
+                        display.find_first_not_of("0123456789", dot + 1) == std::string::npos;
+    return screen ? display.substr(0, dot) : display;
+}
+
 TSessionPlaceInputs SessionPlaceInputs()
 {
     TSessionPlaceInputs inputs;
@@ -93,8 +109,11 @@ TSessionPlaceInputs SessionPlaceInputs()
     }
     for (const char* name : {"WAYLAND_DISPLAY", "DISPLAY", "XDG_SESSION_ID"}) {
         inputs.Session = Environment(name);
-        if (!inputs.Session.empty())
+        if (!inputs.Session.empty()) {
+            if (std::string_view(name) == "DISPLAY")
+                inputs.Session = XDisplayOf(inputs.Session);
             break;
+        }
     }
     char host[256] = {};
     if (::gethostname(host, sizeof host - 1) == 0)

@@ -15,6 +15,9 @@ struct TSessionPlaceInputs {
     std::string Host;          // the machine's name: a home may be shared between machines
 };
 
+// An X display name without its screen number (":0.0" is the display ":0").
+std::string XDisplayOf(const std::string& display);
+
 TSessionPlaceInputs SessionPlaceInputs();
 
 struct TInstancePlace {

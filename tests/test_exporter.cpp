@@ -1,20 +1,33 @@
 #include "TestSupport.h"
 
-#include "platform/Utf8Path.h"
 #include "tileset/Hack.h"
 #include "tileset/HackTileset.h"
-#include "tools/TilesetExport.h"
+#include "exporter/TilesetExport.h"
+#include "platform/Utf8Path.h"
+
+#include "AllocationFailure.h"
+#include "exporter/PngSheet.h"
 
 #include <png.h>
 #ifndef _WIN32
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #endif
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
+#include <new>
 #include <set>
 #include <sstream>
+#include <thread>
+
 
 namespace {
 
@@ -514,7 +527,18 @@ TEST(ExporterArguments, Table)
         {{"--info", "a.tnx", "b.png"}, TMode::Info, {{"a.tnx", ""}, {"b.png", ""}}, false},
         {{"a.tnx", "--info"}, TMode::Info, {{"a.tnx", ""}}, false},
         {{"--", "-odd.tnx", "--info.tnx"}, TMode::Export, {{"-odd.tnx", "-odd.png"}, {"--info.tnx", "--info.png"}}, false},
-        {{"-"}, TMode::Export, {{"-", "-.png"}}, false},
+        // "-" is standard input: read once, and its sheet has no name to go beside.
+        {{"-"}, TMode::Export, {}, true},
+        {{"-", "s.png"}, TMode::Export, {{"-", "s.png"}}, false},
+        {{"-", "-"}, TMode::Export, {{"-", "-"}}, false},
+        {{"-", "-o", "s.png"}, TMode::Export, {{"-", "s.png"}}, false},
+        {{"-", "b.tnx"}, TMode::Export, {}, true},
+        {{"--output-dir", "out", "-"}, TMode::Export, {}, true},
+        {{"--tiles", "dir", "-"}, TMode::Tiles, {{"-", "dir"}}, false},
+        {{"--info", "-", "a.tnx"}, TMode::Info, {{"-", ""}, {"a.tnx", ""}}, false},
+        {{"--info", "-", "-"}, TMode::Export, {}, true},
+        {{"-q", "a.tnx", "b.png"}, TMode::Export, {{"a.tnx", "b.png"}}, false},
+        {{"a.tnx", "--quiet"}, TMode::Export, {{"a.tnx", "a.png"}}, false},
         // The second of two is the output unless it is a tileset; it must be a PNG or "-".
         {{"a.tnx", "out.jpg"}, TMode::Export, {}, true},
         {{"a.tnx", "out"}, TMode::Export, {}, true},
@@ -613,7 +637,8 @@ TEST(ExporterProgram, ExitStatusesAndMessages)
     const Case cases[] = {
         {"good.tnx sheet.png", 0,
          "File: good.tnx   //   Name: Caf\xC3\xA9 Castle   //   Version: 1.24   //   Tilecount: 10\n", ""},
-        {"missing.tnx sheet2.png", 3, "", "tileset-export: missing.tnx: Error with reading the File\n"},
+        {"missing.tnx sheet2.png", 3, "",
+         "tileset-export: missing.tnx: Error with reading the File: No such file or directory\n"},
         {"unknown.tnx sheet2.png", 5, "", "tileset-export: unknown.tnx: Unknown TileSetVersion\n"},
         {"five.tnx sheet2.png", 6, "",
          "tileset-export: five.tnx: This tileset has 5 tiles, fewer than one full row of ten, so there is nothing to show\n"},
@@ -628,7 +653,7 @@ TEST(ExporterProgram, ExitStatusesAndMessages)
         {"--version", 0, "tileset-export 1.0.0\n", ""},
         {"good.tnx -o sheet.png --rgb", 0,
          "File: good.tnx   //   Name: Caf\xC3\xA9 Castle   //   Version: 1.24   //   Tilecount: 10\n", ""},
-        {"--tiles tiles five.tnx", 9, "", "tileset-export: five.tnx: Cannot write tiles/tile_0000.png: No such file or directory\n"},
+        {"--tiles tiles five.tnx", 9, "", "tileset-export: five.tnx: Cannot write into tiles: No such file or directory\n"},
         {"--tiles . five.tnx", 0, "./tile_0000.png ... tile_0004.png: 5 tiles\n", ""},
     };
     for (const Case& c : cases) {
@@ -652,7 +677,7 @@ TEST(ExporterProgram, ExitStatusesAndMessages)
 
     const TRun help = RunProgram(dir, "--help");
     EXPECT_EQ(help.Status, 0);
-    EXPECT_NE(help.Out.find("Usage: tileset-export [--rgb] INPUT.tnx OUTPUT.png"), std::string::npos);
+    EXPECT_NE(help.Out.find("Usage: tileset-export [-q] [--rgb] INPUT.tnx OUTPUT.png"), std::string::npos);
     EXPECT_NE(help.Out.find("Unknown TileSetVersion"), std::string::npos);
 }
 
@@ -669,6 +694,10 @@ TEST(ExporterProgram, OnATerminal)
     const TRun refused = onTerminal("a.tnx -");
     EXPECT_NE(refused.Out.find("tileset-export: standard output is a terminal"), std::string::npos) << refused.Out;
     EXPECT_EQ(refused.Out.find("\x89PNG"), std::string::npos);
+    // Nor is a tileset awaited from one.
+    const TRun waiting = onTerminal("- a.png");
+    EXPECT_EQ(waiting.Status, 2);
+    EXPECT_NE(waiting.Out.find("tileset-export: standard input is a terminal"), std::string::npos) << waiting.Out;
     // A batch shows its progress, clears it and ends with its summary.
     const TRun batch = onTerminal("a.tnx b.tnx >/dev/null");
     EXPECT_EQ(batch.Status, 0);
@@ -679,4 +708,340 @@ TEST(ExporterProgram, OnATerminal)
 }
 #endif
 
+// The palette PNG of a big sheet is deflated on two threads; memory running out on either is
+// told as such, the old file is kept, and the process goes on.
+TEST_F(Exporter, MemoryRunningOutWhileDeflatingIsTold)
+{
+    if (std::thread::hardware_concurrency() < 2)
+        GTEST_SKIP() << "one core: the sheet is deflated on one thread";
+    using TestAllocation::TWhere;
+    const std::string input = Write("big.tnx", TilesetWriter::MakeTileset(Content(4096)));
+    ASSERT_EQ(HackTileset::LoadTileset(input), HackTileset::Loaded);
+    HackTileset::LoadPalette();
+    HackTileset::LoadTileAddresses();
+    HackTileset::EnsureSection(ImageSection);
+    const TIndexedImage image = CaptureSheetIndices();
+    HackTileset::ReleaseTileset();
+    const std::string output = FDir.File("out.png");
+    TilesetWriter::WriteFile(output, Bytes{'o', 'l', 'd'});
+
+    struct Case {
+        std::string label;
+        TWhere where;
+        int skip;
+    };
+    const Case cases[] = {
+        {"on the thread beside", TWhere::OtherThreads, 0},
+        // The main thread's first large block holds the filtered rows; its second, its share
+        // of the deflate, is asked for while the other thread deflates.
+        {"on the main thread while the other deflates", TWhere::ThisThread, 1},
+        {"on both", TWhere::Anywhere, 1},
+    };
+    for (const Case& c : cases) {
+        TWriteResult result;
+        {
+            const TestAllocation::TShortage shortage(c.where, LargeMemory::LargeBlockSize, c.skip);
+            result = WriteIndexedPng(image, output);
+            EXPECT_GT(TestAllocation::Failures.load(), 0) << c.label;
+        }
+        EXPECT_EQ(result.Status, TWriteStatus::OutOfMemory) << c.label;
+        EXPECT_EQ(result.Message, "Not enough memory to write " + output) << c.label;
+        EXPECT_EQ(ReadText(output), "old") << c.label;
+        EXPECT_EQ(FilesIn(FDir.Path()), (std::set<std::string>{"big.tnx", "out.png"})) << c.label;
+    }
+    // Through the exporter a shortage is its status 1; with memory again all is well.
+    {
+        const TestAllocation::TShortage shortage(TWhere::OtherThreads, LargeMemory::LargeBlockSize, 0);
+        const TResult exported = ExportTileset(input, output);
+        EXPECT_EQ(exported.Status, TStatus::Failed);
+        EXPECT_EQ(exported.Error, "Not enough memory to write " + output);
+    }
+    ASSERT_TRUE(WriteIndexedPng(image, output).Ok());
+    EXPECT_EQ(ReadIndexedPng(output).Indices, Bytes(image.Indices.begin(), image.Indices.end()));
+}
+
+// A full disk again: Linux only.
+#ifndef _WIN32
+// --tiles is all or none: a write that fails part way leaves the folder as it was, and a
+// renaming that fails part way says exactly which tiles took their names.
+TEST_F(Exporter, TilesThatFailPartWayLeaveNothingOrSayWhatWasWritten)
+{
+    TilesetWriter::TTilesetContent content = Content(300, Version124, 3);
+    // Flat tiles make PNGs of under 900 bytes (the palette is most of it); tile 200 is noise.
+    for (auto& tile : content.Tiles)
+        tile.assign(tile.size(), 5);
+    uint32_t noise = 12345;
+    for (uint8_t& index : content.Tiles[200])
+        index = static_cast<uint8_t>((noise = noise * 1103515245u + 12345u) >> 24);
+    const std::string input = Write("set.tnx", TilesetWriter::MakeTileset(content));
+
+    {
+        TTempDir out;
+        TResult result;
+        {
+            const TDiskFull full(1200);
+            result = ExportTiles(input, out.Path().string());
+        }
+        EXPECT_EQ(result.Status, TStatus::WriteFailed);
+        EXPECT_EQ(result.Error, "Cannot write " + out.File("tile_0200.png") + ": File too large; no tile was written");
+        EXPECT_EQ(FilesIn(out.Path()), std::set<std::string>{});
+    }
+    {
+        TTempDir out;
+        std::filesystem::create_directories(out.Path() / "tile_0100.png" / "inside");
+        const TResult result = ExportTiles(input, out.Path().string());
+        EXPECT_EQ(result.Status, TStatus::WriteFailed);
+        EXPECT_EQ(result.Error, "Cannot write into " + out.Path().string() +
+                                    ": Is a directory; tile_0000.png ... tile_0099.png were written, the other 200 were not");
+        std::set<std::string> expected{"tile_0100.png"};
+        for (size_t i = 0; i < 100; ++i)
+            expected.insert(TileFileName(i, 300));
+        EXPECT_EQ(FilesIn(out.Path()), expected);
+        EXPECT_EQ(ReadIndexedPng(out.File("tile_0099.png")).Indices, content.Tiles[99]);
+    }
+}
+#endif
+
+// A folder holding tiles that this set would not replace is refused before anything is
+// written; the tiles of the same set, and files that are not tiles, are no obstacle.
+TEST_F(Exporter, TilesOfAnotherSetAreNeverMixedIn)
+{
+    const std::string input = Write("set.tnx", TilesetWriter::MakeTileset(Content(20)));
+    const auto tiles = [](size_t count, size_t from = 0) {
+        std::vector<std::string> names;
+        for (size_t i = from; i < count; ++i)
+            names.push_back(TileFileName(i, count));
+        return names;
+    };
+    struct Case {
+        std::string label;
+        std::vector<std::string> present;
+        std::string error; // after "Cannot write into DIR: "; none: written
+    };
+    const std::string refused = "; nothing was written (remove them or choose another folder)";
+    const Case cases[] = {
+        {"the tiles of a larger set", tiles(50),
+         "it holds 30 tiles of another set that these 20 would not replace (tile_0020.png ... tile_0049.png)" + refused},
+        {"a tile of a set of over 10,000", {"tile_00003.png"},
+         "it holds 1 tile of another set that these 20 would not replace (tile_00003.png)" + refused},
+        {"the same set, and files that are not tiles", [&] {
+             std::vector<std::string> names = tiles(20);
+             names.insert(names.end(), {"notes.txt", "tile_cover.png", "tile_12.png"});
+             return names;
+         }(),
+         ""},
+    };
+    for (const Case& c : cases) {
+        TTempDir out;
+        for (const std::string& name : c.present)
+            TilesetWriter::WriteFile(out.File(name), Bytes{'o', 'l', 'd'});
+        const TResult result = ExportTiles(input, out.Path().string());
+        if (c.error.empty()) {
+            EXPECT_EQ(result.Status, TStatus::Ok) << c.label << ": " << result.Error;
+            EXPECT_EQ(ReadPng(out.File("tile_0019.png")).Width, 32u) << c.label;
+            EXPECT_EQ(ReadText(out.File("notes.txt")), "old") << c.label;
+            EXPECT_EQ(FilesIn(out.Path()).size(), c.present.size()) << c.label;
+        } else {
+            EXPECT_EQ(result.Status, TStatus::WriteFailed) << c.label;
+            EXPECT_EQ(result.Error, "Cannot write into " + out.Path().string() + ": " + c.error) << c.label;
+            EXPECT_EQ(FilesIn(out.Path()), std::set<std::string>(c.present.begin(), c.present.end())) << c.label;
+            for (const std::string& name : c.present)
+                EXPECT_EQ(ReadText(out.File(name)), "old") << c.label << ": " << name;
+        }
+    }
+}
+
+// Signals, inotify and pipelines through a POSIX shell: Linux only.
+#ifndef _WIN32
+// The hidden entries (temporary files and folders) in folder.
+std::set<std::string> HiddenIn(const std::filesystem::path& folder)
+{
+    std::set<std::string> hidden;
+    for (const std::string& name : FilesIn(folder))
+        if (name.starts_with("."))
+            hidden.insert(name);
+    return hidden;
+}
+
+struct TSignalled {
+    bool Caught = false; // the signal came while a temporary file existed
+    int Status = 0;      // as waitpid gives it
+};
+
+// Runs the exporter in dir with arguments, watching out (through inotify, so that nothing
+// waits a fixed time): once a hidden entry there holds bytes (a temporary file, or a hidden
+// folder with a file in it), the program is stopped, and if the entry is still there it is
+// sent signal. Gives how the program ended.
+TSignalled SignalMidWrite(const TTempDir& dir, const std::filesystem::path& out,
+                          const std::vector<std::string>& arguments, int signal)
+{
+    const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    EXPECT_GE(watch, 0);
+    inotify_add_watch(watch, out.c_str(), IN_CREATE);
+    std::vector<std::string> line{TNX_EXPORT_PROGRAM};
+    line.insert(line.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& a : line)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        // Nothing started by a test may touch the user's own folders.
+        setenv("XDG_RUNTIME_DIR", dir.Path().c_str(), 1);
+        setenv("XDG_CONFIG_HOME", dir.Path().c_str(), 1);
+        // As started from a terminal: whoever ran the tests may have left some ignored.
+        for (const int ending : {SIGINT, SIGTERM, SIGHUP})
+            std::signal(ending, SIG_DFL);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        if (chdir(dir.Path().c_str()) == 0)
+            execv(argv[0], argv.data());
+        _exit(127);
+    }
+    const auto holdsBytes = [&](const std::string& name) {
+        const std::filesystem::path path = out / name;
+        std::error_code error;
+        if (std::filesystem::is_directory(path, error)) {
+            inotify_add_watch(watch, path.c_str(), IN_CREATE); // its files wake the loop too
+            return !std::filesystem::is_empty(path, error);
+        }
+        return std::filesystem::exists(path, error);
+    };
+    TSignalled result;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!result.Caught && std::chrono::steady_clock::now() < deadline) {
+        pollfd ready{watch, POLLIN, 0};
+        poll(&ready, 1, 200); // a creation wakes it; the timeout only looks whether the child ended
+        char events[4096];
+        while (read(watch, events, sizeof events) > 0) {
+        }
+        if (waitpid(child, &result.Status, WNOHANG) == child) {
+            close(watch);
+            return result; // it ended before anything was caught
+        }
+        for (const std::string& name : HiddenIn(out)) {
+            if (!holdsBytes(name))
+                continue;
+            kill(child, SIGSTOP);
+            int stopped = 0;
+            waitpid(child, &stopped, WUNTRACED);
+            result.Caught = WIFSTOPPED(stopped) && holdsBytes(name);
+            if (result.Caught)
+                kill(child, signal);
+            kill(child, SIGCONT);
+            break;
+        }
+    }
+    if (!result.Caught)
+        kill(child, SIGKILL);
+    waitpid(child, &result.Status, 0);
+    close(watch);
+    return result;
+}
+
+// Ctrl-C or a termination in the middle of a write: every temporary file goes, and the
+// program ends by that signal, as a shell expects.
+TEST(ExporterProgram, ASignalMidWriteLeavesNoTemporaryFile)
+{
+    TTempDir dir;
+    std::filesystem::create_directory(dir.Path() / "sheets");
+    std::filesystem::create_directory(dir.Path() / "tiles");
+    // Big sheets take a while to write, so a signal can land in the middle of one.
+    const Bytes big = TilesetWriter::MakeTileset(Content(16384, Version124, 4)).Serialize();
+    std::vector<std::string> batch{"--output-dir", "sheets"};
+    for (int k = 0; k < 4; ++k) {
+        const std::string name = "set" + std::to_string(k) + ".tnx";
+        TilesetWriter::WriteFile(dir.File(name), big);
+        batch.push_back(name);
+    }
+    struct Case {
+        std::string label;
+        std::vector<std::string> arguments;
+        std::string folder;
+        int signal;
+    };
+    const Case cases[] = {
+        {"a batch of sheets, Ctrl-C", batch, "sheets", SIGINT},
+        {"a batch of sheets, terminated", batch, "sheets", SIGTERM},
+        {"tiles, terminated", {"--tiles", "tiles", "set0.tnx"}, "tiles", SIGTERM},
+        {"tiles, hung up", {"--tiles", "tiles", "set0.tnx"}, "tiles", SIGHUP},
+    };
+    for (const Case& c : cases) {
+        const TSignalled run = SignalMidWrite(dir, dir.Path() / c.folder, c.arguments, c.signal);
+        ASSERT_TRUE(run.Caught) << c.label << ": no temporary file was seen";
+        EXPECT_TRUE(WIFSIGNALED(run.Status) && WTERMSIG(run.Status) == c.signal) << c.label << ": status " << run.Status;
+        EXPECT_EQ(HiddenIn(dir.Path() / c.folder), std::set<std::string>{}) << c.label;
+        EXPECT_EQ(HiddenIn(dir.Path()), std::set<std::string>{}) << c.label;
+        if (c.folder == "tiles") {
+            EXPECT_EQ(FilesIn(dir.Path() / "tiles"), std::set<std::string>{}) << c.label << ": all tiles or none";
+        }
+    }
+}
+
+// The exporter in pipelines: quiet runs, standard input, the system's reasons, summaries
+// that count damaged sets, a missing folder told once, a folder as the output.
+TEST(ExporterProgram, InPipelines)
+{
+    TTempDir dir;
+    TilesetWriter::WriteFile(dir.File("good.tnx"), TilesetWriter::MakeTileset(Content(10)).Serialize());
+    TilesetWriter::WriteFile(dir.File("good2.tnx"), TilesetWriter::MakeTileset(Content(20)).Serialize());
+    TilesetWriter::WriteFile(dir.File("five.tnx"), TilesetWriter::MakeTileset(Content(5)).Serialize());
+    TilesetWriter::WriteFile(dir.File("cut.tnx"), CutAt(TilesetWriter::MakeTileset(Content(300)), 2, 3));
+    std::filesystem::create_directory(dir.Path() / "folder.tnx");
+    std::filesystem::create_directory(dir.Path() / "sheets");
+    const std::string line = "Name: Caf\xC3\xA9 Castle   //   Version: 1.24   //   Tilecount: ";
+    const std::string damaged = "tileset-export: cut.tnx: " + std::string(MessageDamaged) + "\n";
+
+    struct Case {
+        std::string arguments;
+        int status;
+        std::string out;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"-q good.tnx quiet.png", 0, "", ""},
+        {"--quiet --output-dir sheets good.tnx good2.tnx", 0, "", ""},
+        {"-q --output-dir sheets good.tnx cut.tnx", 10, "",
+         damaged + "tileset-export: 2 of 2 files exported (1 of them damaged, incomplete)\n"},
+        {"--output-dir sheets good.tnx cut.tnx five.tnx", 10,
+         "File: good.tnx   //   " + line + "10\nFile: cut.tnx   //   " + line + "300\n",
+         damaged + "tileset-export: five.tnx: This tileset has 5 tiles, fewer than one full row of ten, so there is "
+                   "nothing to show\ntileset-export: 2 of 3 files exported (1 of them damaged, incomplete), 1 failed\n"},
+        {"- piped.png < good.tnx", 0, "File: (standard input)   //   " + line + "10\n", ""},
+        {"--tiles sheets - < five.tnx", 0, "sheets/tile_0000.png ... tile_0004.png: 5 tiles\n", ""},
+        {"- empty.png < /dev/null", 4, "", "tileset-export: (standard input): Not detected a TileSet\n"},
+        {"- endless.png < /dev/zero", 3, "",
+         "tileset-export: (standard input): Error with reading the File: standard input holds more than 257 MiB, "
+         "more than any tileset\n"},
+        {"- < good.tnx", 2, "",
+         "tileset-export: standard input (-) has no name to write its sheet beside: name the output (OUTPUT.png, -o "
+         "FILE, or - for standard output)\nTry 'tileset-export --help'.\n"},
+        {"missing.tnx x.png", 3, "", "tileset-export: missing.tnx: Error with reading the File: No such file or directory\n"},
+        {"folder.tnx x.png", 3, "", "tileset-export: folder.tnx: Error with reading the File: Is a directory\n"},
+        {"--output-dir nowhere good.tnx good2.tnx", 9, "",
+         "tileset-export: Cannot write into nowhere: No such file or directory\n"},
+        {"good.tnx sheets", 0, "File: good.tnx   //   " + line + "10\n", ""},
+        {"good2.tnx -o sheets --rgb", 0, "File: good2.tnx   //   " + line + "20\n", ""},
+    };
+    for (const Case& c : cases) {
+        const TRun run = RunProgram(dir, c.arguments);
+        EXPECT_EQ(run.Status, c.status) << c.arguments;
+        EXPECT_EQ(run.Out, c.out) << c.arguments;
+        EXPECT_EQ(run.Err, c.err) << c.arguments;
+    }
+    EXPECT_EQ(ReadPng(dir.File("quiet.png")).Height, 32u);
+    EXPECT_EQ(ReadText(dir.File("piped.png")), ReadText(dir.File("quiet.png")));
+    EXPECT_EQ(ReadPng(dir.File("sheets/good.png")).Height, 32u);
+    EXPECT_EQ(ReadPng(dir.File("sheets/good2.png")).Format, static_cast<png_uint_32>(PNG_FORMAT_RGB));
+    EXPECT_EQ(ReadPng(dir.File("sheets/cut.png")).Height, 960u);
+    for (const char* never : {"empty.png", "endless.png", "x.png", "nowhere"})
+        EXPECT_FALSE(std::filesystem::exists(dir.Path() / never)) << never;
+    // Standard input to standard output: a filter.
+    const TRun filter = RunProgram(dir, "- - < good.tnx");
+    EXPECT_EQ(filter.Status, 0);
+    EXPECT_EQ(filter.Err, "");
+    EXPECT_EQ(filter.Out, ReadText(dir.File("quiet.png")));
+}
+#endif
 } // namespace

@@ -38,8 +38,8 @@ void ExpectShows(const QImage& picture, QPoint origin, QRect area)
 TEST(Image32, PaintsTheBitmapOneToOneFromTheTopLeft)
 {
     TImage32 image;
-    image.Bitmap().SetSize(40, 30);
-    Fill(image.Bitmap());
+    image.OwnBitmap().SetSize(40, 30);
+    Fill(image.OwnBitmap());
     image.Changed();
     ExpectShows(image.grab().toImage(), {0, 0}, {0, 0, 40, 30});
     // An exposed part in the middle is painted from the same place of the bitmap, down to a
@@ -53,8 +53,8 @@ TEST(Image32, PaintsTheExposedRowsOfATallSheet)
 {
     constexpr int Height = 40000;
     TImage32 image;
-    image.Bitmap().SetSize(320, Height);
-    Fill(image.Bitmap(), Height - 20);
+    image.OwnBitmap().SetSize(320, Height);
+    Fill(image.OwnBitmap(), Height - 20);
     image.Changed();
     ASSERT_EQ(image.size(), QSize(320, Height));
     ExpectShows(image.grab(QRect(0, Height - 20, 320, 20)).toImage(), {0, Height - 20}, {0, Height - 20, 320, 20});
@@ -70,7 +70,7 @@ TEST(Image32, TakesTheBitmapSizeOnlyWhenBothSidesAreAboveZero)
     for (const Case& c : cases) {
         TImage32 image;
         image.resize(320, 448);
-        image.Bitmap().SetSize(c.bitmap.width(), c.bitmap.height());
+        image.OwnBitmap().SetSize(c.bitmap.width(), c.bitmap.height());
         image.Changed();
         EXPECT_EQ(image.size(), c.shown) << c.bitmap.width() << "x" << c.bitmap.height();
         image.grab(); // painting a bitmap smaller than the control, or empty, is fine
@@ -83,8 +83,8 @@ TEST(Image32, AScaledPaintIsNearestNeighbourScalingAtEveryFactor)
 {
     for (int scale = 1; scale <= 8; ++scale) {
         TImage32 image;
-        image.Bitmap().SetSize(40, 30);
-        Fill(image.Bitmap());
+        image.OwnBitmap().SetSize(40, 30);
+        Fill(image.OwnBitmap());
         image.SetScale(scale);
         image.Changed();
         ASSERT_EQ(image.size(), QSize(40 * scale, 30 * scale));

@@ -93,7 +93,9 @@ TEST_F(MainWindow, IsBuiltAsDesigned)
     EXPECT_EQ(form->StatusBar1->geometry(), QRect(0, form->height() - 19, 495, 19));
     EXPECT_EQ(form->StatusPanel->text(), "");
 
-    for (const char* name : {"MainMenu1", "Fike1", "Open1", "Close1", "OpenDialog1", "Frame321", "Image1", "StatusBar1"})
+    // The Open dialog is built on its first use: building it reads the start folder.
+    EXPECT_EQ(form->findChild<QObject*>("OpenDialog1"), nullptr);
+    for (const char* name : {"MainMenu1", "Fike1", "Open1", "Close1", "Frame321", "Image1", "StatusBar1"})
         EXPECT_NE(form->findChild<QObject*>(name), nullptr) << name;
     EXPECT_EQ(form->menuBar(), form->MainMenu1);
     // File comes first, Open first in it and Close Program last; the items added beyond
@@ -107,7 +109,8 @@ TEST_F(MainWindow, IsBuiltAsDesigned)
     EXPECT_EQ(form->Open1->shortcut(), QKeySequence("Ctrl+O"));
     EXPECT_EQ(form->Close1->text(), "&Close Program");
     EXPECT_EQ(form->Close1->shortcut(), QKeySequence("Ctrl+Q"));
-    EXPECT_EQ(form->OpenDialog1->nameFilters(), (QStringList{"Tarnix-TileSet (*.tnx)", "All files (*)"}));
+    EXPECT_EQ(form->OpenDialog()->nameFilters(), (QStringList{"Tarnix-TileSet (*.tnx)", "All files (*)"}));
+    EXPECT_EQ(form->OpenDialog(), form->findChild<QObject*>("OpenDialog1"));
 }
 
 // Ctrl+O opens the dialog, Ctrl+Q ends the program, Alt+F opens the menu.
@@ -131,7 +134,7 @@ TEST_F(MainWindow, StandardKeys)
         bool dialog = false;
         RunWatchingDialogs([&] { QTest::keyClick(form.get(), c.key.key(), c.key.keyboardModifiers()); }, {},
                            [&](QDialog* shown) {
-                               dialog = shown == form->OpenDialog1;
+                               dialog = shown->objectName() == "OpenDialog1";
                                shown->reject();
                            });
         QCoreApplication::processEvents();
@@ -488,7 +491,7 @@ TEST_F(MainWindow, TheOpenDialogStartsWhereTheLastFileLay)
 
     // A file that fails to load does not move the dialog.
     RunWatchingDialogs([&] { form->OpenLevel(QString::fromStdString(FDir.File("missing/x.tnx"))); });
-    EXPECT_EQ(form->OpenDialog1->directory().absolutePath(), folder);
+    EXPECT_EQ(form->OpenDialog()->directory().absolutePath(), folder);
 }
 
 TEST_F(MainWindow, CloseProgramClosesTheWindow)

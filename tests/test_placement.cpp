@@ -13,7 +13,9 @@
 #include <QScreen>
 #include <QSettings>
 
+#include <cstdio>
 #include <fstream>
+#include <unistd.h>
 #include <map>
 #include <memory>
 #include <optional>
@@ -119,6 +121,29 @@ protected:
             form->close();
             form.reset();
         });
+    }
+
+    // Closes form as Close does, and gives what was said on standard error meanwhile.
+    static std::string CloseSaying(std::unique_ptr<TForm58>& form, std::vector<TSeenBox>& boxes)
+    {
+        // A pipe rather than a file: a test may have limited the size of the files it writes.
+        std::fflush(stderr);
+        int pipe[2];
+        if (::pipe(pipe) != 0)
+            return {};
+        const int saved = ::dup(2);
+        ::dup2(pipe[1], 2);
+        ::close(pipe[1]);
+        boxes = Close(form);
+        std::fflush(stderr);
+        ::dup2(saved, 2); // the last writer gone: what is left reads to its end
+        ::close(saved);
+        std::string text;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;)
+            text.append(buffer, static_cast<size_t>(n));
+        ::close(pipe[0]);
+        return text;
     }
 
     static void ExpectCentred(const TForm58& form)
@@ -317,10 +342,12 @@ TEST_F(Placement, AnUnwritableSettingsFolderIsReportedAtTheEnd)
     form->move(70, 80);
     const std::string aside = MakeFolderUnwritable();
 
-    const auto boxes = Close(form);
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_TRUE(Contains(boxes[0].Text, "\"Width\"")) << boxes[0].Text.toStdString();
-    EXPECT_EQ(boxes[0].Title, ViewerTitle);
+    // Said once on standard error, naming the file: no box may hold up the end (a logout).
+    std::vector<TSeenBox> boxes;
+    const std::string said = CloseSaying(form, boxes);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_NE(said.find("TarnixTileSetViewer.conf"), std::string::npos) << said;
+    EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
     EXPECT_EQ(ReadAll(aside), before);
     EXPECT_EQ(ReadAll(FDir.File("Orlundsoft")), "x");
 }
@@ -333,37 +360,15 @@ TEST_F(Placement, AFullDiskAtTheEndIsReportedAndKeepsTheSettings)
     auto form = Open();
     form->move(90, 100);
     std::vector<TSeenBox> boxes;
+    std::string said;
     {
         const TDiskFull full(8); // not even the first value fits
 
-        boxes = Close(form);
+        said = CloseSaying(form, boxes);
     }
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_TRUE(Contains(boxes[0].Text, "\"Width\"")) << boxes[0].Text.toStdString();
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_NE(said.find("could not be stored"), std::string::npos) << said;
     EXPECT_EQ(ReadAll(SettingsFile()), before);
-}
-
-// The program's end: closing the last window ends the event loop, then the window is
-// destroyed and stores its placement; a box put up there runs a loop of its own and can
-// still be read and closed.
-TEST_F(Placement, TheBoxAtTheEndWorksAfterTheEventLoopHasEnded)
-{
-    Store(Values(StoredRect, 0));
-    auto form = Open();
-    MakeFolderUnwritable();
-    bool loopEnded = false;
-    const auto boxes = RunWatchingDialogs([&] {
-        QTimer::singleShot(0, form.get(), [&] { form->Close1->trigger(); });
-        QTimer safety;
-        QObject::connect(&safety, &QTimer::timeout, qApp, &QCoreApplication::quit);
-        safety.start(10000);
-        QApplication::exec();
-        loopEnded = !form->isVisible();
-        form.reset();
-    });
-    EXPECT_TRUE(loopEnded);
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_TRUE(Contains(boxes[0].Text, "\"Width\"")) << boxes[0].Text.toStdString();
 }
 
 // A rectangle with too little of its top on the screen (from a screen that is gone, or edited

@@ -6,14 +6,27 @@
 #include "QtWait.h"
 #include "TestSupport.h"
 
+#include "app/RecentFiles.h"
+#include "app/SheetViewer.h"
 #include "app/TileSetVieverU.h"
 #include "app/ViewerActions.h"
+#include "platform/NativePath.h"
+#include "platform/TRegistry.h"
+#include "platform/UserRuntimeFolder.h"
 #include "tileset/HackTileset.h"
+
+#include <QFileDialog>
+#include <QSettings>
+
+#include <atomic>
+#include <fstream>
+#include <thread>
 
 #include <QLabel>
 #include <QMenu>
 #include <QProcess>
 #include <QStatusBar>
+#include <QTest>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -156,6 +169,190 @@ TEST_F(Trust, AnImageInATitleOpensNothing)
     EXPECT_FALSE(opened);
     ASSERT_EQ(viewer.state(), QProcess::NotRunning) << "the viewer hung";
     EXPECT_EQ(viewer.exitCode(), 0);
+}
+
+void WriteFile(const std::string& path, const TilesetWriter::Bytes& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+QString StatusOf(const char* file, const char* title, int tiles)
+{
+    return QStringLiteral("File: %1   //   Name: %2   //   Version: 1.24   //   Tilecount: %3").arg(file, title).arg(tiles);
+}
+
+// Another program rewrites a large set while the window reloads it: whatever lands during a
+// reload is read again, so the window ends on the file as it is on disk, every time.
+TEST_F(Trust, TheSheetOnShowIsTheFileOnDisk)
+{
+    const std::string path = FDir.File("big.tnx");
+    const TilesetWriter::Bytes first = Titled("First", 4096, 1);
+    const TilesetWriter::Bytes second = Titled("Second", 4090, 2);
+    WriteFile(path, first);
+    auto form = ShowViewer();
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        WriteFile(path, round % 2 ? second : first);
+        form->OpenLevel(QString::fromStdString(path));
+        // Two writes 200 ms apart, the last one while the reload of the first is under way.
+        std::atomic<bool> done = false;
+        std::thread writer([&] {
+            WriteFile(path, round % 2 ? first : second);
+            std::this_thread::sleep_for(std::chrono::milliseconds(200 + 40 * round));
+            WriteFile(path, round % 2 ? second : first);
+            done = true;
+        });
+        const QString last = round % 2 ? StatusOf("big.tnx", "Second", 4090) : StatusOf("big.tnx", "First", 4090);
+        const QString expected = round % 2 ? last : StatusOf("big.tnx", "First", 4090);
+        EXPECT_TRUE(WaitUntil([&] { return done && form->StatusPanel->text() == expected &&
+                                           !form->Actions->Follower().Path().isEmpty(); }, 8000));
+        writer.join();
+        // Settled: nothing further comes, and the sheet is the last file's.
+        QTest::qWait(TFileFollower::Longest + 300);
+        EXPECT_EQ(form->StatusPanel->text(), expected);
+        (void)last;
+    }
+}
+
+// A pipe, a device or a folder put where the watched file was never holds up the window; the
+// file coming back, even in a folder that was removed and made again, is shown again.
+TEST_F(Trust, NothingOnTheDiskFreezesTheWindow)
+{
+    std::filesystem::create_directory(FDir.Path() / "sets");
+    const std::string path = FDir.File("sets/w.tnx");
+    WriteFile(path, Titled("Castle", 30));
+    auto form = ShowViewer();
+    form->OpenLevel(QString::fromStdString(path));
+    ASSERT_EQ(form->StatusPanel->text(), StatusOf("w.tnx", "Castle", 30));
+    const auto replaceWith = [&](const std::function<void()>& make) {
+        std::filesystem::remove_all(path);
+        make();
+    };
+    const std::pair<const char*, std::function<void()>> kinds[] = {
+        {"pipe", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+        {"folder", [&] { std::filesystem::create_directory(path); }},
+        {"device", [&] { std::filesystem::create_symlink("/dev/zero", path); }},
+    };
+    int tiles = 40;
+    for (const auto& [kind, make] : kinds) {
+        SCOPED_TRACE(kind);
+        replaceWith(make);
+        // Told, and the event loop keeps running (a blocking open would never come back).
+        EXPECT_TRUE(WaitUntil([&] { return form->Actions->NoticeText().contains("failed"); }, 5000))
+            << form->Actions->NoticeText().toStdString();
+        if (std::string_view(kind) == "pipe") {
+            EXPECT_FALSE(FifoHasReader(path)); // looked at, never held open
+        }
+        EXPECT_EQ(form->StatusPanel->text(), StatusOf("w.tnx", "Castle", 30));
+    }
+    // The folder removed and made again, the file written anew in it.
+    std::filesystem::remove_all(FDir.Path() / "sets");
+    QTest::qWait(300);
+    std::filesystem::create_directory(FDir.Path() / "sets");
+    WriteFile(path, Titled("Back", tiles));
+    EXPECT_TRUE(WaitUntil([&] { return form->StatusPanel->text() == StatusOf("w.tnx", "Back", tiles); }, 5000))
+        << form->StatusPanel->text().toStdString();
+}
+
+// What Export writes is the sheet that was on show when the user chose it, whatever a second
+// start hands over while its dialog is up.
+TEST_F(Trust, ExportWritesWhatWasOnShowWhenChosen)
+{
+    auto form = ShowViewer();
+    const QString a = QString::fromStdString(FDir.Write("a.tnx", Titled("A", 30, 1)));
+    const QString b = QString::fromStdString(FDir.Write("b.tnx", Titled("B", 50, 2)));
+    form->OpenLevel(a);
+    const std::shared_ptr<const TTilesetOnShow> shownA = form->OnShow();
+    const QString png = QString::fromStdString(FDir.File("out.png"));
+    const QString reference = QString::fromStdString(FDir.File("reference.png"));
+    ASSERT_EQ(TViewerActions::ExportSheet(shownA.get(), reference), "");
+    RunWatchingDialogs([&] { form->Actions->Export1->trigger(); }, {}, [&](QDialog* dialog) {
+        form->OpenLevel(b); // as a hand-off does, from inside the dialog's loop
+        auto* files = qobject_cast<QFileDialog*>(dialog);
+        ASSERT_NE(files, nullptr);
+        files->selectFile(png);
+        dialog->accept();
+    });
+    EXPECT_EQ(form->StatusPanel->text(), StatusOf("b.tnx", "B", 50));
+    std::ifstream written(png.toStdString(), std::ios::binary), expected(reference.toStdString(), std::ios::binary);
+    const std::string writtenBytes{std::istreambuf_iterator<char>(written), {}};
+    const std::string expectedBytes{std::istreambuf_iterator<char>(expected), {}};
+    EXPECT_FALSE(writtenBytes.empty());
+    EXPECT_TRUE(writtenBytes == expectedBytes);
+}
+
+// A settings file that holds a recent list but no placement (a first run that was killed) gives
+// the first start's placement; a name that is not UTF-8 in the list never stops it from
+// being stored, and comes back the same.
+TEST_F(Trust, SettingsAreWrittenWholeAndReadBackTheSame)
+{
+    const std::string location = TRegistry::KeyLocation(QString::fromUtf8(SettingsKey)).toStdString();
+    std::filesystem::create_directories(std::filesystem::path(location).parent_path());
+    {
+        std::ofstream out(location);
+        out << "[RecentFiles]\n1=/sets/a.tnx\n[junk\n=novalue\n";
+    }
+    const std::string odd = FDir.Write(std::string("caf\xE9.tnx"), Titled("Castle", 30));
+    {
+        auto form = ShowViewer();
+        EXPECT_EQ(InitialFormWidth, 0); // no placement applied
+        EXPECT_EQ(form->ClientWidth(), 495);
+        EXPECT_EQ(form->ClientHeight(), 495);
+        form->OpenLevel(QString::fromStdU16String(PathFromNative(odd)));
+        ASSERT_EQ(form->Actions->RecentList().size(), 2);
+        form->close();
+    }
+    auto form = ShowViewer();
+    ASSERT_EQ(form->Actions->RecentList().size(), 2);
+    EXPECT_EQ(NativeFromPath(form->Actions->RecentList().first().toStdU16String()), odd);
+    EXPECT_EQ(form->Actions->RecentList()[1], "/sets/a.tnx");
+    const QSettings written(QString::fromStdString(location), QSettings::IniFormat);
+    EXPECT_TRUE(written.contains("Width"));
+    EXPECT_TRUE(written.contains("View/Zoom"));
+}
+
+// A screenshot run neither reads nor writes settings, the toolkit's own included.
+TEST_F(Trust, AScreenshotRunLeavesTheSettingsAlone)
+{
+    const std::string config = FDir.File("config");
+    const std::string location = config + "/Orlundsoft/TarnixTileSetViewer.conf";
+    std::filesystem::create_directories(config + "/Orlundsoft");
+    const std::string stored = "Width=600\nHeight=450\nLeft=30\nTop=40\nState=0\n[View]\nZoom=4\nGrid=1\n";
+    {
+        std::ofstream out(location);
+        out << stored;
+    }
+    const QString file = QString::fromStdString(FDir.Write("s.tnx", Titled("Castle", 30)));
+    QProcess viewer;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_CONFIG_HOME", QString::fromStdString(config));
+    env.insert("XDG_RUNTIME_DIR", QString::fromStdString(FDir.Path().string()));
+    viewer.setProcessEnvironment(env);
+    viewer.start(QStringLiteral(TNX_VIEWER_PROGRAM), {QStringLiteral("--screenshot"), QString::fromStdString(FDir.File("shot.png")), file});
+    ASSERT_TRUE(viewer.waitForFinished(20000));
+    EXPECT_EQ(viewer.exitCode(), 0);
+    std::ifstream in(location);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), stored);
+    EXPECT_FALSE(std::filesystem::exists(config + "/QtProject.conf"));
+    const QImage shot(QString::fromStdString(FDir.File("shot.png")));
+    EXPECT_EQ(shot.width(), 495); // the stored size is not applied either
+}
+
+// Paths are made absolute by joining, never cleaned as text; ":0" and ":0.0" are one display.
+TEST(Paths, JoinedNotCleanedAndOneDisplay)
+{
+    std::string cwd(4096, '\0');
+    ASSERT_NE(::getcwd(cwd.data(), cwd.size()), nullptr);
+    cwd.resize(std::char_traits<char>::length(cwd.c_str()));
+    EXPECT_EQ(NativeFromPath(AbsolutePath(u"lnk/../x.tnx")), cwd + "/lnk/../x.tnx");
+    EXPECT_EQ(AbsolutePath(u"/a/./b/../c.tnx"), u"/a/./b/../c.tnx");
+    const std::pair<const char*, const char*> displays[] = {
+        {":0", ":0"}, {":0.0", ":0"}, {":1.2", ":1"}, {"host:10.0", "host:10"}, {"[::1]:0.1", "[::1]:0"}, {":0.x", ":0.x"},
+    };
+    for (const auto& [display, session] : displays)
+        EXPECT_EQ(XDisplayOf(display), session) << display;
 }
 
 } // namespace

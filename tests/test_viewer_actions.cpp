@@ -198,12 +198,17 @@ TEST_F(ViewerActions, ReloadKeepsThePosition)
         EXPECT_EQ(form->StatusPanel->text(), status);
         EXPECT_EQ(form->SelectedTile(), 12);
         EXPECT_EQ(form->Viewer()->ReadoutText(), readout);
-        EXPECT_TRUE(form->Actions->NoticePanel->isVisibleTo(form.get()));
         EXPECT_TRUE(form->Actions->NoticeText().contains(reason)) << form->Actions->NoticeText().toStdString();
-        // However long the notice, the window keeps its width and the notice stays in the bar.
+        // However long the notice, the window keeps its width and the notice stays in the bar,
+        // in the room the designed status text leaves (none at this width).
         QCoreApplication::processEvents();
         EXPECT_EQ(form->ClientWidth(), 250);
         EXPECT_TRUE(form->StatusBar1->rect().contains(form->Actions->NoticePanel->geometry()));
+        form->SetClientSize(900, form->ClientHeight());
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(form->Actions->NoticePanel->isVisibleTo(form.get()));
+        EXPECT_TRUE(form->StatusBar1->rect().contains(form->Actions->NoticePanel->geometry()));
+        form->SetClientSize(250, form->ClientHeight());
     }
 }
 
@@ -251,6 +256,15 @@ TEST_F(ViewerActions, FollowsTheFileOnDisk)
     }
 }
 
+// The recent list as the settings file holds it now.
+QStringList StoredRecentList()
+{
+    TRegistry registry;
+    if (!registry.OpenKey(QString::fromUtf8(RecentFiles::SettingsKey), false))
+        return {};
+    return RecentFiles::FromGroup(registry.ReadGroup(QString::fromUtf8(RecentFiles::Group)));
+}
+
 TEST_F(ViewerActions, RecentFiles)
 {
     std::vector<QString> files;
@@ -263,7 +277,7 @@ TEST_F(ViewerActions, RecentFiles)
         form->OpenLevel(files[5]); // again: to the front, once
         QStringList expected{files[5], files[11], files[10], files[9], files[8], files[7], files[6], files[4], files[3], files[2]};
         EXPECT_EQ(form->Actions->RecentList(), expected);
-        EXPECT_EQ(RecentFiles::Load(), expected);
+        EXPECT_EQ(StoredRecentList(), expected);
         // The menu: newest first, each by its number.
         const QList<QAction*> items = form->Actions->OpenRecent1->actions();
         ASSERT_EQ(items.size(), 12); // ten files, a separator, Clear List
@@ -286,7 +300,7 @@ TEST_F(ViewerActions, RecentFiles)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].Text, "Error with reading the File");
     EXPECT_FALSE(form->Actions->RecentList().contains(files[11]));
-    EXPECT_FALSE(RecentFiles::Load().contains(files[11]));
+    EXPECT_FALSE(StoredRecentList().contains(files[11]));
     EXPECT_EQ(form->Actions->RecentList().first(), files[0]);
     // An existing entry opens.
     form->Actions->OpenRecent1->actions()[1]->trigger();

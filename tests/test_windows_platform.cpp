@@ -7,10 +7,10 @@
 #include "platform/ProcessStatus.h"
 #include "platform/TFileStream.h"
 #include "platform/TInstanceMutex.h"
-#include "platform/TReplacingFile.h"
+#include "platform/FileCommit.h"
+#include "platform/InputFile.h"
 #include "platform/TWakeableCount.h"
 #include "platform/Utf8Path.h"
-#include "windows/WinCommandLine.h"
 
 #include <windows.h>
 
@@ -101,29 +101,60 @@ TEST(WindowsInstanceMutex, FirstOwnsOthersFindItAndTakeItOnlyOnceItsOwnerHasGone
     EXPECT_EQ(outcome, TOutcome::Created);
 }
 
-TEST(WindowsReplacingFile, ReplacesAnExistingFileAndLeavesNoTemporaryFile)
+TEST(WindowsFileCommit, APendingFileReplacesAnExistingOneAndLeavesNothingBehind)
 {
     TTempDir dir;
     const std::string path = dir.Write(Chateau + ".png", {'o', 'l', 'd'});
     {
-        TReplacingFile file(path);
-        ASSERT_NE(file.File(), nullptr) << file.Error();
-        std::fputs("new\n", file.File());
+        FileCommit::TPendingFile file;
+        ASSERT_TRUE(file.Create(path)) << file.Error();
+        std::fputs("new\n", file.Stream());
         EXPECT_EQ(ReadAll(path), "old") << "nothing changes before the commit";
-        EXPECT_EQ(file.Commit(), 0);
+        EXPECT_TRUE(file.Commit()) << file.Error();
     }
     EXPECT_EQ(ReadAll(path), "new\n") << "written in binary, without a carriage return";
     {
-        TReplacingFile abandoned(path);
-        ASSERT_NE(abandoned.File(), nullptr);
-        std::fputs("half", abandoned.File());
+        FileCommit::TPendingFile abandoned;
+        ASSERT_TRUE(abandoned.Create(path));
+        std::fputs("half", abandoned.Stream());
     }
     EXPECT_EQ(ReadAll(path), "new\n");
     EXPECT_EQ(FilesIn(dir), std::set<std::string>{Chateau + ".png"});
 
-    TReplacingFile nowhere(dir.File("missing/out.png"));
-    EXPECT_EQ(nowhere.File(), nullptr);
-    EXPECT_EQ(nowhere.Error(), ENOENT);
+    FileCommit::TPendingFile nowhere;
+    EXPECT_FALSE(nowhere.Create(dir.File("missing/out.png")));
+    EXPECT_EQ(nowhere.Error(), "No such file or directory");
+}
+
+TEST(WindowsFileCommit, ABatchGivesEveryFileItsNameOnlyAtTheCommit)
+{
+    TTempDir dir;
+    dir.Write("tile_0001.png", {'o', 'l', 'd'});
+    FileCommit::TFileBatch batch;
+    ASSERT_TRUE(batch.Begin(dir.Path().string())) << batch.Error();
+    for (const char* name : {"tile_0000.png", "tile_0001.png"}) {
+        std::FILE* file = batch.Add(name);
+        ASSERT_NE(file, nullptr) << batch.Error();
+        std::fputs(name, file);
+        ASSERT_TRUE(batch.Close()) << batch.Error();
+    }
+    EXPECT_EQ(ReadAll(dir.File("tile_0001.png")), "old");
+    ASSERT_TRUE(batch.Commit()) << batch.Error();
+    EXPECT_EQ(batch.Moved(), 2u);
+    EXPECT_EQ(ReadAll(dir.File("tile_0000.png")), "tile_0000.png");
+    EXPECT_EQ(ReadAll(dir.File("tile_0001.png")), "tile_0001.png");
+    EXPECT_EQ(FilesIn(dir), (std::set<std::string>{"tile_0000.png", "tile_0001.png"}));
+
+    FileCommit::TFileBatch nowhere;
+    EXPECT_FALSE(nowhere.Begin(dir.File("missing")));
+}
+
+TEST(WindowsInputFile, ReasonsAreThoseOfLinux)
+{
+    TTempDir dir;
+    EXPECT_EQ(InputFile::WhyNotReadable(dir.Write(Chateau, Ramp(10))), "");
+    EXPECT_EQ(InputFile::WhyNotReadable(dir.File("missing.tnx")), "No such file or directory");
+    EXPECT_EQ(InputFile::WhyNotReadable(dir.Path().string()), "Is a directory");
 }
 
 TEST(WindowsProcessStatus, TheMemoryCountersAreRead)
@@ -158,28 +189,6 @@ TEST(WindowsWakeableCount, NoWakeUpIsLost)
     }
     waiter.join();
     EXPECT_EQ(answer.Load(std::memory_order_acquire), Steps);
-}
-
-// The viewer's command line as the design splits it: U+0001 to U+0020 separate, double
-// quotes group and are dropped, and a backslash is only a character.
-TEST(WindowsCommandLine, SplitsAsDesigned)
-{
-    struct Case {
-        std::wstring line;
-        std::vector<std::wstring> arguments;
-    };
-    const Case cases[] = {
-        {L"viewer.exe castle.tnx", {L"viewer.exe", L"castle.tnx"}},
-        {L"\"C:\\Program Files\\v.exe\" \"C:\\my sets\\castle.tnx\" second",
-         {L"C:\\Program Files\\v.exe", L"C:\\my sets\\castle.tnx", L"second"}},
-        {L"  v\t\x01" L"a\"b c\"d\x20 ", {L"v", L"ab cd"}},
-        {L"v \"\"", {L"v", L""}},
-        {L"v a\\\"b c", {L"v", L"a\\b c"}},
-        {L"v Ch\u00e2teau.tnx", {L"v", L"Ch\u00e2teau.tnx"}},
-        {L"", {}},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(SplitCommandLine(c.line), c.arguments);
 }
 
 } // namespace

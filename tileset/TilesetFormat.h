@@ -66,4 +66,7 @@ inline constexpr int32_t TileIndexAt(int32_t x, int32_t y, int32_t sheetHeight)
 
 inline constexpr const char* VersionLabel(int32_t maxTiles) { return maxTiles == MaxTiles124 ? "1.24" : "1.23"; }
 
+// What a tileset file's name ends in, in any case.
+inline constexpr char Suffix[] = ".tnx";
+
 } // namespace TilesetFormat

@@ -2,8 +2,8 @@
 // design's own platform calls are used as they are: the named mutex, the window found by
 // class and title, WM_COPYDATA, the registry, GetWindowPlacement.
 
-#include "WinCommandLine.h"
-
+#include "core/CommandLine.h"
+#include "core/HandOff.h"
 #include "platform/CopyData.h"
 #include "platform/NativePath.h"
 #include "platform/TBitmap32.h"
@@ -11,7 +11,7 @@
 #include "tileset/HackTileset.h"
 #include "tileset/StatusText.h"
 #include "tileset/TilesetFormat.h"
-#include "tools/PngSheet.h"
+#include "exporter/PngSheet.h"
 
 #include <windows.h>
 #include <commctrl.h>
@@ -19,6 +19,7 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <cwchar>
 #include <new>
 #include <optional>
 #include <string>
@@ -358,9 +359,9 @@ void ExportClick()
     dialog.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER;
     if (!::GetSaveFileNameW(&dialog))
         return;
-    const std::string error = TilesetExport::WriteSheetPng(sheet, Utf8FromWide(name));
-    if (!error.empty())
-        ShowErrorReport(Wide(error));
+    const TilesetExport::TWriteResult written = TilesetExport::WriteSheetPng(sheet, Utf8FromWide(name));
+    if (!written.Ok())
+        ShowErrorReport(Wide(written.Message));
 }
 
 void SetZoom(int zoom)
@@ -501,15 +502,14 @@ HACCEL BuildAccelerators()
 }
 
 // The path a second start sent: the exact name when it names a file, else the design's trim.
-std::wstring HandOffPath(const COPYDATASTRUCT& data)
+std::wstring ReceivedPath(const COPYDATASTRUCT& data)
 {
     TCopyDataStruct record;
     record.dwData = data.dwData;
     record.cbData = data.lpData ? data.cbData : 0;
     const auto* bytes = static_cast<const uint8_t*>(data.lpData);
     record.lpData.assign(bytes, bytes + record.cbData);
-    const std::u16string text = ReceivedText(record);
-    const std::u16string path = IsExistingFile(text) ? text : TrimToPath(text);
+    const std::u16string path = HandOffPath(record, [](std::u16string_view p) { return IsExistingFile(p); });
     return std::wstring(path.begin(), path.end());
 }
 
@@ -537,7 +537,7 @@ LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         Frame321MouseWheel(GET_WHEEL_DELTA_WPARAM(wParam));
         return 0;
     case WM_COPYDATA:
-        OpenLevel(HandOffPath(*reinterpret_cast<const COPYDATASTRUCT*>(lParam)));
+        OpenLevel(ReceivedPath(*reinterpret_cast<const COPYDATASTRUCT*>(lParam)));
         return 0;
     case WM_DROPFILES: {
         auto drop = reinterpret_cast<HDROP>(wParam);
@@ -589,7 +589,9 @@ bool CheckSingleInstance(const std::vector<std::wstring>& arguments)
         return true;
     if (arguments.size() < 2 || !NamesExistingFile(arguments[1]))
         return false;
-    const std::wstring& path = arguments[1];
+    // Made absolute first: the running viewer has a folder of its own.
+    const std::u16string absolute = AbsolutePath(std::u16string(arguments[1].begin(), arguments[1].end()));
+    const std::wstring path(absolute.begin(), absolute.end());
     const ULONGLONG deadline = ::GetTickCount64() + HandOffWaitMs;
     while (true) {
         if (HWND window = ::FindWindowW(WindowClass, Title)) {
@@ -616,7 +618,10 @@ void CloseInstanceMutex()
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
 {
-    const std::vector<std::wstring> arguments = SplitCommandLine(::GetCommandLineW());
+    std::vector<std::wstring> arguments;
+    const wchar_t* line = ::GetCommandLineW();
+    for (const std::u16string& argument : SplitWindowsCommandLine(std::u16string(line, line + std::wcslen(line))))
+        arguments.emplace_back(argument.begin(), argument.end());
     if (!CheckSingleInstance(arguments)) {
         CloseInstanceMutex();
         return 0;

@@ -1,6 +1,6 @@
 #include "PngSheet.h"
 
-#include "platform/TReplacingFile.h"
+#include "platform/FileCommit.h"
 
 #include <libdeflate.h>
 #include <png.h>
@@ -12,12 +12,9 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
-#include <climits>
 #include <csetjmp>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <functional>
 #include <new>
@@ -36,6 +33,7 @@ struct TPngFailure {
     std::jmp_buf Jump;
     char Text[256];
     int Errno;
+    bool OutOfMemory;
 };
 
 [[noreturn]] void OnPngError(png_structp png, png_const_charp message)
@@ -117,7 +115,13 @@ TCompressor FastestCompressor()
 // final, so that more deflate blocks may follow. Appended to out; false when zlib fails.
 bool DeflateNotFinal(const uint8_t* data, size_t size, TLargeVector<uint8_t>& out)
 {
-    z_stream zs{};
+    // Ended on every way out, memory running out in the resize below included.
+    struct TDeflater {
+        z_stream Stream{};
+        ~TDeflater() { deflateEnd(&Stream); }
+    };
+    TDeflater deflater;
+    z_stream& zs = deflater.Stream;
     if (deflateInit2(&zs, 1, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         return false;
     const size_t start = out.size();
@@ -129,7 +133,6 @@ bool DeflateNotFinal(const uint8_t* data, size_t size, TLargeVector<uint8_t>& ou
     // The bound holds the flush's marker too; a full output would still be a failure.
     const bool flushed = deflate(&zs, Z_SYNC_FLUSH) == Z_OK && zs.avail_in == 0 && zs.avail_out > 0;
     out.resize(start + zs.total_out);
-    deflateEnd(&zs);
     return flushed;
 }
 
@@ -170,10 +173,16 @@ bool Deflate(const uint8_t* data, size_t rows, size_t rowSize, const TPrepareRow
     const size_t split = firstRows * rowSize;
     TLargeVector<uint8_t> first{0x78, 0x01}; // deflate, 32 KiB window, fastest
     bool firstDone = false;
+    bool firstOutOfMemory = false;
     uLong firstSum = 1;
-    const auto packFirst = [&] {
+    // Nothing may leave the helper thread: an exception there would end the process.
+    const auto packFirst = [&]() noexcept {
         prepare(0, firstRows);
-        firstDone = DeflateNotFinal(data, split, first);
+        try {
+            firstDone = DeflateNotFinal(data, split, first);
+        } catch (const std::bad_alloc&) {
+            firstOutOfMemory = true;
+        }
         firstSum = adler32_z(1, data, split);
     };
     std::thread beside;
@@ -182,14 +191,30 @@ bool Deflate(const uint8_t* data, size_t rows, size_t rowSize, const TPrepareRow
     } catch (const std::system_error&) {
         packFirst();
     }
+    // Joined on every way out, a bad_alloc below included, before what it uses is gone.
+    struct TJoin {
+        std::thread& Thread;
+        ~TJoin()
+        {
+            if (Thread.joinable())
+                Thread.join();
+        }
+    } join{beside};
     prepare(firstRows, rows);
     TLargeVector<uint8_t> rest(libdeflate_deflate_compress_bound(compressor.get(), size - split));
     rest.resize(libdeflate_deflate_compress(compressor.get(), data + split, size - split, rest.data(), rest.size()));
     const uLong restSum = adler32_z(1, data + split, size - split);
     if (beside.joinable())
         beside.join();
-    if (!firstDone || rest.empty())
-        return DeflateWhole(compressor, data, size, out); // zlib gave up: one thread does it all
+    // Memory ran out beside: doing it all on one thread would need still more.
+    if (firstOutOfMemory)
+        return false;
+    if (!firstDone || rest.empty()) {
+        // zlib gave up: one thread does it all (every row is prepared by now).
+        TLargeVector<uint8_t>().swap(rest);
+        TLargeVector<uint8_t>().swap(first);
+        return DeflateWhole(compressor, data, size, out);
+    }
     out = std::move(first);
     out.insert(out.end(), rest.begin(), rest.end());
     PutBigEndian(out, static_cast<uint32_t>(adler32_combine(firstSum, restSum, static_cast<z_off_t>(size - split))));
@@ -238,7 +263,7 @@ bool EncodeIndexedPng(const TPngSink& sink, const TIndexedImage& image, TPngFail
     };
     TLargeVector<uint8_t> packed;
     if (!Deflate(filtered.data(), height, width + 1, filter, packed)) {
-        std::snprintf(failure.Text, sizeof failure.Text, "out of memory");
+        failure.OutOfMemory = true;
         return false;
     }
     const size_t packedSize = packed.size();
@@ -268,18 +293,18 @@ bool EncodePng(const TPngSink& sink, const TPngSource& source, TPngFailure& fail
         try {
             return EncodeIndexedPng(sink, *source.Indexed, failure);
         } catch (const std::bad_alloc&) {
-            std::snprintf(failure.Text, sizeof failure.Text, "out of memory");
+            failure.OutOfMemory = true;
             return false;
         }
     }
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, OnPngError, OnPngWarning);
     if (!png) {
-        std::snprintf(failure.Text, sizeof failure.Text, "out of memory");
+        failure.OutOfMemory = true;
         return false;
     }
     png_infop info = png_create_info_struct(png);
     if (!info) {
-        std::snprintf(failure.Text, sizeof failure.Text, "out of memory");
+        failure.OutOfMemory = true;
         png_destroy_write_struct(&png, nullptr);
         return false;
     }
@@ -311,63 +336,90 @@ bool EncodePng(const TPngSink& sink, const TPngSource& source, TPngFailure& fail
 }
 
 // The system's reason when there is one (a full disk, a missing folder), else libpng's.
-std::string Reason(int error, const char* fallback = "write error")
+std::string Reason(int error, const char* fallback)
 {
-    return error != 0 ? std::string(std::strerror(error)) : std::string(fallback);
+    return error != 0 ? std::string(std::strerror(error)) : std::string(fallback[0] ? fallback : "write error");
 }
 
-std::string WriteFile(const TPngSource& source, const std::string& path)
+TWriteResult Failed(const TPngFailure& failure, const std::string& what)
 {
-    if (source.Empty())
-        return "There is no sheet to write";
-    TReplacingFile output(path);
-    if (!output.File())
-        return "Cannot write " + path + ": " + Reason(output.Error());
-    TPngFailure failure{};
-    errno = 0;
-    bool written = EncodePng({output.File(), nullptr}, source, failure);
-    int error = failure.Errno;
-    if (written) {
-        error = output.Commit();
-        written = error == 0;
-    }
-    if (!written)
-        return "Cannot write " + path + ": " + Reason(error, failure.Text[0] ? failure.Text : "write error");
-    return "";
+    if (failure.OutOfMemory)
+        return {TWriteStatus::OutOfMemory, "Not enough memory to write " + what};
+    return {TWriteStatus::WriteFailed, "Cannot write " + what + ": " + Reason(failure.Errno, failure.Text)};
 }
 
-std::string WriteStream(const TPngSource& source, std::ostream& out)
+const TWriteResult NoSheet{TWriteStatus::NothingToWrite, "There is no sheet to write"};
+
+TWriteResult WriteFile(const TPngSource& source, const std::string& path)
 {
     if (source.Empty())
-        return "There is no sheet to write";
+        return NoSheet;
+    FileCommit::TPendingFile file;
+    if (!file.Create(path))
+        return {TWriteStatus::WriteFailed, "Cannot write " + path + ": " + file.Error()};
     TPngFailure failure{};
     errno = 0;
-    if (!EncodePng({nullptr, &out}, source, failure) || !out.flush())
-        return "Cannot write to standard output: " +
-               Reason(failure.Errno, failure.Text[0] ? failure.Text : "write error");
-    return "";
+    if (!EncodePng({file.Stream(), nullptr}, source, failure))
+        return Failed(failure, path);
+    if (!file.Commit())
+        return {TWriteStatus::WriteFailed, "Cannot write " + path + ": " + file.Error()};
+    return {};
+}
+
+TWriteResult WriteOpenFile(const TPngSource& source, std::FILE* file, const std::string& name)
+{
+    if (source.Empty())
+        return NoSheet;
+    TPngFailure failure{};
+    errno = 0;
+    if (!EncodePng({file, nullptr}, source, failure))
+        return Failed(failure, name);
+    return {};
+}
+
+TWriteResult WriteStream(const TPngSource& source, std::ostream& out)
+{
+    if (source.Empty())
+        return NoSheet;
+    TPngFailure failure{};
+    errno = 0;
+    if (!EncodePng({nullptr, &out}, source, failure))
+        return Failed(failure, failure.OutOfMemory ? "the PNG" : "to standard output");
+    if (!out.flush())
+        return {TWriteStatus::WriteFailed, "Cannot write to standard output: " + Reason(errno, "write error")};
+    return {};
 }
 
 } // namespace
 
-std::string WriteSheetPng(const TBitmap32& sheet, const std::string& path)
+TWriteResult WriteSheetPng(const TBitmap32& sheet, const std::string& path)
 {
     return WriteFile({&sheet, nullptr}, path);
 }
 
-std::string WriteIndexedPng(const TIndexedImage& image, const std::string& path)
+TWriteResult WriteIndexedPng(const TIndexedImage& image, const std::string& path)
 {
     return WriteFile({nullptr, &image}, path);
 }
 
-std::string WriteSheetPng(const TBitmap32& sheet, std::ostream& out)
+TWriteResult WriteSheetPng(const TBitmap32& sheet, std::ostream& out)
 {
     return WriteStream({&sheet, nullptr}, out);
 }
 
-std::string WriteIndexedPng(const TIndexedImage& image, std::ostream& out)
+TWriteResult WriteIndexedPng(const TIndexedImage& image, std::ostream& out)
 {
     return WriteStream({nullptr, &image}, out);
+}
+
+TWriteResult WriteSheetPng(const TBitmap32& sheet, std::FILE* file, const std::string& name)
+{
+    return WriteOpenFile({&sheet, nullptr}, file, name);
+}
+
+TWriteResult WriteIndexedPng(const TIndexedImage& image, std::FILE* file, const std::string& name)
+{
+    return WriteOpenFile({nullptr, &image}, file, name);
 }
 
 } // namespace TilesetExport

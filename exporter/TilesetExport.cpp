@@ -2,12 +2,14 @@
 
 #include "IndexedSheet.h"
 #include "PngSheet.h"
-
+#include "platform/FileCommit.h"
+#include "platform/InputFile.h"
 #include "platform/Utf8Path.h"
 #include "tileset/Hack.h"
 #include "tileset/HackTileset.h"
 #include "tileset/StatusText.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <new>
@@ -36,12 +38,60 @@ TResult Failure(TStatus status, std::string error)
     return {status, "", std::move(error)};
 }
 
-TResult LoadFailure(LoadResult result)
+TResult LoadFailure(LoadResult result, const std::string& reason = "")
 {
     const TStatus status = result == CannotOpen    ? TStatus::CannotOpen
                            : result == NotATileset ? TStatus::NotATileset
                                                    : TStatus::UnknownVersion;
-    return Failure(status, LoadFailureText(result));
+    return Failure(status, LoadFailureText(result) + (reason.empty() ? "" : ": " + reason));
+}
+
+// The most bytes read from standard input: every section at the largest size the loader
+// accepts, stored uncompressed, with room for the header and the stored blocks' own bytes.
+// Nothing larger is a tileset, and the bytes are held in memory.
+constexpr int64_t MaxStandardInput = SectionCount * Hack::MaxUnpackedSectionSize + (int64_t(1) << 20);
+
+// How input is named in messages and in the status line.
+std::string DisplayName(const std::string& input)
+{
+    return input == StandardInput ? StandardInputName : input;
+}
+
+// Loads input as the viewer would, standard input read whole first; a file that cannot be
+// read gets the system's reason after the designed message.
+TResult Load(const std::string& input)
+{
+    if (input == StandardInput) {
+        std::string error;
+        const auto bytes = InputFile::TStandardInput::Read(MaxStandardInput, error);
+        if (!bytes)
+            return LoadFailure(CannotOpen, error);
+        // The loader holds the file open from here on, so the copy may go.
+        const LoadResult loaded = LoadTileset(bytes->Path());
+        return loaded == Loaded ? TResult{} : LoadFailure(loaded);
+    }
+    const LoadResult loaded = LoadTileset(input);
+    if (loaded == Loaded)
+        return {};
+    return LoadFailure(loaded, loaded == CannotOpen ? InputFile::WhyNotReadable(input) : "");
+}
+
+// Why folder cannot take files, or "" when it is a folder.
+std::string NotAFolder(const std::string& folder)
+{
+    std::error_code error;
+    const auto status = std::filesystem::status(folder, error);
+    if (error)
+        return error.message();
+    if (!std::filesystem::is_directory(status))
+        return std::make_error_code(std::errc::not_a_directory).message();
+    return "";
+}
+
+TResult WriteFailure(const TWriteResult& written)
+{
+    return Failure(written.Status == TWriteStatus::OutOfMemory ? TStatus::Failed : TStatus::WriteFailed,
+                   written.Message);
 }
 
 bool IsSameFile(const std::string& a, const std::string& b)
@@ -95,11 +145,10 @@ TResult ExportTileset(const std::string& input, const std::string& output, TForm
                       std::ostream* standardOutput)
 {
     const bool toStandardOutput = output == StandardOutput && standardOutput;
-    if (!toStandardOutput && IsSameFile(input, output))
+    if (!toStandardOutput && input != StandardInput && IsSameFile(input, output))
         return Failure(TStatus::WriteFailed, "Cannot write " + output + ": it is the input file");
-    const LoadResult loaded = LoadTileset(input);
-    if (loaded != Loaded)
-        return LoadFailure(loaded);
+    if (TResult failed = Load(input); failed.Status != TStatus::Ok)
+        return failed;
 
     TBitmap32 sheet;
     TIndexedImage indexed;
@@ -126,18 +175,18 @@ TResult ExportTileset(const std::string& input, const std::string& output, TForm
     if (height == 0)
         return TilesetDamaged() ? Failure(TStatus::Damaged, MessageDamaged)
                                 : Failure(TStatus::NothingToWrite, MessageNothingToWrite);
-    std::string statusLine = BuildStatusText(input, TilesetTitle, MaxTiles, height);
-    std::string error;
+    std::string statusLine = BuildStatusText(DisplayName(input), TilesetTitle, MaxTiles, height);
+    TWriteResult written;
     if (toStandardOutput)
-        error = format == TFormat::Palette ? WriteIndexedPng(indexed, *standardOutput)
-                                           : WriteSheetPng(sheet, *standardOutput);
+        written = format == TFormat::Palette ? WriteIndexedPng(indexed, *standardOutput)
+                                             : WriteSheetPng(sheet, *standardOutput);
     else
-        error = format == TFormat::Palette ? WriteIndexedPng(indexed, output) : WriteSheetPng(sheet, output);
-    if (!error.empty())
-        return Failure(TStatus::WriteFailed, error);
+        written = format == TFormat::Palette ? WriteIndexedPng(indexed, output) : WriteSheetPng(sheet, output);
+    if (!written.Ok())
+        return WriteFailure(written);
     // The PNG itself is on standard output: the status line would spoil it.
     return {TilesetDamaged() ? TStatus::Damaged : TStatus::Ok, toStandardOutput ? "" : std::move(statusLine),
-            TilesetDamaged() ? MessageDamaged : ""};
+            TilesetDamaged() ? MessageDamaged : "", true};
 }
 
 std::string TileFileName(size_t index, size_t count)
@@ -150,11 +199,50 @@ std::string TileFileName(size_t index, size_t count)
     return name;
 }
 
+namespace {
+
+// The tile files in folder that a set of count tiles would not replace: those of another
+// set, numbered past count or with other digits. Sorted by number.
+std::vector<std::string> OtherTiles(const std::string& folder, size_t count)
+{
+    const size_t digits = TileFileName(0, count).size() - std::string("tile_.png").size();
+    std::vector<std::string> others;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(Utf8Path(folder), error)) {
+        const std::string name = PathUtf8(entry.path().filename());
+        if (!name.starts_with("tile_") || !name.ends_with(".png"))
+            continue;
+        const std::string number = name.substr(5, name.size() - 9);
+        if (number.size() < 4 || !std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        if (number.size() != digits || number.size() > 9 || std::stoul(number) >= count)
+            others.push_back(name);
+    }
+    std::sort(others.begin(), others.end(), [](const std::string& a, const std::string& b) {
+        return a.size() != b.size() ? a.size() < b.size() : a < b;
+    });
+    return others;
+}
+
+std::string TileRange(const std::string& first, const std::string& last)
+{
+    return first == last ? first : first + " ... " + last;
+}
+
+std::string TileCount(size_t count)
+{
+    return std::to_string(count) + (count == 1 ? " tile" : " tiles");
+}
+
+} // namespace
+
 TResult ExportTiles(const std::string& input, const std::string& folder, TFormat format)
 {
-    const LoadResult loaded = LoadTileset(input);
-    if (loaded != Loaded)
-        return LoadFailure(loaded);
+    // A folder that cannot take the tiles is told before the tileset is read.
+    if (const std::string why = NotAFolder(folder); !why.empty())
+        return Failure(TStatus::WriteFailed, "Cannot write into " + folder + ": " + why);
+    if (TResult failed = Load(input); failed.Status != TStatus::Ok)
+        return failed;
     TReleaseGuard release;
     // Every tile is written, so drawing (which needs a full row) is not asked for.
     if (TResult failed = Decode(ExpandTilePixels); failed.Status != TStatus::Ok)
@@ -162,34 +250,58 @@ TResult ExportTiles(const std::string& input, const std::string& folder, TFormat
     const size_t count = TileAddresses.size();
     if (count == 0)
         return Failure(TStatus::NothingToWrite, MessageNothingToWrite);
+    const std::filesystem::path into = Utf8Path(folder);
+    if (const std::vector<std::string> others = OtherTiles(folder, count); !others.empty())
+        return Failure(TStatus::WriteFailed,
+                       "Cannot write into " + folder + ": it holds " + TileCount(others.size()) +
+                           " of another set that these " + std::to_string(count) + " would not replace (" +
+                           TileRange(others.front(), others.back()) +
+                           "); nothing was written (remove them or choose another folder)");
 
+    FileCommit::TFileBatch batch;
+    if (!batch.Begin(folder))
+        return Failure(TStatus::WriteFailed, "Cannot write into " + folder + ": " + batch.Error());
     TBitmap32 rgb;
     rgb.SetSize(TileSide, TileSide);
     for (size_t i = 0; i < count; ++i) {
-        const std::string path = PathUtf8(Utf8Path(folder) / TileFileName(i, count));
-        std::string error;
+        const std::string name = TileFileName(i, count);
+        const std::string path = PathUtf8(into / name);
+        std::FILE* file = batch.Add(name);
+        if (!file)
+            return Failure(TStatus::WriteFailed, "Cannot write " + path + ": " + batch.Error() + "; no tile was written");
+        TWriteResult written;
         if (format == TFormat::Palette) {
-            error = WriteIndexedPng(CaptureTileIndices(i), path);
+            written = WriteIndexedPng(CaptureTileIndices(i), file, path);
         } else {
             const uint8_t* pixel = TilePixels[i].data();
             for (int j = 0; j < TilePixelCount; ++j, pixel += 3)
                 rgb.ScanLine(j / TileSide)[j % TileSide] = MakeColor(pixel[0], pixel[1], pixel[2]);
-            error = WriteSheetPng(rgb, path);
+            written = WriteSheetPng(rgb, file, path);
         }
-        if (!error.empty())
-            return Failure(TStatus::WriteFailed, error);
+        if (written.Ok() && !batch.Close())
+            written = {TWriteStatus::WriteFailed, "Cannot write " + path + ": " + batch.Error()};
+        if (!written.Ok()) {
+            written.Message += "; no tile was written";
+            return WriteFailure(written);
+        }
     }
-    return {TStatus::Ok,
-            PathUtf8(Utf8Path(folder) / TileFileName(0, count)) + " ... " + TileFileName(count - 1, count) +
-                ": " + std::to_string(count) + (count == 1 ? " tile" : " tiles"),
-            ""};
+    if (!batch.Commit()) {
+        const size_t moved = batch.Moved();
+        return Failure(TStatus::WriteFailed,
+                       "Cannot write into " + folder + ": " + batch.Error() + "; " +
+                           (moved == 0 ? std::string("no tile was written")
+                                       : TileRange(TileFileName(0, count), TileFileName(moved - 1, count)) +
+                                             " were written, the other " + std::to_string(count - moved) + " were not"));
+    }
+    return {TStatus::Ok, PathUtf8(into / TileFileName(0, count)) + " ... " + TileFileName(count - 1, count) + ": " +
+                             TileCount(count),
+            "", true};
 }
 
 TResult DescribeTileset(const std::string& input)
 {
-    const LoadResult loaded = LoadTileset(input);
-    if (loaded != Loaded)
-        return LoadFailure(loaded);
+    if (TResult failed = Load(input); failed.Status != TStatus::Ok)
+        return failed;
     TReleaseGuard release;
 
     const uint16_t versionWord = Hack::ReadWord(nullptr, VersionOffset, true, false, false);
@@ -203,7 +315,7 @@ TResult DescribeTileset(const std::string& input)
 
     std::ostringstream text;
     if (damage.empty())
-        text << BuildStatusText(input, TilesetTitle, MaxTiles, SheetHeight(count)) << '\n';
+        text << BuildStatusText(DisplayName(input), TilesetTitle, MaxTiles, SheetHeight(count)) << '\n';
     text << "Version word: " << versionWord << " (" << VersionLabel(MaxTiles) << ")\n"
          << "MaxTiles: " << MaxTiles << '\n';
     for (int32_t k = 0; k < SectionCount; ++k)
@@ -259,6 +371,8 @@ TOptions ParseArguments(const std::vector<std::string>& arguments)
             info = true;
         } else if (argument == "--rgb") {
             options.Format = TFormat::Rgb;
+        } else if (argument == "-q" || argument == "--quiet") {
+            options.Quiet = true;
         } else if (named(argument, "--output-dir")) {
             if (!value(i, "--output-dir", folder) || folder->empty())
                 return usage("--output-dir needs a folder");
@@ -276,6 +390,11 @@ TOptions ParseArguments(const std::vector<std::string>& arguments)
     }
     if (inputs.empty())
         return usage("no input file given");
+    // Standard input can be read once; in "- -" the second is standard output.
+    const bool filter = inputs.size() == 2 && inputs[1] == StandardOutput && !info && !folder && !tiles && !output;
+    if (std::count(inputs.begin(), inputs.end(), StandardInput) > (filter ? 2 : 1))
+        return usage("standard input (-) can be read only once");
+    options.OutputFolder = folder.value_or("");
     // Where a sheet goes is said once: a second way of saying it has no use.
     const int destinations = (folder ? 1 : 0) + (output ? 1 : 0) + (tiles ? 1 : 0);
     if (info && destinations > 0)
@@ -283,6 +402,7 @@ TOptions ParseArguments(const std::vector<std::string>& arguments)
     if (destinations > 1)
         return usage("only one of --output-dir, --tiles and -o may be given");
     if (info) {
+        options.Quiet = false; // a description is what was asked for
         options.Mode = TOptions::TMode::Info;
         for (const std::string& input : inputs)
             options.Jobs.push_back({input, ""});
@@ -298,14 +418,31 @@ TOptions ParseArguments(const std::vector<std::string>& arguments)
         }
         inputs.push_back(*output);
     }
-    // "IN OUT": the second is the output unless it names another tileset.
-    if (!folder && inputs.size() == 2 && (output || !EndsWith(inputs[1], ".tnx"))) {
-        if (inputs[1] != StandardOutput && !EndsWith(inputs[1], ".png"))
-            return usage(inputs[1] + ": an output name must end in .png (or be - for standard output)");
-        options.Jobs.push_back({inputs[0], inputs[1]});
-        return options;
+    const auto unnamed = [&] {
+        return usage("standard input (-) has no name to write its sheet beside: name the output "
+                     "(OUTPUT.png, -o FILE, or - for standard output)");
+    };
+    // "IN OUT": the second is the output unless it names another tileset; an existing folder
+    // takes the sheet as NAME.png, as cp takes a file.
+    if (!folder && inputs.size() == 2) {
+        std::error_code ignored; // a path that cannot be looked at is no folder
+        const bool intoFolder = inputs[1] != StandardOutput && std::filesystem::is_directory(inputs[1], ignored);
+        if (intoFolder) {
+            if (inputs[0] == StandardInput)
+                return unnamed();
+            options.Jobs.push_back({inputs[0], OutputFor(inputs[0], inputs[1])});
+            return options;
+        }
+        if (output || !EndsWith(inputs[1], ".tnx")) {
+            if (inputs[1] != StandardOutput && !EndsWith(inputs[1], ".png"))
+                return usage(inputs[1] + ": an output name must end in .png (or be - for standard output)");
+            options.Jobs.push_back({inputs[0], inputs[1]});
+            return options;
+        }
     }
     for (const std::string& input : inputs) {
+        if (input == StandardInput)
+            return unnamed();
         const TJob job{input, OutputFor(input, folder.value_or(""))};
         const auto normal = Utf8Path(job.Output).lexically_normal();
         for (const TJob& earlier : options.Jobs)
@@ -318,12 +455,14 @@ TOptions ParseArguments(const std::vector<std::string>& arguments)
 
 std::string HelpText()
 {
-    return R"(Usage: tileset-export [--rgb] INPUT.tnx OUTPUT.png
-       tileset-export [--rgb] INPUT.tnx -o OUTPUT.png
+    return R"(Usage: tileset-export [-q] [--rgb] INPUT.tnx OUTPUT.png
+       tileset-export [-q] [--rgb] INPUT.tnx -o OUTPUT.png
+       tileset-export [-q] [--rgb] INPUT.tnx FOLDER   (FOLDER/INPUT.png, FOLDER existing)
        tileset-export [--rgb] INPUT.tnx -            (the PNG to standard output)
-       tileset-export [--rgb] [--output-dir DIR] INPUT.tnx...
-       tileset-export [--rgb] --tiles DIR INPUT.tnx
+       tileset-export [-q] [--rgb] [--output-dir DIR] INPUT.tnx...
+       tileset-export [-q] [--rgb] --tiles DIR INPUT.tnx
        tileset-export --info INPUT.tnx...
+An INPUT of - is standard input (read whole, once); its output must be named.
 
 Draws every tile of a Tarnix tileset into one sheet, ten tiles a row, as the viewer shows
 it, writes the sheet as a PNG and prints the status line the viewer would show.
@@ -331,22 +470,29 @@ it, writes the sheet as a PNG and prints the status line the viewer would show.
 The PNG is an 8-bit palette image with the tileset's 256 colours: each pixel keeps its
 palette index, as pixel editors need. --rgb writes 8-bit RGB instead.
 
-With two arguments of which the second does not end in .tnx, that one is the output; it
-must end in .png, or be - for standard output (the status line is then left out). Otherwise
-every argument is an input whose sheet is written beside it as NAME.png, or into DIR. A
-file that fails is reported and the others are still exported; several inputs end with a
-one-line summary on standard error, and show their progress there when it is a terminal.
-A PNG is written whole or not at all: an existing file is only ever replaced by a complete
-one, which keeps the permissions of the file it replaces.
+With two arguments of which the second is an existing folder, the sheet goes into it as
+INPUT.png. With two arguments of which the second does not end in .tnx, that one is the
+output; it must end in .png, or be - for standard output (the status line is then left
+out). Otherwise every argument is an input whose sheet is written beside it as NAME.png,
+or into DIR. A file that fails is reported and the others are still exported; several
+inputs end with a one-line summary on standard error (a damaged set whose sheet was
+written counts as exported, and is named), and show their progress there when it is a
+terminal. A PNG is written whole or not at all: an existing file is only ever replaced by a
+complete one, which keeps the permissions of the file it replaces. Interrupted (Ctrl-C, a
+termination), the program leaves no partial file behind.
 
 Options:
-  -o, --output FILE  write the sheet of the one input to FILE (.png, or - for standard
-                     output)
+  -o, --output FILE  write the sheet of the one input to FILE (.png, an existing folder,
+                     or - for standard output)
   --output-dir DIR   write the sheets into DIR, which must exist
   --tiles DIR        write each tile of the one input as its own 32 x 32 PNG into DIR,
                      which must exist: tile_0000.png, tile_0001.png, ... named by the
-                     tile's index, the tiles of a partial last row included
+                     tile's index, the tiles of a partial last row included. The tiles
+                     are written all or none; a DIR holding the tiles of another, larger
+                     set is refused before anything is written
   --rgb              write 8-bit RGB PNGs instead of palette PNGs
+  -q, --quiet        print no status line, and no summary when nothing failed; errors
+                     are still told
   --info             print the status line and the header fields (version word, MaxTiles,
                      packed and unpacked sizes of the four sections, tile count) and
                      write nothing; the tile count of the status line is that of the
@@ -359,13 +505,15 @@ Exit status:
   0  done
   1  any other failure, such as memory running out
   2  wrong arguments
-  3  "Error with reading the File": missing, unreadable or not a regular file
+  3  "Error with reading the File": missing, unreadable or not a regular file; the
+     system's reason follows ("No such file or directory", "Is a directory")
   4  "Not detected a TileSet"
   5  "Unknown TileSetVersion"
   6  nothing to draw: 1 to 9 tiles are fewer than one full row of ten
   7  the tileset is damaged: its tile count lies outside 0 to 65536
   8  the tileset has no tiles: there is nothing to write
-  9  the PNG could not be written (a missing folder, a full disk); no file is left
+  9  the PNG could not be written (a missing folder, a full disk, a folder holding
+     another set's tiles); no file is left
  10  the tileset is damaged: its tile images could not be unpacked; the sheet is
      written as the viewer shows it, incomplete (no sheet when it has no full row)
 With several inputs, the status of the first that failed.
@@ -382,7 +530,14 @@ int RunJobs(const TOptions& options, std::ostream& out, std::ostream& err, bool 
     const bool info = options.Mode == TOptions::TMode::Info;
     const size_t count = options.Jobs.size();
     const bool several = count > 1;
-    progress = progress && several;
+    progress = progress && several && !options.Quiet;
+    // Once, before any input is read, rather than once for every input.
+    if (!options.OutputFolder.empty()) {
+        if (const std::string why = NotAFolder(options.OutputFolder); !why.empty()) {
+            err << ProgramName << ": Cannot write into " << options.OutputFolder << ": " << why << std::endl;
+            return static_cast<int>(TStatus::WriteFailed);
+        }
+    }
     // The progress line is cleared before anything else is written, on either stream.
     const auto clearProgress = [&] {
         if (progress)
@@ -390,11 +545,13 @@ int RunJobs(const TOptions& options, std::ostream& out, std::ostream& err, bool 
     };
     int status = 0;
     size_t failed = 0;
+    size_t damaged = 0; // written, but incomplete
     bool written = false;
     for (size_t k = 0; k < count; ++k) {
         const TJob& job = options.Jobs[k];
         if (progress)
-            err << '\r' << ProgramName << ": " << k + 1 << '/' << count << ' ' << job.Input << "\x1b[K" << std::flush;
+            err << '\r' << ProgramName << ": " << k + 1 << '/' << count << ' ' << DisplayName(job.Input) << "\x1b[K"
+                << std::flush;
         TResult result;
         try {
             switch (options.Mode) {
@@ -412,23 +569,28 @@ int RunJobs(const TOptions& options, std::ostream& out, std::ostream& err, bool 
             result = Failure(TStatus::Failed, e.what());
         }
         clearProgress();
-        if (!result.Output.empty()) {
+        if (!result.Output.empty() && (info || !options.Quiet)) {
             if (info && written)
                 out << '\n'; // a blank line between descriptions
             out << result.Output << std::endl;
             written = true;
         }
         if (result.Status != TStatus::Ok) {
-            err << ProgramName << ": " << job.Input << ": " << result.Error << std::endl;
-            ++failed;
+            err << ProgramName << ": " << DisplayName(job.Input) << ": " << result.Error << std::endl;
+            // A damaged set whose sheet was written counts as exported, and is told apart.
+            if (result.Written)
+                ++damaged;
+            else
+                ++failed;
             if (status == 0)
                 status = static_cast<int>(result.Status);
         }
     }
-    if (several)
+    if (several && (failed > 0 || damaged > 0 || !options.Quiet))
         err << ProgramName << ": " << count - failed << " of " << count << " files "
-            << (info ? "described" : "exported") << (failed ? ", " + std::to_string(failed) + " failed" : "")
-            << std::endl;
+            << (info ? "described" : "exported")
+            << (damaged ? " (" + std::to_string(damaged) + " of them damaged, incomplete)" : "")
+            << (failed ? ", " + std::to_string(failed) + " failed" : "") << std::endl;
     return status;
 }
 

@@ -15,15 +15,15 @@ inline constexpr char ProgramName[] = "tileset-export";
 // Exit statuses of tileset-export; every failure has its own.
 enum class TStatus : int {
     Ok = 0,
-    Failed = 1,          // anything else, such as memory running out
+    Failed = 1,          // anything else, such as memory running out (on any thread)
     Usage = 2,           // wrong arguments
-    CannotOpen = 3,      // "Error with reading the File"
+    CannotOpen = 3,      // "Error with reading the File", then the system's reason
     NotATileset = 4,     // "Not detected a TileSet"
     UnknownVersion = 5,  // "Unknown TileSetVersion"
     DrawingFailed = 6,   // 1 to 9 tiles: the sheet has no pixels to draw on
     DamagedTileset = 7,  // a tile count outside 0 … 65,536
     NothingToWrite = 8,  // no tiles: the sheet is empty
-    WriteFailed = 9,     // the PNG could not be written; nothing was left behind
+    WriteFailed = 9,     // the PNG (or a tile) could not be written; nothing was left behind
     Damaged = 10,        // a section could not be unpacked: the sheet was written, but incomplete
 };
 
@@ -31,6 +31,7 @@ struct TResult {
     TStatus Status = TStatus::Ok;
     std::string Output; // the status line or the description
     std::string Error;  // the error's text when Status is not Ok
+    bool Written = false; // a sheet or the tiles were written (a damaged set's too)
 };
 
 inline constexpr char MessageNothingToWrite[] =
@@ -40,11 +41,14 @@ inline constexpr char MessageNothingToWrite[] =
 // indices as they are, or 8-bit RGB.
 enum class TFormat { Palette, Rgb };
 
-// The output name that means standard output.
+// The output name that means standard output, and the input name that means standard input.
 inline constexpr char StandardOutput[] = "-";
+inline constexpr char StandardInput[] = "-";
+// How standard input is named in messages and in the status line.
+inline constexpr char StandardInputName[] = "(standard input)";
 
-// Loads input, draws its sheet, writes it to output (whole or not at all) and gives the
-// status line the viewer would show. The tileset is released on every path. An output of
+// Loads input ("-": standard input, read whole), draws its sheet, writes it to output
+// (whole or not at all) and gives the status line the viewer would show. The tileset is released on every path. An output of
 // "-" goes to standardOutput, and then the status line is left out. A tileset whose info or
 // image section cannot be unpacked is still drawn and written as the viewer shows it, and
 // then reported as damaged.
@@ -53,8 +57,12 @@ TResult ExportTileset(const std::string& input, const std::string& output, TForm
 
 // Writes every tile of input, those of a partial last row included, as a 32 × 32 PNG into
 // folder (which must exist): tile_0000.png, tile_0001.png, …, named by the tile's index and
-// given as many digits as the largest index needs (at least four). Stops at the first tile
-// that cannot be written; the output names the files written.
+// given as many digits as the largest index needs (at least four). The tiles are written
+// all or none: they take their names together once every one is complete and on the disk,
+// so a failure leaves the folder as it was (or, should the renaming itself fail, says which
+// took their names). A folder holding other tile files (those of a larger set) is refused
+// before anything is written, so no set is ever silently mixed with another. The output
+// names the files written.
 TResult ExportTiles(const std::string& input, const std::string& folder, TFormat format = TFormat::Palette);
 
 // The name of tile index's file among count tiles.
@@ -76,15 +84,19 @@ struct TOptions {
     enum class TMode { Export, Info, Tiles, Help, Version };
     TMode Mode = TMode::Export;
     TFormat Format = TFormat::Palette;
+    bool Quiet = false;       // no status line and no summary on success
+    std::string OutputFolder; // --output-dir, checked once before any work
     std::vector<TJob> Jobs;
     std::string Error; // a usage error; nothing else is set then
 };
 
-// Reads the arguments (without the program name). "IN OUT" is one export when OUT does not
-// end in .tnx (OUT must then end in .png, or be "-"); so is "IN -o OUT". Otherwise every
-// argument is an input whose sheet goes beside it, or into --output-dir, as NAME.png.
-// Options: --rgb, --tiles DIR, --info, --output-dir DIR, -o / --output FILE (the long ones
-// also as --name=VALUE), --help / -h, --version, and "--" before inputs that start with "-".
+// Reads the arguments (without the program name). "IN OUT" is one export when OUT is an
+// existing folder (the sheet goes into it as NAME.png, as cp takes one) or does not end in
+// .tnx (OUT must then end in .png, or be "-"); so is "IN -o OUT". Otherwise every argument
+// is an input whose sheet goes beside it, or into --output-dir, as NAME.png. The input "-"
+// is standard input, once, and needs an output named. Options: --rgb, --tiles DIR, --info,
+// --output-dir DIR, -o / --output FILE (the long ones also as --name=VALUE), -q / --quiet,
+// --help / -h, --version, and "--" before inputs that start with "-".
 TOptions ParseArguments(const std::vector<std::string>& arguments);
 
 std::string HelpText();
@@ -93,8 +105,10 @@ std::string VersionText();
 // Runs every job in turn, going on after a failure: status lines and descriptions go to
 // out (and a PNG for "-"), errors to err, each naming the program and the input. With
 // several inputs the run ends with a one-line summary on err, and with progress (err is a
-// terminal) a line on err tells which input is being worked on. Returns the exit status:
-// 0 when every job succeeded, else the status of the first that failed.
+// terminal) a line on err tells which input is being worked on; Quiet leaves out the status
+// lines, the progress and a summary of a run without failures. A missing --output-dir is
+// told once, before any input is read. Returns the exit status: 0 when every job
+// succeeded, else the status of the first that failed.
 int RunJobs(const TOptions& options, std::ostream& out, std::ostream& err, bool progress = false);
 
 } // namespace TilesetExport

@@ -1,0 +1,49 @@
+#pragma once
+
+// TSettingsStore: the one owner of the viewer's settings file. It is read once, when the
+// window is built; each feature registers its group (its values as they are to be stored) and
+// reads what was loaded for it; everything is stored at the end as one atomic replacement of
+// the whole file, and a group may be stored at once too (the recent list, at each open). A
+// run that only renders the window (a screenshot) neither reads nor writes anything.
+
+#include "platform/TRegistry.h"
+
+#include <QString>
+#include <QVariantMap>
+
+#include <functional>
+#include <map>
+
+class TSettingsStore {
+public:
+    // The placement's values live at the top of the key, the others in groups.
+    static inline const QString TopLevel = QString();
+
+    explicit TSettingsStore(bool remembered);
+
+    bool Remembered() const { return FRemembered; }
+    // Whether the file could be read and held anything; why not, when it could not be read.
+    bool Loaded() const { return FLoaded; }
+    const QString& LoadError() const { return FLoadError; }
+    // The loaded values, read as the registry layer reads them (a missing key has none).
+    const TRegistry& Values() const { return FRegistry; }
+    QVariantMap Group(const QString& group) const;
+
+    // values gives the group's values as they are to be stored now.
+    void Register(const QString& group, std::function<QVariantMap()> values);
+
+    struct TResult {
+        bool Ok = true;
+        QString Error; // the file and the reason when not Ok
+    };
+    // Stores the registered groups named (all of them when empty) with what was stored or
+    // loaded for every other group, as one replacement of the file.
+    TResult Store(const QStringList& groups = {});
+
+private:
+    bool FRemembered;
+    bool FLoaded = false;
+    QString FLoadError;
+    TRegistry FRegistry;
+    std::map<QString, std::function<QVariantMap()>> FGroups;
+};

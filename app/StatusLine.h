@@ -1,0 +1,58 @@
+#pragma once
+
+// TStatusLine: the one owner of the status bar's panels and of their layout. The designed
+// status text comes first and keeps its content (the file name is elided in its middle before
+// any figure is cut, and the whole text is in its tooltip); the readout and then a notice
+// take only the room it leaves, the notice at the right end.
+
+#include <QLabel>
+#include <QObject>
+#include <QString>
+
+class QStatusBar;
+
+// The designed status text, painted fitted to the panel while text() stays whole.
+class TStatusLabel : public QLabel {
+    Q_OBJECT
+
+public:
+    explicit TStatusLabel(QWidget* parent = nullptr);
+    // text, whose file name part is fileName (elided first when the text does not fit).
+    void SetStatus(const QString& text, const QString& fileName);
+    // What the panel shows at its present width.
+    QString ShownText() const;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString FFileName;
+};
+
+class TStatusLine : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TStatusLine(QStatusBar& bar);
+
+    TStatusLabel* StatusPanel;
+    QLabel* ReadoutPanel;
+    QLabel* NoticePanel;
+
+    void SetStatus(const QString& text, const QString& fileName);
+    QString StatusText() const { return StatusPanel->text(); }
+    // Empty hides the panel.
+    void SetReadout(const QString& text);
+    void SetNotice(const QString& text);
+    const QString& Notice() const { return FNotice; }
+    // Places the panels by the one policy; runs on every change and resize of the bar.
+    void Layout();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QStatusBar& FBar;
+    QString FNotice;
+};

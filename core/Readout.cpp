@@ -1,0 +1,80 @@
+#include "Readout.h"
+
+#include "tileset/TilesetFormat.h"
+
+#include <algorithm>
+
+namespace {
+
+// Tiles named in full before the rest are only counted.
+constexpr size_t NamedSharers = 8;
+
+constexpr char Separator[] = "  \xC2\xB7  "; // U+00B7 MIDDLE DOT in UTF-8
+
+std::string SharingText(const std::vector<int>& others)
+{
+    if (others.empty())
+        return "not shared";
+    std::string text = "shared with ";
+    for (size_t i = 0; i < std::min(others.size(), NamedSharers); ++i)
+        text += (i > 0 ? ", " : "") + std::to_string(others[i]);
+    if (others.size() > NamedSharers)
+        text += " and " + std::to_string(others.size() - NamedSharers) + " more";
+    return text;
+}
+
+} // namespace
+
+std::string HexText(uint32_t value, int digits)
+{
+    constexpr char Digits[] = "0123456789ABCDEF";
+    std::string text;
+    do {
+        text.insert(text.begin(), Digits[value % 16]);
+        value /= 16;
+    } while (value != 0);
+    if (digits > static_cast<int>(text.size()))
+        text.insert(0, static_cast<size_t>(digits) - text.size(), '0');
+    return text;
+}
+
+void TTileTable::Assign(std::vector<int32_t> addresses)
+{
+    FAddresses = std::move(addresses);
+    FByAddress.clear();
+}
+
+std::vector<int> TTileTable::SharingWith(int tile) const
+{
+    if (FByAddress.size() != FAddresses.size()) {
+        FByAddress.resize(FAddresses.size());
+        for (size_t i = 0; i < FAddresses.size(); ++i)
+            FByAddress[i] = {FAddresses[i], static_cast<int>(i)};
+        std::sort(FByAddress.begin(), FByAddress.end());
+    }
+    const int32_t address = Address(tile);
+    auto first = std::lower_bound(FByAddress.begin(), FByAddress.end(), std::pair{address, 0});
+    std::vector<int> others;
+    for (; first != FByAddress.end() && first->first == address; ++first)
+        if (first->second != tile)
+            others.push_back(first->second);
+    return others;
+}
+
+std::string ReadoutText(const TTileTable& table, int tile, int shownTiles)
+{
+    using namespace TilesetFormat;
+    std::vector<std::string> pieces;
+    if (tile >= 0 && tile < shownTiles && tile < table.Count()) {
+        pieces.push_back("Tile " + std::to_string(tile));
+        pieces.push_back("row " + std::to_string(tile / TilesPerRow) + ", column " + std::to_string(tile % TilesPerRow));
+        pieces.push_back("address 0x" + HexText(static_cast<uint32_t>(table.Address(tile)), 8));
+        pieces.push_back(SharingText(table.SharingWith(tile)));
+    }
+    if (table.Count() > shownTiles)
+        pieces.push_back(std::to_string(table.Count()) + " tiles in the file, " + std::to_string(shownTiles) + " shown");
+    std::string text;
+    for (size_t i = 0; i < pieces.size(); ++i)
+        text += (i > 0 ? Separator : "") + pieces[i];
+    return text;
+}

@@ -1,0 +1,183 @@
+#include "RecentList.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace RecentList {
+
+namespace {
+
+constexpr char Escape = '%';
+
+// The length of the valid UTF-8 sequence at the start of bytes, or 0: overlong forms,
+// encoded surrogates and code points past U+10FFFF are not valid.
+size_t Utf8Length(std::string_view bytes)
+{
+    const auto b0 = static_cast<uint8_t>(bytes[0]);
+    size_t length;
+    uint32_t c;
+    uint32_t min;
+    if (b0 < 0x80)
+        return 1;
+    if ((b0 & 0xE0) == 0xC0)
+        length = 2, min = 0x80, c = b0 & 0x1Fu;
+    else if ((b0 & 0xF0) == 0xE0)
+        length = 3, min = 0x800, c = b0 & 0x0Fu;
+    else if ((b0 & 0xF8) == 0xF0)
+        length = 4, min = 0x10000, c = b0 & 0x07u;
+    else
+        return 0;
+    if (bytes.size() < length)
+        return 0;
+    for (size_t i = 1; i < length; ++i) {
+        const auto b = static_cast<uint8_t>(bytes[i]);
+        if ((b & 0xC0) != 0x80)
+            return 0;
+        c = c << 6 | (b & 0x3Fu);
+    }
+    if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+        return 0;
+    return length;
+}
+
+bool IsControl(char c)
+{
+    const auto b = static_cast<uint8_t>(c);
+    return b < 0x20 || b == 0x7F;
+}
+
+// Whether path can stand in the settings as it is.
+bool IsPlain(std::string_view path)
+{
+    if (!path.empty() && path[0] == Escape)
+        return false;
+    for (size_t i = 0; i < path.size();) {
+        const size_t length = Utf8Length(path.substr(i));
+        if (length == 0 || IsControl(path[i]))
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+void PutEscaped(std::string& out, char c)
+{
+    constexpr char Digits[] = "0123456789ABCDEF";
+    const auto b = static_cast<uint8_t>(c);
+    out += Escape;
+    out += Digits[b >> 4];
+    out += Digits[b & 0x0F];
+}
+
+} // namespace
+
+std::vector<std::string> Pushed(std::vector<std::string> list, const std::string& path)
+{
+    list = Removed(std::move(list), path);
+    list.insert(list.begin(), path);
+    if (list.size() > static_cast<size_t>(Limit))
+        list.resize(Limit);
+    return list;
+}
+
+std::vector<std::string> Removed(std::vector<std::string> list, const std::string& path)
+{
+    list.erase(std::remove(list.begin(), list.end(), path), list.end());
+    return list;
+}
+
+std::string EntryName(int place)
+{
+    return std::to_string(place);
+}
+
+std::string EntryText(std::string_view path)
+{
+    if (IsPlain(path))
+        return std::string(path);
+    std::string text(1, Escape);
+    for (size_t i = 0; i < path.size();) {
+        const size_t length = Utf8Length(path.substr(i));
+        if (length == 0 || IsControl(path[i]) || path[i] == Escape) {
+            PutEscaped(text, path[i]);
+            ++i;
+        } else {
+            text.append(path.substr(i, length));
+            i += length;
+        }
+    }
+    return text;
+}
+
+std::optional<std::string> PathOfEntry(std::string_view text)
+{
+    if (text.empty() || text[0] != Escape)
+        return std::string(text);
+    if (text.size() == 1)
+        return std::nullopt; // the escaped form of a path always holds a character
+    std::string bytes;
+    for (size_t i = 1; i < text.size(); ++i) {
+        if (text[i] != Escape) {
+            bytes += text[i];
+            continue;
+        }
+        const int high = i + 2 < text.size() ? HexValue(text[i + 1]) : -1;
+        const int low = high >= 0 ? HexValue(text[i + 2]) : -1;
+        if (low < 0)
+            return std::nullopt;
+        bytes += static_cast<char>(high << 4 | low);
+        i += 2;
+    }
+    return bytes;
+}
+
+std::vector<std::string> FromEntries(const std::vector<std::string>& texts)
+{
+    std::vector<std::string> list;
+    for (size_t place = 0; place < texts.size() && place < static_cast<size_t>(Limit); ++place) {
+        std::optional<std::string> path = PathOfEntry(texts[place]);
+        if (path && !path->empty() && std::find(list.begin(), list.end(), *path) == list.end())
+            list.push_back(std::move(*path));
+    }
+    return list;
+}
+
+std::vector<std::string> ToEntries(const std::vector<std::string>& list)
+{
+    std::vector<std::string> texts;
+    for (size_t place = 0; place < list.size() && place < static_cast<size_t>(Limit); ++place)
+        texts.push_back(EntryText(list[place]));
+    return texts;
+}
+
+std::string MenuLabel(int place, std::string_view name)
+{
+    std::string label = place < 10 ? "&" + std::to_string(place) : "1&0";
+    label += "  ";
+    for (const char c : name) {
+        const auto b = static_cast<uint8_t>(c);
+        if (c == '&') {
+            label += "&&";
+        } else if (IsControl(c)) {
+            // U+2400 + b, or U+2421 for DEL, in UTF-8: E2 90 80 + b, E2 90 A1.
+            label += "\xE2\x90";
+            label += static_cast<char>(b == 0x7F ? 0xA1 : 0x80 + b);
+        } else {
+            label += c;
+        }
+    }
+    return label;
+}
+
+} // namespace RecentList

@@ -1,0 +1,54 @@
+#pragma once
+
+// The list of recently opened tilesets: newest first, each path once, at most ten. Paths are
+// the system's bytes (std::string), so that a name that is not UTF-8 comes back as it went
+// in; each entry is stored as text in a group of the user's settings by the rule below.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace RecentList {
+
+inline constexpr int Limit = 10;
+
+// The settings group the entries live in, beside the window's placement.
+inline constexpr char Group[] = "RecentFiles";
+
+// list with path put first (moved there if it was already in it), cut to Limit.
+std::vector<std::string> Pushed(std::vector<std::string> list, const std::string& path);
+
+// list without path (every copy of it); the rest keeps its order.
+std::vector<std::string> Removed(std::vector<std::string> list, const std::string& path);
+
+// The entries are named by their place: "1" for the newest, up to "10".
+std::string EntryName(int place);
+
+// How a path is written as the text of an entry, and read back. Every byte string comes back
+// exactly, and a valid UTF-8 name stays readable in the settings file:
+// - a path that is valid UTF-8, holds no control character (U+0000 to U+001F, U+007F) and
+//   does not begin with '%' is stored as it is;
+// - any other path is stored as '%' followed by the path in which '%', each control byte and
+//   each byte that is not part of valid UTF-8 is written %XX (two upper-case hexadecimal
+//   digits), the rest as it is: "/home/ana/caf\xE9.tnx" is stored "%/home/ana/caf%E9.tnx".
+std::string EntryText(std::string_view path);
+// The path an entry's text holds; none for a text beginning with '%' that is not of the
+// escaped form, which can come only from a hand edit.
+std::optional<std::string> PathOfEntry(std::string_view text);
+
+// The list from the texts of the stored entries, texts[i] holding the entry at place i + 1
+// (empty for a missing entry or one that is not text): entries beyond Limit, empty ones,
+// ones that do not read back and repeats of an earlier path are skipped.
+std::vector<std::string> FromEntries(const std::vector<std::string>& texts);
+// The texts of the entries to store for list, place 1 first, at most Limit.
+std::vector<std::string> ToEntries(const std::vector<std::string>& list);
+
+// The File > Open Recent item for the entry at place (1 to Limit) whose path reads as name
+// (UTF-8, as the window shows it): "&1  name" to "&9  name", then "1&0  name", the digit
+// being the item's mnemonic. In name every '&' is doubled, so that none becomes a mnemonic,
+// and each control character (U+0000 to U+001F, U+007F), which a menu would take for its
+// shortcut column or a line break, shows as its visible symbol (U+2400 to U+241F, U+2421).
+std::string MenuLabel(int place, std::string_view name);
+
+} // namespace RecentList

@@ -1,0 +1,685 @@
+// The viewer's rules without a toolkit (core/): zoom and scroll arithmetic, readout text,
+// recent files, folder order, placement, command line, hand-off and the status bar.
+
+#include "core/CommandLine.h"
+#include "core/FolderOrder.h"
+#include "core/HandOff.h"
+#include "core/Placement.h"
+#include "core/Readout.h"
+#include "core/RecentList.h"
+#include "core/StatusLayout.h"
+#include "core/Zoom.h"
+
+#include "platform/TTempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <filesystem>
+#include <fstream>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+// ---- Zoom ----------------------------------------------------------------------------------
+
+TEST(CoreZoom, ClampedKeepsOneToEight)
+{
+    for (const auto& [zoom, expected] : std::vector<std::pair<int, int>>{{-5, 1}, {0, 1}, {1, 1}, {5, 5}, {8, 8}, {9, 8}})
+        EXPECT_EQ(Zoom::Clamped(zoom), expected) << zoom;
+}
+
+TEST(CoreZoom, FitWidthLeavesRoomForTheBarOnlyWhenTheSheetIsTaller)
+{
+    struct TCase {
+        int FrameWidth, FrameHeight, SheetWidth, SheetHeight, Bar, Expected;
+    };
+    const TCase cases[] = {
+        {1280, 1000, 320, 100, 15, 4},   // 4 × 100 fits the height: no bar, 1280 wide exactly
+        {1280, 1000, 320, 300, 15, 3},   // 4 × 300 is taller, and 1280 less the bar is too narrow for 4
+        {3000, 100000, 320, 32, 15, 8},  // never above Max
+        {100, 100, 320, 32, 15, 1},      // never below Min
+        {640, 100, 320, 1 << 30, 15, 1}, // 2 × a huge height must not overflow into "fits"
+        {655, 10, 320, 32, 15, 2},       // 640 + the bar
+        {654, 10, 320, 32, 15, 1},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(Zoom::FitWidth(c.FrameWidth, c.FrameHeight, c.SheetWidth, c.SheetHeight, c.Bar), c.Expected)
+            << c.FrameWidth << " × " << c.FrameHeight << ", sheet height " << c.SheetHeight;
+}
+
+TEST(CoreZoom, ImageLeftCentresAtOneAndKeepsZoomedSheetsReachable)
+{
+    struct TCase {
+        int Frame, Viewport, Image, Zoom, Expected;
+    };
+    const TCase cases[] = {
+        {493, 478, 320, 1, 86},   // frame width div 2 − image width div 2
+        {495, 480, 320, 1, 87},
+        {200, 185, 320, 1, -60},  // narrower than the image: negative at factor 1
+        {1000, 985, 640, 2, 180}, // centred
+        {700, 650, 640, 2, 10},   // centred would be 30; kept inside the viewport
+        {500, 485, 640, 2, 0},    // does not fit: from 0, so every column can be reached
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(Zoom::ImageLeft(c.Frame, c.Viewport, c.Image, c.Zoom), c.Expected) << c.Frame << ", zoom " << c.Zoom;
+}
+
+TEST(CoreZoom, ScrollAboutAnchorKeepsTheSheetPixelUnderTheAnchor)
+{
+    EXPECT_EQ(Zoom::ScrollAboutAnchor({100, 50}, {14, 50}, 1, 2, {0, 0}), (TPoint{-71, 51}));
+    EXPECT_EQ(Zoom::ScrollAboutAnchor({100, 50}, {29, 101}, 2, 1, {86, 0}), (TPoint{0, 0}));
+    // Every pixel of a tile, through every change of factor, in a pane scrolled away from 0:
+    // the sheet pixel under the anchor is the same after the zoom, and zooming back returns
+    // to the scroll values before.
+    const TPoint anchor{237, 141};
+    const TPoint image{40, 0};
+    for (int from = Zoom::Min; from <= Zoom::Max; ++from)
+        for (int to = Zoom::Min; to <= Zoom::Max; ++to)
+            for (int sheet = 0; sheet < 32 * from; ++sheet) {
+                const TPoint scroll{image.X + sheet - anchor.X, image.Y + sheet + 7 - anchor.Y};
+                const TPoint on{anchor.X + scroll.X - image.X, anchor.Y + scroll.Y - image.Y};
+                const TPoint after = Zoom::ScrollAboutAnchor(anchor, on, from, to, image);
+                const TPoint onAfter{anchor.X + after.X - image.X, anchor.Y + after.Y - image.Y};
+                ASSERT_EQ(onAfter.X / to, on.X / from) << from << " → " << to << " at " << sheet;
+                ASSERT_EQ(onAfter.Y / to, on.Y / from) << from << " → " << to << " at " << sheet;
+                if (from <= to) {
+                    ASSERT_EQ(Zoom::ScrollAboutAnchor(anchor, onAfter, to, from, image), scroll)
+                        << from << " → " << to << " → " << from << " at " << sheet;
+                }
+            }
+}
+
+// ---- Readout -------------------------------------------------------------------------------
+
+TEST(CoreReadout, HexTextIsUpperCasePaddedNeverCut)
+{
+    struct TCase {
+        uint32_t Value;
+        int Digits;
+        const char* Expected;
+    };
+    const TCase cases[] = {
+        {0, 8, "00000000"}, {0x1234, 6, "001234"}, {0xABCDEF, 2, "ABCDEF"},
+        {0xFFFFFFFF, 8, "FFFFFFFF"}, {0xff, 0, "FF"}, {7, -3, "7"},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(HexText(c.Value, c.Digits), c.Expected) << c.Value;
+}
+
+TEST(CoreReadout, TextNamesTheTileItsPlaceAddressAndSharers)
+{
+    // 25 tiles: tile t at 0x400 × t, except that tiles 13 to 22 point at tile 3's 0x0C00 (ten
+    // sharers, more than are named), tile 1 at tile 5's image and tile 24 at −32.
+    std::vector<int32_t> addresses;
+    for (int32_t tile = 0; tile < 25; ++tile)
+        addresses.push_back(tile == 3 || (tile >= 13 && tile <= 22) ? 0xC00 : 0x400 * tile);
+    addresses[24] = -32;
+    addresses[1] = 0x400 * 5;
+    TTileTable table;
+    table.Assign(addresses);
+
+    struct TCase {
+        int Tile, Shown;
+        const char* Expected;
+    };
+    const TCase cases[] = {
+        {-1, 20, "25 tiles in the file, 20 shown"},
+        {-1, 25, ""},
+        {7, 25, "Tile 7  \u00B7  row 0, column 7  \u00B7  address 0x00001C00  \u00B7  not shared"},
+        {5, 25, "Tile 5  \u00B7  row 0, column 5  \u00B7  address 0x00001400  \u00B7  shared with 1"},
+        {12, 20,
+         "Tile 12  \u00B7  row 1, column 2  \u00B7  address 0x00003000  \u00B7  not shared  \u00B7  "
+         "25 tiles in the file, 20 shown"},
+        {3, 25,
+         "Tile 3  \u00B7  row 0, column 3  \u00B7  address 0x00000C00  \u00B7  "
+         "shared with 13, 14, 15, 16, 17, 18, 19, 20 and 2 more"},
+        {24, 25, "Tile 24  \u00B7  row 2, column 4  \u00B7  address 0xFFFFFFE0  \u00B7  not shared"},
+        {22, 20, "25 tiles in the file, 20 shown"}, // a tile not shown has no readout
+        {25, 30, ""},                                // nor one beyond the table
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(ReadoutText(table, c.Tile, c.Shown), c.Expected) << "tile " << c.Tile;
+
+    // A new table forgets the old sharing.
+    table.Assign({0x400, 0x400});
+    EXPECT_EQ(table.SharingWith(1), std::vector<int>{0});
+}
+
+// ---- Recent files --------------------------------------------------------------------------
+
+using TPaths = std::vector<std::string>;
+
+TEST(CoreRecentList, PushedPutsThePathFirstOnceAndCutsToTen)
+{
+    TPaths ten;
+    for (int i = 0; i < 10; ++i)
+        ten.push_back("/t/" + std::to_string(i) + ".tnx");
+    TPaths tenAfterNew = {"/t/new.tnx"};
+    tenAfterNew.insert(tenAfterNew.end(), ten.begin(), ten.end() - 1);
+    TPaths tenAfterLast = {ten[9]};
+    tenAfterLast.insert(tenAfterLast.end(), ten.begin(), ten.end() - 1);
+    struct TCase {
+        TPaths List;
+        std::string Path;
+        TPaths Expected;
+    };
+    const TCase cases[] = {
+        {{}, "/a.tnx", {"/a.tnx"}},
+        {{"/a.tnx", "/b.tnx", "/c.tnx"}, "/b.tnx", {"/b.tnx", "/a.tnx", "/c.tnx"}},
+        {{"/a.tnx", "/b.tnx"}, "/a.tnx", {"/a.tnx", "/b.tnx"}},
+        {{"/a.tnx", "/A.tnx"}, "/A.tnx", {"/A.tnx", "/a.tnx"}}, // paths are compared exactly
+        {ten, "/t/new.tnx", tenAfterNew},
+        {ten, ten[9], tenAfterLast},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(RecentList::Pushed(c.List, c.Path), c.Expected) << c.Path;
+    EXPECT_EQ(RecentList::Removed({"/a", "/b", "/a", "/c"}, "/a"), (TPaths{"/b", "/c"}));
+    EXPECT_EQ(RecentList::Removed({"/a"}, "/x"), (TPaths{"/a"}));
+}
+
+TEST(CoreRecentList, EntryTextKeepsUtf8ReadableAndEscapesTheRest)
+{
+    struct TCase {
+        std::string Path;
+        std::string Text;
+    };
+    const TCase cases[] = {
+        {"/home/ana/castle.tnx", "/home/ana/castle.tnx"},
+        {"/home/ana/Ch\xC3\xA2teau \xE2\x82\xAC 100%.tnx", "/home/ana/Ch\xC3\xA2teau \xE2\x82\xAC 100%.tnx"},
+        {"C:\\Sets\\\xF0\x9F\x8E\xAE.tnx", "C:\\Sets\\\xF0\x9F\x8E\xAE.tnx"},
+        {"/home/ana/caf\xE9.tnx", "%/home/ana/caf%E9.tnx"},           // Latin-1, not UTF-8
+        {"/a/100%\xFF", "%/a/100%25%FF"},                              // '%' escaped beside it
+        {"%d.tnx", "%%25d.tnx"},                                        // a leading '%' escapes
+        {"/a/line\nbreak\t.tnx", "%/a/line%0Abreak%09.tnx"},          // control bytes
+        {std::string("/a/\0b", 5), "%/a/%00b"},
+        {"/a/\xC0\xAF", "%/a/%C0%AF"},                                // an overlong '/'
+        {"/a/\xED\xA0\x80", "%/a/%ED%A0%80"},                        // an encoded surrogate
+        {"/a/\xE2\x82", "%/a/%E2%82"},                                // cut short
+        {"", ""},
+    };
+    for (const TCase& c : cases) {
+        EXPECT_EQ(RecentList::EntryText(c.Path), c.Text);
+        EXPECT_EQ(RecentList::PathOfEntry(c.Text), c.Path) << c.Text;
+    }
+    // What only a hand edit can give does not read back.
+    for (const char* text : {"%", "%/a/%", "%/a/%4", "%/a/%G0", "%%", "%/a/%-1"})
+        EXPECT_EQ(RecentList::PathOfEntry(text), std::nullopt) << text;
+    EXPECT_EQ(RecentList::PathOfEntry("%/a/%e9"), "/a/\xE9"); // lower-case digits read too
+}
+
+TEST(CoreRecentList, EveryByteStringComesBack)
+{
+    std::vector<std::string> paths;
+    for (int a = 0; a < 256; ++a) {
+        paths.push_back(std::string(1, static_cast<char>(a)));
+        for (int b = 0; b < 256; ++b)
+            paths.push_back({static_cast<char>(a), static_cast<char>(b)});
+    }
+    std::mt19937 random(2024);
+    std::uniform_int_distribution<int> length(0, 40), byte(0, 255), pick(0, 7);
+    const char* pieces[] = {"%", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x8E\xAE", "/", "25", "\xED\xB2\x80"};
+    for (int i = 0; i < 20000; ++i) {
+        std::string path;
+        for (int n = length(random); n > 0; --n) {
+            const int piece = pick(random);
+            path += piece == 7 ? std::string(1, static_cast<char>(byte(random))) : pieces[piece];
+        }
+        paths.push_back(path);
+    }
+    for (const std::string& path : paths) {
+        const std::string text = RecentList::EntryText(path);
+        ASSERT_EQ(RecentList::PathOfEntry(text), path) << text;
+    }
+}
+
+TEST(CoreRecentList, EntriesReadBackSkippingWhatCannotBeAListEntry)
+{
+    const TPaths list = {"/a.tnx", "/caf\xE9.tnx", "%x.tnx"};
+    EXPECT_EQ(RecentList::ToEntries(list), (TPaths{"/a.tnx", "%/caf%E9.tnx", "%%25x.tnx"}));
+    EXPECT_EQ(RecentList::FromEntries(RecentList::ToEntries(list)), list);
+
+    // Place 2 missing, place 3 junk, place 4 a repeat of place 1, places beyond ten ignored.
+    TPaths texts = {"/a.tnx", "", "%/b/%Z1", "/a.tnx", "%/c.tnx"};
+    for (int place = 6; place <= 12; ++place)
+        texts.push_back("/" + std::to_string(place));
+    EXPECT_EQ(RecentList::FromEntries(texts), (TPaths{"/a.tnx", "/c.tnx", "/6", "/7", "/8", "/9", "/10"}));
+
+    TPaths twelve;
+    for (int i = 0; i < 12; ++i)
+        twelve.push_back("/" + std::to_string(i));
+    EXPECT_EQ(RecentList::ToEntries(twelve).size(), 10u);
+    EXPECT_EQ(RecentList::EntryName(1), "1");
+    EXPECT_EQ(RecentList::EntryName(10), "10");
+}
+
+TEST(CoreRecentList, MenuLabelShowsTheNameAsItIs)
+{
+    struct TCase {
+        int Place;
+        std::string Name;
+        std::string Expected;
+    };
+    const TCase cases[] = {
+        {1, "/sets/castle.tnx", "&1  /sets/castle.tnx"},
+        {9, "/sets/a.tnx", "&9  /sets/a.tnx"},
+        {10, "/sets/a.tnx", "1&0  /sets/a.tnx"},
+        {2, "/sets/Tom & Jerry.tnx", "&2  /sets/Tom && Jerry.tnx"},
+        {3, "/a\tb\nc\x7F\x1F.tnx", "&3  /a\u2409b\u240Ac\u2421\u241F.tnx"},
+        {4, "/Ch\xC3\xA2teau.tnx", "&4  /Ch\xC3\xA2teau.tnx"},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(RecentList::MenuLabel(c.Place, c.Name), c.Expected) << c.Name;
+}
+
+// ---- Folder order --------------------------------------------------------------------------
+
+int Sign(int order)
+{
+    return order < 0 ? -1 : order > 0 ? 1 : 0;
+}
+
+TEST(CoreFolderOrder, NaturalCompareTakesNumbersByValueAndLettersWithoutCase)
+{
+    struct TCase {
+        std::string A, B;
+        int Expected;
+    };
+    const TCase cases[] = {
+        {"set2.tnx", "set10.tnx", -1},
+        {"set10.tnx", "set9.tnx", 1},
+        {"a01", "a1", -1},   // equal numbers: the units decide, '0' before '1'
+        {"x9", "x09", 1},
+        {"0", "00", -1},
+        {"file18446744073709551617", "file18446744073709551616", 1}, // longer than any integer
+        {"file0000000000000000000002", "file3", -1},
+        {"alpha", "Beta", -1}, // without case
+        {"A", "a", -1},        // then by the units
+        {"same", "same", 0},
+        {"ab", "abc", -1},
+        {"", "a", -1},
+        {"10", "9a", 1},
+        {"\xC3\x89t\xC3\xA9.tnx", "\xC3\xA9T\xC3\x89.tnx", -1}, // "Été" and "éTÉ" fold alike; É (C9) before é (E9)
+        {"\xCE\xA3\xCE\xB1", "\xCF\x83\xCE\x91", -1},             // Greek folds too: "Σα" and "σΑ"
+        {"caf\xE9.tnx", "cafe.tnx", 1}, // a stray byte compares as U+DCE9, after the letters
+        {"caf\xE9.tnx", "caf\xE9.tnx", 0},
+    };
+    for (const TCase& c : cases) {
+        EXPECT_EQ(Sign(NaturalCompare(std::string_view(c.A), std::string_view(c.B))), c.Expected) << c.A << " : " << c.B;
+        EXPECT_EQ(Sign(NaturalCompare(std::string_view(c.B), std::string_view(c.A))), -c.Expected) << c.B << " : " << c.A;
+    }
+    EXPECT_EQ(Sign(NaturalCompare(u"Stra\u00DFe", u"STRA\u00DFE")), 1); // ß has no simple fold of its own: units decide
+    EXPECT_EQ(Sign(NaturalCompare(u"\u212A", u"k")), 1);                  // the Kelvin sign folds to k, then units
+    EXPECT_EQ(Sign(NaturalCompare(u"\u212Ab", u"ka")), 1);
+}
+
+class CoreFolder : public ::testing::Test {
+protected:
+    void Touch(const std::string& name) const { std::ofstream(Folder.Path() / name).put('x'); }
+    std::string Step(const std::string& name, int step) const
+    {
+        const std::filesystem::path next = NeighbourTileset(Folder.Path() / name, step);
+        return next.empty() ? std::string() : next.lexically_relative(Folder.Path()).string();
+    }
+    TTempDir Folder;
+};
+
+// Symbolic links and a name that is not UTF-8 are POSIX's: Linux only (the Windows viewer
+// has no folder steps yet).
+#ifndef _WIN32
+TEST_F(CoreFolder, StepsThroughTheTilesetsInNaturalOrderWrapping)
+{
+    for (const char* name : {"set10.tnx", "set2.TNX", "set1.tnx", "caf\xE9.tnx", ".hidden.tnx", "notes.txt", "settnx"})
+        Touch(name);
+    std::filesystem::create_directory(Folder.Path() / "folder.tnx");
+    std::filesystem::create_symlink("set1.tnx", Folder.Path() / "link.tnx");
+    std::filesystem::create_symlink("missing.tnx", Folder.Path() / "broken.tnx");
+    // caf\xE9.tnx, link.tnx, set1.tnx, set2.TNX, set10.tnx
+    struct TCase {
+        std::string From;
+        int Step;
+        std::string Expected;
+    };
+    const TCase cases[] = {
+        {"set1.tnx", 1, "set2.TNX"},
+        {"set2.TNX", 1, "set10.tnx"},
+        {"set10.tnx", 1, "caf\xE9.tnx"}, // wraps, and a name that is not UTF-8 is visited
+        {"caf\xE9.tnx", -1, "set10.tnx"},
+        {"set1.tnx", -1, "link.tnx"},    // a link to a tileset is one
+        {"set1.tnx", 7, "set10.tnx"},    // five tilesets: 7 steps are 2
+        {"set1.tnx", -12, "caf\xE9.tnx"},
+        {"set3.tnx", 1, "set10.tnx"},    // gone since it was opened: its place still counts
+        {"set3.tnx", -1, "set2.TNX"},
+        {".hidden.tnx", 1, "caf\xE9.tnx"}, // opened by hand: stepping goes on from its place, '.' first
+        {"set1.tnx", 0, ""},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(Step(c.From, c.Step), c.Expected) << c.From << " " << c.Step;
+}
+#endif
+
+TEST_F(CoreFolder, NoOtherTilesetGivesNothing)
+{
+    Touch("only.tnx");
+    Touch("other.txt");
+    EXPECT_EQ(Step("only.tnx", 1), "");
+    EXPECT_EQ(Step("gone.tnx", 1), "only.tnx");
+    EXPECT_TRUE(NeighbourTileset(Folder.Path() / "missing" / "a.tnx", 1).empty()); // a folder that is gone
+}
+
+// ---- Placement -----------------------------------------------------------------------------
+
+// A 1920 × 1080 screen with a 40-pixel task bar at the bottom, and a 1280 × 1024 one right of it.
+const std::vector<TRect> TwoScreens = {{0, 0, 1920, 1040}, {1920, 0, 1280, 1024}};
+
+TEST(CorePlacement, KeepOnScreenPullsBackAndFits)
+{
+    struct TCase {
+        const char* What;
+        TRect Outer;
+        bool Placed;
+        size_t Screen;
+        Placement::TKept Expected;
+    };
+    const TCase cases[] = {
+        {"on screen", {100, 100, 800, 600}, true, 0, {{100, 100, 800, 600}, false, false}},
+        {"too small", {10, 10, 100, 80}, true, 0, {{10, 10, 200, 150}, true, false}},
+        {"one side too small", {10, 10, 100, 800}, true, 0, {{10, 10, 200, 800}, true, false}},
+        {"far right: onto the nearest screen", {5000, 100, 800, 600}, true, 0, {{2400, 100, 800, 600}, false, true}},
+        {"above the screens", {100, -500, 800, 600}, true, 0, {{100, 0, 800, 600}, false, true}},
+        {"64 columns of its top on screen", {3136, 0, 800, 600}, true, 0, {{3136, 0, 800, 600}, false, false}},
+        {"63 columns", {3137, 0, 800, 600}, true, 0, {{2400, 0, 800, 600}, false, true}},
+        {"32 rows of its top on screen", {100, 1008, 800, 600}, true, 0, {{100, 1008, 800, 600}, false, false}},
+        {"31 rows", {100, 1009, 800, 600}, true, 0, {{100, 440, 800, 600}, false, true}},
+        {"narrower than the strip: all its width", {1880, 100, 200, 150}, true, 0, {{1880, 100, 200, 150}, false, false}},
+        {"larger than a screen: not fitted when placed, its corner on it",
+         {-100, -100, 3000, 2000}, true, 0, {{0, 0, 3000, 2000}, false, true}},
+        {"at the end of the integers", {INT_MAX - 10, INT_MAX - 10, 800, 600}, true, 0, {{2400, 424, 800, 600}, false, true}},
+        {"at the start of the integers", {INT_MIN, INT_MIN, 800, 600}, true, 0, {{0, 0, 800, 600}, false, true}},
+        {"first start, larger than its screen", {0, 0, 2500, 1200}, false, 0, {{0, 0, 1920, 1040}, true, false}},
+        {"first start on the second screen", {0, 0, 2500, 1200}, false, 1, {{0, 0, 1280, 1024}, true, false}},
+        {"first start fits", {30, 40, 495, 540}, false, 0, {{30, 40, 495, 540}, false, false}},
+        {"first start is never moved", {9000, 9000, 495, 540}, false, 0, {{9000, 9000, 495, 540}, false, false}},
+        {"a screen index that is gone counts as the primary", {0, 0, 2500, 1200}, false, 7, {{0, 0, 1920, 1040}, true, false}},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(Placement::KeepOnScreen(c.Outer, c.Placed, TwoScreens, c.Screen), c.Expected) << c.What;
+
+    // A first start on a screen smaller than the least size still gets the least size.
+    EXPECT_EQ(Placement::KeepOnScreen({0, 0, 495, 540}, false, {{0, 0, 160, 120}}).Outer, (TRect{0, 0, 200, 150}));
+    // With no screen known nothing is changed.
+    EXPECT_EQ(Placement::KeepOnScreen({-9000, 0, 10, 10}, true, {}), (Placement::TKept{{-9000, 0, 10, 10}, false, false}));
+}
+
+TEST(CorePlacement, TheNearestScreenIsTheOneNearestTheCentrePixel)
+{
+    // The centre of a span is its lower middle pixel: 750 … 1249 has 999, 750 … 1251 has 1000.
+    const std::vector<TRect> screens = {{0, 0, 1000, 800}, {1000, 0, 1000, 800}};
+    EXPECT_EQ(Placement::KeepOnScreen({750, -2000, 500, 300}, true, screens).Outer, (TRect{500, 0, 500, 300}));
+    EXPECT_EQ(Placement::KeepOnScreen({750, -2000, 502, 300}, true, screens).Outer, (TRect{1000, 0, 502, 300}));
+    // Two screens at one distance: the first.
+    const std::vector<TRect> stacked = {{0, 0, 1000, 800}, {0, 0, 1000, 800}};
+    EXPECT_EQ(Placement::KeepOnScreen({5000, 5000, 300, 200}, true, stacked).Outer, (TRect{700, 600, 300, 200}));
+}
+
+TEST(CorePlacement, SizeIsBoundedByTheWholeDesktop)
+{
+    EXPECT_EQ(Placement::BoundedToDesktop({5000, 5000}, TwoScreens), (TSize{3200, 1040}));
+    EXPECT_EQ(Placement::BoundedToDesktop({800, 600}, TwoScreens), (TSize{800, 600}));
+    EXPECT_EQ(Placement::BoundedToDesktop({5000, 5000}, {}), (TSize{5000, 5000}));
+}
+
+TEST(CorePlacement, StoredValuesAndState)
+{
+    using namespace Placement;
+    struct TStateCase {
+        bool Minimised, Maximised;
+        int32_t Stored;
+    };
+    for (const TStateCase& c : {TStateCase{false, false, 0}, {true, false, 1}, {false, true, 2}, {true, true, 1}})
+        EXPECT_EQ(StoredState(c.Minimised, c.Maximised), c.Stored);
+    const std::pair<int32_t, TState> states[] = {{0, Normal}, {1, Minimised}, {2, Maximised}, {3, Normal}, {-1, Normal}, {INT32_MIN, Normal}};
+    for (const auto& [stored, state] : states)
+        EXPECT_EQ(StateOf(stored), state) << stored;
+
+    const TRect designed{0, 0, 511, 554};
+    EXPECT_EQ(WithDefaults({}, designed), (TValues{511, 554, 0, 0, Normal}));
+    EXPECT_EQ(WithDefaults({640, 480, std::nullopt, std::nullopt, std::nullopt}, designed), (TValues{640, 480, 0, 0, Normal}));
+    EXPECT_EQ(WithDefaults({std::nullopt, std::nullopt, -20, 30, 2}, designed), (TValues{511, 554, -20, 30, Maximised}));
+    EXPECT_EQ(ToStore({10, 20, 800, 600}, false, true), (TValues{800, 600, 10, 20, Maximised}));
+    EXPECT_STREQ(Key, "Software\\Orlundsoft\\TarnixTileSetViewer\\");
+}
+
+// ---- Command line --------------------------------------------------------------------------
+
+TEST(CoreCommandLine, OwnOptionsAreNeverFiles)
+{
+    struct TCase {
+        TPaths Arguments;
+        TPaths Files;
+        std::string Screenshot;
+        bool Help, Version, Error;
+    };
+    const TCase cases[] = {
+        {{"viewer"}, {}, "", false, false, false},
+        {{"viewer", "a.tnx", "b.tnx"}, {"a.tnx", "b.tnx"}, "", false, false, false},
+        {{"viewer", "--screenshot", "out.png", "a.tnx"}, {"a.tnx"}, "out.png", false, false, false},
+        {{"viewer", "a.tnx", "--screenshot", "out.png"}, {"a.tnx"}, "out.png", false, false, false},
+        {{"viewer", "--screenshot", "--help"}, {}, "--help", false, false, false}, // the option's value, whatever it is
+        {{"viewer", "--", "--screenshot", "x", "--help", "--"}, {"--screenshot", "x", "--help", "--"}, "", false, false, false},
+        {{"viewer", "a.tnx", "--screenshot"}, {"a.tnx"}, "", false, false, true},
+        {{"viewer", "--screenshot", "--version"}, {}, "--version", false, false, false},
+        {{"viewer", "--help"}, {}, "", true, false, false},
+        {{"viewer", "-h", "a.tnx"}, {"a.tnx"}, "", true, false, false},
+        {{"viewer", "--version", "--help"}, {}, "", true, true, false},
+        {{"viewer", "-help", "--Version", "-"}, {"-help", "--Version", "-"}, "", false, false, false},
+        {{"viewer", "caf\xE9.tnx", ""}, {"caf\xE9.tnx", ""}, "", false, false, false}, // bytes as they came
+    };
+    for (const TCase& c : cases) {
+        const TCommandLine parsed = ParseCommandLine(c.Arguments);
+        std::string shown;
+        for (const std::string& argument : c.Arguments)
+            shown += argument + " ";
+        EXPECT_EQ(parsed.Arguments, c.Files) << shown;
+        EXPECT_EQ(parsed.ScreenshotPath, c.Screenshot) << shown;
+        EXPECT_EQ(parsed.Help, c.Help) << shown;
+        EXPECT_EQ(parsed.Version, c.Version) << shown;
+        EXPECT_EQ(!parsed.Error.empty(), c.Error) << shown;
+    }
+    EXPECT_EQ(ParseCommandLine({"viewer", "--screenshot"}).Error, "--screenshot needs the path of the PNG file to write");
+    EXPECT_TRUE(HelpText().starts_with("Usage: TileSetViewer [FILE.tnx]\n"));
+    EXPECT_TRUE(HelpText().ends_with("(default ~/.config/...).\n"));
+    EXPECT_EQ(VersionText(), "TileSetViewer " TNX_TEST_VERSION "\n");
+}
+
+TEST(CoreCommandLine, ToolkitOptionsAreNotArguments)
+{
+    const std::pair<TPaths, TPaths> cases[] = {
+        {{"viewer", "a.tnx"}, {"viewer", "a.tnx"}},
+        {{"viewer", "-platform", "offscreen", "a.tnx"}, {"viewer", "a.tnx"}},
+        {{"viewer", "--style", "fusion", "-reverse", "a.tnx", "b.tnx"}, {"viewer", "a.tnx", "b.tnx"}},
+        {{"viewer", "--", "-style", "x"}, {"viewer", "--", "-style", "x"}},
+        {{"viewer", "-platform"}, {"viewer", "-platform"}}, // no value: not the toolkit's
+        {{"viewer", "-unknown", "a.tnx"}, {"viewer", "-unknown", "a.tnx"}},
+        {{"viewer", "-style=fusion", "a.tnx"}, {"viewer", "a.tnx"}},
+        {{"viewer", "--style=fusion", "-stylesheet=dark.qss", "a.tnx"}, {"viewer", "a.tnx"}},
+        {{"viewer", "-stylish=x", "-platform=x", "a.tnx"}, {"viewer", "-stylish=x", "-platform=x", "a.tnx"}},
+        {{"viewer", "--", "-style=fusion"}, {"viewer", "--", "-style=fusion"}},
+        {{"-reverse", "-name", "x"}, {"-reverse"}}, // the program's name is never an option
+        {{"viewer", "-display", "caf\xE9", "caf\xE9.tnx"}, {"viewer", "caf\xE9.tnx"}},
+        {{"viewer", "---style", "x"}, {"viewer", "---style", "x"}},
+    };
+    for (const auto& [raw, expected] : cases) {
+        std::string shown;
+        for (const std::string& argument : raw)
+            shown += argument + " ";
+        EXPECT_EQ(ArgumentsWithoutToolkitOptions(raw), expected) << shown;
+    }
+}
+
+TEST(CoreCommandLine, WindowsCommandLineSplitsAtBlanksOutsideQuotes)
+{
+    using TArgs = std::vector<std::u16string>;
+    const std::pair<std::u16string, TArgs> cases[] = {
+        {u"", {}},
+        {u"   \t ", {}},
+        {u"viewer.exe", {u"viewer.exe"}},
+        {u"\"C:\\Program Files\\Tarnix\\viewer.exe\" D:\\Sets\\castle.tnx",
+         {u"C:\\Program Files\\Tarnix\\viewer.exe", u"D:\\Sets\\castle.tnx"}},
+        {u"v \"D:\\My Sets\\a b.tnx\"", {u"v", u"D:\\My Sets\\a b.tnx"}},
+        {u"v D:\\My\" \"Sets\\x.tnx", {u"v", u"D:\\My Sets\\x.tnx"}}, // quotes may stand anywhere
+        {u"v \"D:\\Sets\\\" next", {u"v", u"D:\\Sets\\", u"next"}},   // no escape: \" ends the quote
+        {u"v a\\\\\"b c\"", {u"v", u"a\\\\b c"}},
+        {u"v \"unclosed quote", {u"v", u"unclosed quote"}},
+        {u"v \"\" x", {u"v", u"", u"x"}},                     // an empty argument
+        {u"v\x01" u"a\x1F" u"b\x20" u"c\x21" u"d", {u"v", u"a", u"b", u"c!d"}}, // U+0001 to U+0020 separate
+        {u"v \u00A0a \u3000b", {u"v", u"\u00A0a", u"\u3000b"}}, // other blanks do not
+        {u"v \"a\x01" u"b\"", {u"v", u"a\x01" u"b"}},
+        {std::u16string(u"v a\0b c", 7), {u"v", u"a"}},        // the line ends at U+0000
+        {u"v Ch\u00E2teau.tnx \xD83C\xDFAE.tnx", {u"v", u"Ch\u00E2teau.tnx", u"\xD83C\xDFAE.tnx"}},
+    };
+    for (const auto& [line, expected] : cases)
+        EXPECT_EQ(SplitWindowsCommandLine(line), expected) << std::string(line.begin(), line.end());
+}
+
+// ---- Hand-off ------------------------------------------------------------------------------
+
+TEST(CoreHandOff, AnExistingFileIsTakenExactlyElseTheTextIsTrimmed)
+{
+    struct TCase {
+        std::u16string Received;
+        bool Exists;
+        std::u16string Expected;
+    };
+    const TCase cases[] = {
+        {u"/sets/castle.tnx", true, u"/sets/castle.tnx"},
+        {u"/sets/castle.tnx", false, u"/sets/castle.tnx"},     // gone by now: trimmed, which keeps it
+        {u"/sets/castle.tnx.old", true, u"/sets/castle.tnx.old"}, // a real file whose name runs past a suffix
+        {u"/sets/castle.tnx\x01junk", false, u"/sets/castle.tnx"},
+        {u"/sets/castle.tnxjunk", false, u"/sets/castle.tnx"},
+        {u"/sets/castle.tnxjunk", true, u"/sets/castle.tnxjunk"},
+        {u"/sets/castle", false, u""},
+        {u"", false, u""},
+    };
+    for (const TCase& c : cases) {
+        std::vector<std::u16string> asked;
+        const auto exists = [&](std::u16string_view path) {
+            asked.emplace_back(path);
+            return c.Exists;
+        };
+        EXPECT_EQ(HandOffPath(std::u16string_view(c.Received), exists), c.Expected);
+        // Asked once, about the text exactly as it came.
+        EXPECT_EQ(asked, std::vector<std::u16string>{c.Received});
+    }
+}
+
+TEST(CoreHandOff, ARecordIsReadUpToItsFirstZeroUnit)
+{
+    TCopyDataStruct record = MakeCopyData(std::u16string(u"/sets/a.tnx\0/sets/b.tnx", 23));
+    std::u16string asked;
+    const auto exists = [&](std::u16string_view path) {
+        asked = path;
+        return true;
+    };
+    EXPECT_EQ(HandOffPath(record, exists), u"/sets/a.tnx");
+    EXPECT_EQ(asked, u"/sets/a.tnx");
+    record = MakeCopyData(u"/sets/c.tnx~~");
+    record.cbData = 23; // an odd count: the half unit is not read
+    EXPECT_EQ(HandOffPath(record, [](std::u16string_view) { return false; }), u"/sets/c.tnx");
+}
+
+// ---- Status bar ----------------------------------------------------------------------------
+
+TEST(CoreStatusLayout, TheStatusTextFirstThenTheNoticeThenTheReadout)
+{
+    struct TCase {
+        const char* What;
+        int Room;
+        TStatusWidths Widths;
+        TStatusPlaces Expected; // status, readout, notice
+    };
+    const TCase cases[] = {
+        {"all fit; the status text takes the rest", 1000, {400, 300, 200, 0}, {{0, 500}, {500, 300}, {800, 200}}},
+        {"the readout is cut", 600, {400, 300, 150, 0}, {{0, 400}, {400, 50}, {450, 150}}},
+        {"cut below the least: hidden", 600, {400, 300, 150, 80}, {{0, 450}, {450, 0}, {450, 150}}},
+        {"the notice is cut, the readout hidden", 500, {400, 60, 300, 80}, {{0, 400}, {400, 0}, {400, 100}}},
+        {"a notice cut below the least leaves its room to the readout", 460, {400, 50, 300, 80}, {{0, 410}, {410, 50}, {460, 0}}},
+        {"the status text alone is too wide", 300, {400, 300, 200, 0}, {{0, 300}, {300, 0}, {300, 0}}},
+        {"nothing beside the status text", 700, {400, 0, 0, 0}, {{0, 700}, {700, 0}, {700, 0}}},
+        {"no status text yet", 700, {0, 300, 0, 0}, {{0, 400}, {400, 300}, {700, 0}}},
+        {"no room", -5, {400, 300, 200, 0}, {{0, 0}, {0, 0}, {0, 0}}},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(LayOutStatusBar(c.Room, c.Widths), c.Expected) << c.What;
+
+    // Whatever the widths: the three lie side by side over the whole room, the status text
+    // is cut only by the room, and the others never take more than they need.
+    for (int room : {0, 90, 250, 700})
+        for (int status : {0, 100, 300, 800})
+            for (int readout : {0, 40, 200})
+                for (int notice : {0, 40, 300})
+                    for (int least : {0, 60}) {
+                        const TStatusPlaces p = LayOutStatusBar(room, {status, readout, notice, least});
+                        ASSERT_EQ(p.Status.X, 0);
+                        ASSERT_EQ(p.Readout.X, p.Status.Width);
+                        ASSERT_EQ(p.Notice.X, p.Readout.X + p.Readout.Width);
+                        ASSERT_EQ(p.Notice.X + p.Notice.Width, room);
+                        ASSERT_GE(p.Status.Width, std::min(status, room));
+                        ASSERT_LE(p.Readout.Width, readout);
+                        ASSERT_LE(p.Notice.Width, notice);
+                    }
+}
+
+// One unit a character, as a fixed-width font measures.
+int Characters(std::string_view text)
+{
+    return static_cast<int>(std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<uint8_t>(c) & 0xC0) != 0x80; }));
+}
+
+TEST(CoreStatusLayout, TheFileNameIsElidedInItsMiddleBeforeAnythingElse)
+{
+    const std::string text = "File: abcdefghij.tnx   //   Name: T"; // 35 characters
+    struct TCase {
+        int Width;
+        std::string Expected;
+    };
+    const TCase cases[] = {
+        {100, text},
+        {35, text},
+        {34, "File: abcdef\u2026ij.tnx   //   Name: T"},
+        {25, "File: ab\u2026x   //   Name: T"},
+        {23, "File: a\u2026   //   Name: T"},
+        {22, "File: \u2026   //   Name: T"},
+        {21, "File: \u2026   //   Name:\u2026"}, // then the end is cut
+        {2, "F\u2026"},
+        {1, "\u2026"},
+        {0, ""},
+        {-3, ""},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(FitStatusText(text, c.Width, Characters), c.Expected) << c.Width;
+
+    // Characters are never split, and a longer name is cut as little as fits.
+    const std::string wide = "File: \u00C9t\u00E9\u00C9t\u00E9.tnx   //   N";
+    EXPECT_EQ(FitStatusText(wide, 20, Characters), "File: \u00C9t\u2026nx   //   N");
+    EXPECT_EQ(FitStatusText(wide, 16, Characters), "File: \u2026   //   N");
+    EXPECT_EQ(FitStatusText(wide, 15, Characters), "File: \u2026   //  \u2026");
+    // Without a file name only the end is cut.
+    EXPECT_EQ(FitStatusText("No tileset", 5, Characters), "No t\u2026");
+
+    const std::string real = "File: a_rather_long_tileset_name_from_the_castle_levels.tnx   //   Name: Castle   //   "
+                             "Version: 1.24   //   Tilecount: 4090";
+    const std::string rest = real.substr(real.find("   //   Name"));
+    for (int width = Characters("File: \u2026" + rest); width < Characters(real); ++width) {
+        const std::string fitted = FitStatusText(real, width, Characters);
+        ASSERT_EQ(Characters(fitted), width); // cut no more than it must
+        ASSERT_TRUE(fitted.starts_with("File: ")) << fitted;
+        ASSERT_TRUE(fitted.ends_with(rest)) << fitted;
+    }
+}
+
+} // namespace

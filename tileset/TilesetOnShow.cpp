@@ -1,0 +1,68 @@
+#include "TilesetOnShow.h"
+
+#include "tileset/StatusText.h"
+
+#include <new>
+
+using namespace HackTileset;
+
+std::string TTilesetOnShow::StatusText() const
+{
+    return BuildStatusText(Path, TitleField, MaxTiles, Sheet.Height());
+}
+
+namespace {
+
+// Releases the loaded tileset on every way out of a scope.
+struct TRelease {
+    TRelease() = default;
+    TRelease(const TRelease&) = delete;
+    TRelease& operator=(const TRelease&) = delete;
+    ~TRelease() { ReleaseTileset(); }
+};
+
+TOpenStatus StatusOf(LoadResult result)
+{
+    switch (result) {
+    case CannotOpen:
+        return TOpenStatus::CannotOpen;
+    case NotATileset:
+        return TOpenStatus::NotATileset;
+    default:
+        return TOpenStatus::UnknownVersion;
+    }
+}
+
+} // namespace
+
+TOpenResult OpenTilesetOnShow(const std::string& path, TTilesetOnShow& tileset)
+{
+    const LoadResult loaded = LoadTileset(path);
+    if (loaded != Loaded)
+        return {StatusOf(loaded), LoadFailureText(loaded)}; // the loader has closed the file
+    TRelease release;
+    try {
+        // 1 to 9 tiles leave no full row: found before anything is drawn.
+        const int32_t tiles = GetTileCount();
+        if (tiles > 0 && tiles < TilesetFormat::TilesPerRow)
+            return {TOpenStatus::NothingToShow, PartialRowText(static_cast<size_t>(tiles))};
+        DrawTileset(tileset.Sheet, tileset.Indices);
+    } catch (const EDrawingError&) {
+        return {TOpenStatus::NothingToShow, PartialRowText(TileAddresses.size())};
+    } catch (const ETilesetError& e) {
+        return {TOpenStatus::BadTileCount, e.what()};
+    } catch (const std::bad_alloc&) {
+        return {TOpenStatus::OutOfMemory, "Not enough memory to show this tileset"};
+    } catch (const std::exception& e) {
+        return {TOpenStatus::Failed, e.what()};
+    }
+    tileset.Path = path;
+    tileset.Palette = HackTileset::Palette;
+    tileset.TileAddresses = HackTileset::TileAddresses;
+    tileset.TitleField = TilesetTitle;
+    tileset.MaxTiles = HackTileset::MaxTiles;
+    tileset.Damaged = TilesetDamaged();
+    if (tileset.Damaged)
+        return {TOpenStatus::Damaged, MessageDamaged};
+    return {};
+}

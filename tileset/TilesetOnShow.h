@@ -1,0 +1,56 @@
+#pragma once
+
+// The tileset on show as one value: everything a front-end shows of a file and reads again
+// later (reload, export, copy, the palette, the readout, the status line), made by one call
+// that loads, draws and releases. A front-end swaps a new value in only when the open
+// succeeded, so a failure leaves the one on show untouched by construction.
+
+#include "platform/TBitmap32.h"
+#include "tileset/HackTileset.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct TTilesetOnShow {
+    std::string Path;       // as it was opened (the system's bytes)
+    TBitmap32 Sheet;        // ten tiles a row, full rows only
+    HackTileset::TIndexSheet Indices; // the palette index behind every sheet pixel
+    std::array<HackTileset::TPaletteEntry, TilesetFormat::PaletteEntries> Palette{};
+    std::vector<int32_t> TileAddresses; // every tile of the file, shown or not
+    std::string TitleField; // the 32 bytes as stored
+    int32_t MaxTiles = 0;
+    bool Damaged = false;   // a section could not be unpacked: shown as far as it reads
+
+    int StoredTiles() const { return static_cast<int>(TileAddresses.size()); }
+    // Ten for every full row of the sheet.
+    int ShownTiles() const { return Sheet.Height() / TilesetFormat::TileSide * TilesetFormat::TilesPerRow; }
+    const char* Version() const { return TilesetFormat::VersionLabel(MaxTiles); }
+    // The designed status line: file name, title, version and the count of tiles shown.
+    std::string StatusText() const;
+};
+
+// How an open ended. Every status but Opened and Damaged leaves the value given unset.
+enum class TOpenStatus {
+    Opened,
+    Damaged,        // opened and drawn as far as it reads; MessageDamaged says why
+    CannotOpen,     // "Error with reading the File"
+    NotATileset,    // "Not detected a TileSet"
+    UnknownVersion, // "Unknown TileSetVersion"
+    NothingToShow,  // 1 to 9 tiles: no full row
+    BadTileCount,   // a count no tileset can have
+    OutOfMemory,
+    Failed,         // anything else; Message says what
+};
+
+struct TOpenResult {
+    TOpenStatus Status = TOpenStatus::Opened;
+    std::string Message; // what the user is told; empty when Opened
+    bool Shown() const { return Status == TOpenStatus::Opened || Status == TOpenStatus::Damaged; }
+};
+
+// Loads the tileset at path, draws its sheet and index sheet into tileset and releases the
+// loader again on every path. On a result that is not Shown(), tileset may hold part of a
+// drawing and is to be thrown away.
+TOpenResult OpenTilesetOnShow(const std::string& path, TTilesetOnShow& tileset);
