@@ -2,8 +2,9 @@
 # The Windows programs under wine write the same bytes as the Linux ones: a table of
 # tilesets made by the Linux sample tool (and, equal to them, by the Windows one), each
 # exported by both exporters in every mode: palette and RGB sheets, to a file and to
-# standard output, one PNG per tile, a name derived from a name with non-ASCII characters,
-# an existing PNG replaced; and the same exit status for the files that cannot be shown.
+# standard output, from standard input, one PNG per tile, a name derived from a name with
+# non-ASCII characters, an existing PNG replaced; and the same exit status for the files that
+# cannot be shown.
 #
 # usage: check_windows_export.sh LINUX_BUILD WINDOWS_BUILD
 set -eu
@@ -76,6 +77,14 @@ for set in ten old full largest cut; do
     cmp -s "$work/linux/$out" "$work/linux/$out.stdout" || fail "$out: standard output differs from the file"
   done
 done
+
+# A tileset on standard input.
+for side in linux windows; do
+  run "$side" tileset-export - stdin.png < "$work/linux/old.tnx" >/dev/null 2>&1
+  [ "$status" = 0 ] || fail "standard input: status $status on $side"
+done
+same stdin.png
+cmp -s "$work/linux/stdin.png" "$work/linux/old-palette.png" || fail "standard input: not the file's sheet"
 
 # One PNG per tile, in both formats.
 for format in palette rgb; do
