@@ -220,17 +220,16 @@ void TViewerActions::Notice(const QString& text)
     FWindow.Status().SetNotice(text);
 }
 
-std::string TViewerActions::ExportSheet(const TTilesetOnShow* tileset, const QString& path)
+TilesetExport::TWriteResult TViewerActions::ExportSheet(const TTilesetOnShow* tileset, const QString& path)
 {
     // The palette indices the drawing kept beside the sheet, with its palette.
     if (!tileset || tileset->Indices.Height() == 0)
-        return "There is no sheet to export";
+        return {TilesetExport::TWriteStatus::NothingToWrite, "There is no sheet to export"};
     return TilesetExport::WriteIndexedPng(TilesetExport::IndexedImageOf(tileset->Indices, tileset->Palette),
-                                          NativeFromPath(path.toStdU16String()))
-        .Message;
+                                          NativeFromPath(path.toStdU16String()));
 }
 
-std::string TViewerActions::ExportSheet(const QString& path) const
+TilesetExport::TWriteResult TViewerActions::ExportSheet(const QString& path) const
 {
     return ExportSheet(FWindow.OnShow().get(), path);
 }
@@ -252,9 +251,9 @@ void TViewerActions::ExportClick()
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     const QString path = dialog.selectedFiles().constFirst();
-    const std::string error = ExportSheet(tileset.get(), path);
-    if (!error.empty()) {
-        ShowErrorReport(QString::fromStdString(error), FWindow.Widget());
+    const TilesetExport::TWriteResult written = ExportSheet(tileset.get(), path);
+    if (!written.Ok()) {
+        ShowErrorReport(QString::fromStdString(written.Message), FWindow.Widget());
         return;
     }
     Notice(tr("Sheet exported to %1").arg(path));

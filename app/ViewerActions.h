@@ -7,6 +7,7 @@
 // the window's one open.
 
 #include "app/FileFollower.h"
+#include "exporter/PngSheet.h"
 #include "tileset/TilesetOnShow.h"
 
 #include <QObject>
@@ -56,10 +57,10 @@ public:
     void Step(int step);
     // Opens a recent file; one that no longer exists is dropped from the list first.
     void OpenRecent(const QString& path);
-    // Writes the sheet of tileset as a palette PNG at path; "" on success, else why not.
-    static std::string ExportSheet(const TTilesetOnShow* tileset, const QString& path);
+    // Writes the sheet of tileset as a palette PNG at path, whole or not at all.
+    static TilesetExport::TWriteResult ExportSheet(const TTilesetOnShow* tileset, const QString& path);
     // Writes the sheet on show.
-    std::string ExportSheet(const QString& path) const;
+    TilesetExport::TWriteResult ExportSheet(const QString& path) const;
     // The picture Copy puts on the clipboard: the selected tile, or the whole sheet.
     QImage CopyImage() const;
 

@@ -266,7 +266,7 @@ TEST_F(Trust, ExportWritesWhatWasOnShowWhenChosen)
     const std::shared_ptr<const TTilesetOnShow> shownA = form->OnShow();
     const QString png = QString::fromStdString(FDir.File("out.png"));
     const QString reference = QString::fromStdString(FDir.File("reference.png"));
-    ASSERT_EQ(TViewerActions::ExportSheet(shownA.get(), reference), "");
+    ASSERT_TRUE(TViewerActions::ExportSheet(shownA.get(), reference).Ok());
     RunWatchingDialogs([&] { form->Actions->Export1->trigger(); }, {}, [&](QDialog* dialog) {
         form->OpenLevel(b); // as a hand-off does, from inside the dialog's loop
         auto* files = qobject_cast<QFileDialog*>(dialog);

@@ -388,7 +388,7 @@ TEST_F(ViewerActions, ExportAndCopyGiveTheSheet)
     ASSERT_EQ(tile.size(), QSize(32, 32));
     EXPECT_EQ(tile.pixel(5, 7), form->Image1->grab(QRect(3 * 32 + 5, 2 * 32 + 7, 1, 1)).toImage().pixel(0, 0) | 0xFF000000u);
 
-    EXPECT_NE(form->Actions->ExportSheet(QString::fromStdString(FDir.File("no/folder/x.png"))), "");
+    EXPECT_FALSE(form->Actions->ExportSheet(QString::fromStdString(FDir.File("no/folder/x.png"))).Ok());
 }
 
 } // namespace
