@@ -2,7 +2,7 @@
 # The Windows viewer under wine on an X display of its own (Xvfb): a second start hands its
 # file to the first one's window and ends with 0, leaving one window; the five placement
 # values are in the registry after the close and place the window on the next start; a
-# junk value is healed; the sheet painted equals the exporter's RGB PNG as far as the pane
+# junk value is healed; Reload shows a changed file; the sheet painted equals the exporter's RGB PNG as far as the pane
 # shows it.
 #
 # usage: check_windows_viewer.sh VIEWER PROBE SAMPLE EXPORTER BUILD_FOLDER
@@ -55,7 +55,7 @@ fail() {
 }
 # probe COMMAND: the probe's answer in $answer (through a file, never a pipe).
 probe() {
-  wine "$probe" "$1" >"$work/answer" 2>/dev/null </dev/null || true
+  wine "$probe" "$@" >"$work/answer" 2>/dev/null </dev/null || true
   answer=$(tr -d '\r' <"$work/answer")
 }
 status_names() {
@@ -113,6 +113,15 @@ status_names "Château.tnx" || fail "the hand-off did not open Château.tnx (sta
 echo "after the hand-off: $answer"
 probe count
 [ "$answer" = 1 ] || fail "$answer viewer windows instead of one"
+# F5 (Reload, command 102) shows the file as it is now.
+(cd "$work" && wine "$sample" "Château.tnx" --tiles 60 >/dev/null 2>&1 </dev/null)
+probe command 102 >/dev/null
+reloaded() {
+  probe status
+  case $answer in *"Tilecount: 60") return 0 ;; esac
+  return 1
+}
+wait_for 30 reloaded || fail "Reload did not show the file's new content (status: $answer)"
 # A second start without a file changes nothing.
 (cd "$work" && timeout 60 wine "$viewer" >/dev/null 2>&1 </dev/null) || fail "a second start without a file ended with $?"
 status_names "Château.tnx" || fail "a start without a file changed the sheet on show"

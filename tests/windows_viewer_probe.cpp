@@ -4,6 +4,7 @@
 //   windows_viewer_probe status     the text of the status line's first panel
 //   windows_viewer_probe placement  left top width height state of the normal rectangle
 //   windows_viewer_probe close      asks the window to close
+//   windows_viewer_probe command N  chooses the menu command of identifier N
 //   windows_viewer_probe sheet PNG   compares the pane's pixels with the RGB PNG the
 //                                    exporter wrote of the same tileset, as far as the pane
 //                                    shows it; prints "equal N" (N rows) or the first mismatch
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <vector>
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -148,6 +150,8 @@ int main(int argc, char** argv)
         std::printf("%ld %ld %ld %ld %d\n", r.left, r.top, r.right - r.left, r.bottom - r.top, state);
     } else if (command == "sheet" && argc > 2) {
         return CompareSheet(window, argv[2]);
+    } else if (command == "command" && argc > 2) {
+        ::PostMessageW(window, WM_COMMAND, static_cast<WPARAM>(std::atoi(argv[2])), 0);
     } else if (command == "close") {
         ::PostMessageW(window, WM_CLOSE, 0, 0);
     } else {

@@ -46,6 +46,7 @@ constexpr int MaxZoom = 8;
 // How long a second start waits for the first one's window to appear.
 constexpr DWORD HandOffWaitMs = 10000;
 
+// The menu commands; the window test chooses Reload by its number.
 enum : UINT {
     IdOpen = 100,
     IdExport,
