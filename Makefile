@@ -3,6 +3,7 @@ BUILD      ?= build
 BUILD_ASAN ?= build-asan
 BUILD_FUZZ ?= build-fuzz
 BUILD_TSAN ?= build-tsan
+BUILD_WINDOWS ?= build-windows
 # make fuzz: seconds per target, and where the corpora grow (ignored by git).
 FUZZ_SECONDS       ?= 60
 FUZZ_OUT           ?= fuzz-out
@@ -23,9 +24,15 @@ TEST_PACKAGES := libgtest-dev libgmock-dev libbenchmark-dev \
                  clang libclang-rt-14-dev xvfb openbox xdotool groff-base man-db $(DEB_PACKAGES)
 PACKAGES      := $(RUN_PACKAGES) $(TEST_PACKAGES)
 
+# The Windows edition besides: the mingw-w64 cross compiler (its -posix thread variant), zlib
+# built for it, GoogleTest's sources, wine to run the programs and tests, dpkg-dev to unpack
+# the Debian sources of libpng and libdeflate, zip for the package.
+WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
+            mingw-w64-x86-64-dev libz-mingw-w64-dev googletest wine wine64 dpkg-dev zip xvfb xauth
+
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 
-.PHONY: deps deps-run deps-deb configure configure-run build build-run deb test test-asan test-tsan fuzz-build fuzz fuzz-smoke bench sample run install uninstall clean
+.PHONY: deps deps-run deps-deb deps-windows windows windows-configure test-windows configure configure-run build build-run deb test test-asan test-tsan fuzz-build fuzz fuzz-smoke bench sample run install uninstall clean
 
 # Asks dpkg which of the packages $(1) are missing and installs only those, so a second
 # run costs nothing.
@@ -46,6 +53,8 @@ deps-run:
 	$(call install_missing,$(RUN_PACKAGES))
 deps-deb:
 	$(call install_missing,$(RUN_PACKAGES) $(DEB_PACKAGES))
+deps-windows:
+	$(call install_missing,$(WINDOWS_PACKAGES))
 
 # Everything: the viewer, the tools, the tests and the benchmarks.
 configure: deps
@@ -102,6 +111,34 @@ test: build
 	$(MAKE) --no-print-directory test-asan
 	$(MAKE) --no-print-directory test-tsan
 	$(MAKE) --no-print-directory fuzz-smoke
+	$(MAKE) --no-print-directory test-windows
+
+# The Windows edition, cross-built with mingw-w64: libdeflate and libpng from Debian's source
+# packages and GoogleTest from Debian's googletest sources, built once into
+# $(BUILD_WINDOWS)/third-party, then the programs, statically linked.
+WINDOWS_TOOLCHAIN := $(CURDIR)/cmake/mingw-w64-x86_64.cmake
+WINDOWS_PREFIX    := $(abspath $(BUILD_WINDOWS))/third-party/prefix
+windows-configure: deps-windows
+	@sh cmake/windows-libraries.sh $(BUILD_WINDOWS)/third-party $(WINDOWS_PREFIX) $(WINDOWS_TOOLCHAIN)
+	@cmake -S . -B $(BUILD_WINDOWS) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=$(WINDOWS_TOOLCHAIN) \
+	  -DTNX_WINDOWS_PREFIX=$(WINDOWS_PREFIX) -DTNX_LINUX_BUILD=$(abspath $(BUILD)) >/dev/null
+
+# make windows: the programs and README-Windows.txt in one folder, packed as
+# $(BUILD_WINDOWS)/TarnixTileSetViewer-windows.zip.
+windows: windows-configure
+	cmake --build $(BUILD_WINDOWS) -j $(JOBS) --target tileset-export tileset-sample TileSetViewer
+	@sh cmake/windows-package.sh $(BUILD_WINDOWS) $(CURDIR)
+
+# The tests built as Windows programs and run under wine, in a wine prefix inside the build
+# folder, and the Windows exporter's output compared byte for byte with the Linux one's.
+# wine's first start leaves services behind that hold its output open: they are started
+# here with all output to /dev/null, never inside a pipe.
+test-windows: build windows
+	cmake --build $(BUILD_WINDOWS) -j $(JOBS)
+	@export WINEPREFIX=$(abspath $(BUILD_WINDOWS))/wine WINEDEBUG=-all; \
+	wineserver -p >/dev/null 2>&1; wine cmd /c exit >/dev/null 2>&1 </dev/null; \
+	cd $(BUILD_WINDOWS) && ctest --output-on-failure -j $(JOBS); status=$$?; \
+	wineserver -k >/dev/null 2>&1; exit $$status
 
 # The speed benchmarks on the optimised build: the open and the exporter (tnx_bench), then
 # the paint of the viewer's pane (tnx_bench_paint; PAINT_ARGS for its own flags), then the
@@ -169,4 +206,4 @@ uninstall:
 	@if [ -z "$(DESTDIR)" ]; then desktop/refresh-caches.sh "$(INSTROOT)/share"; fi
 
 clean:
-	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ)
+	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ) $(BUILD_TSAN) $(BUILD_WINDOWS)

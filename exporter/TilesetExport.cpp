@@ -4,6 +4,7 @@
 #include "PngSheet.h"
 #include "platform/FileCommit.h"
 #include "platform/InputFile.h"
+#include "platform/Utf8Path.h"
 #include "tileset/Hack.h"
 #include "tileset/HackTileset.h"
 #include "tileset/StatusText.h"
@@ -96,7 +97,7 @@ TResult WriteFailure(const TWriteResult& written)
 bool IsSameFile(const std::string& a, const std::string& b)
 {
     std::error_code ignored; // false when either does not exist
-    return std::filesystem::equivalent(a, b, ignored);
+    return std::filesystem::equivalent(Utf8Path(a), Utf8Path(b), ignored);
 }
 
 // Whether argument ends in suffix, ignoring the case of ASCII letters.
@@ -132,10 +133,10 @@ TResult Decode(TStep step)
 // NAME.png beside the input, or in folder when one is given.
 std::string OutputFor(const std::string& input, const std::string& folder)
 {
-    const std::filesystem::path in(input);
+    const std::filesystem::path in = Utf8Path(input);
     std::filesystem::path name = in.filename();
     name.replace_extension(".png");
-    return (folder.empty() ? in.parent_path() / name : std::filesystem::path(folder) / name).string();
+    return PathUtf8(folder.empty() ? in.parent_path() / name : Utf8Path(folder) / name);
 }
 
 } // namespace
@@ -207,8 +208,8 @@ std::vector<std::string> OtherTiles(const std::string& folder, size_t count)
     const size_t digits = TileFileName(0, count).size() - std::string("tile_.png").size();
     std::vector<std::string> others;
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-        const std::string name = entry.path().filename().string();
+    for (const auto& entry : std::filesystem::directory_iterator(Utf8Path(folder), error)) {
+        const std::string name = PathUtf8(entry.path().filename());
         if (!name.starts_with("tile_") || !name.ends_with(".png"))
             continue;
         const std::string number = name.substr(5, name.size() - 9);
@@ -249,7 +250,7 @@ TResult ExportTiles(const std::string& input, const std::string& folder, TFormat
     const size_t count = TileAddresses.size();
     if (count == 0)
         return Failure(TStatus::NothingToWrite, MessageNothingToWrite);
-    const std::filesystem::path into(folder);
+    const std::filesystem::path into = Utf8Path(folder);
     if (const std::vector<std::string> others = OtherTiles(folder, count); !others.empty())
         return Failure(TStatus::WriteFailed,
                        "Cannot write into " + folder + ": it holds " + TileCount(others.size()) +
@@ -264,7 +265,7 @@ TResult ExportTiles(const std::string& input, const std::string& folder, TFormat
     rgb.SetSize(TileSide, TileSide);
     for (size_t i = 0; i < count; ++i) {
         const std::string name = TileFileName(i, count);
-        const std::string path = (into / name).string();
+        const std::string path = PathUtf8(into / name);
         std::FILE* file = batch.Add(name);
         if (!file)
             return Failure(TStatus::WriteFailed, "Cannot write " + path + ": " + batch.Error() + "; no tile was written");
@@ -292,7 +293,7 @@ TResult ExportTiles(const std::string& input, const std::string& folder, TFormat
                                        : TileRange(TileFileName(0, count), TileFileName(moved - 1, count)) +
                                              " were written, the other " + std::to_string(count - moved) + " were not"));
     }
-    return {TStatus::Ok, (into / TileFileName(0, count)).string() + " ... " + TileFileName(count - 1, count) + ": " +
+    return {TStatus::Ok, PathUtf8(into / TileFileName(0, count)) + " ... " + TileFileName(count - 1, count) + ": " +
                              TileCount(count),
             "", true};
 }
@@ -443,9 +444,9 @@ TOptions ParseArguments(const std::vector<std::string>& arguments)
         if (input == StandardInput)
             return unnamed();
         const TJob job{input, OutputFor(input, folder.value_or(""))};
-        const auto normal = std::filesystem::path(job.Output).lexically_normal();
+        const auto normal = Utf8Path(job.Output).lexically_normal();
         for (const TJob& earlier : options.Jobs)
-            if (std::filesystem::path(earlier.Output).lexically_normal() == normal)
+            if (Utf8Path(earlier.Output).lexically_normal() == normal)
                 return usage(earlier.Input + " and " + input + " would both be written to " + job.Output);
         options.Jobs.push_back(job);
     }

@@ -1,5 +1,7 @@
 #include "LargeMemory.h"
 
+#include <cstdlib>
+
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
@@ -18,6 +20,19 @@ void AdviseHugePages(void* p, size_t bytes) noexcept
 #else
     (void)p;
     (void)bytes;
+#endif
+}
+
+void* AllocateBlock(size_t bytes) noexcept
+{
+#ifdef _WIN32
+    return std::malloc(bytes);
+#else
+    void* block = nullptr;
+    if (posix_memalign(&block, HugePageSize, bytes) != 0)
+        return nullptr;
+    AdviseHugePages(block, bytes);
+    return block;
 #endif
 }
 

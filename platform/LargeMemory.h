@@ -38,6 +38,11 @@ constexpr bool Keeps(size_t capacity, size_t needed)
 // them; does nothing elsewhere.
 void AdviseHugePages(void* p, size_t bytes) noexcept;
 
+// A block of bytes (BlockSize of them) placed as above, released with std::free; null when
+// memory runs out. Windows gives huge pages only to a privilege users lack, so there it is a
+// plain block.
+void* AllocateBlock(size_t bytes) noexcept;
+
 } // namespace LargeMemory
 
 // An allocator for std::vector that gives large blocks as above, through operator new.

@@ -1,8 +1,13 @@
 #include "NativePath.h"
 
 #include <cstdint>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -107,12 +112,31 @@ std::string NativeFromPath(std::u16string_view path)
 
 bool IsExistingFile(std::u16string_view path)
 {
+#ifdef _WIN32
+    // Windows keeps names in UTF-16 already: the path goes to the wide call as it is.
+    const std::wstring wide(path.begin(), path.end());
+    const DWORD attributes = path.empty() ? INVALID_FILE_ATTRIBUTES : ::GetFileAttributesW(wide.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+#else
     struct stat st {};
     return !path.empty() && ::stat(NativeFromPath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+#endif
 }
 
 std::u16string AbsolutePath(std::u16string_view path)
 {
+#ifdef _WIN32
+    // The system's own rule: drive-relative names (D:castle.tnx) and \\?\ names included.
+    if (path.empty())
+        return std::u16string(path);
+    const std::wstring wide(path.begin(), path.end());
+    const DWORD size = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    std::wstring full(size, L'\0');
+    const DWORD length = size ? ::GetFullPathNameW(wide.c_str(), size, full.data(), nullptr) : 0;
+    if (length == 0 || length >= size)
+        return std::u16string(path);
+    return std::u16string(full.begin(), full.begin() + length);
+#else
     if (path.empty() || path.front() == u'/')
         return std::u16string(path);
     std::string folder(4096, '\0');
@@ -123,4 +147,5 @@ std::u16string AbsolutePath(std::u16string_view path)
     if (joined.empty() || joined.back() != u'/')
         joined += u'/';
     return joined + std::u16string(path);
+#endif
 }

@@ -17,10 +17,9 @@ void TByteBlock::Reallocate(size_t capacity)
         // A large block is made anew on huge pages and the old room copied over whole, since
         // a producer may have written past Size().
         const size_t block = LargeMemory::BlockSize(capacity);
-        void* fresh = nullptr;
-        if (posix_memalign(&fresh, LargeMemory::HugePageSize, block) != 0)
+        void* fresh = LargeMemory::AllocateBlock(block);
+        if (!fresh)
             throw std::bad_alloc();
-        LargeMemory::AdviseHugePages(fresh, block);
         if (FCapacity > 0)
             std::memcpy(fresh, FData.get(), FCapacity);
         FData.reset(static_cast<uint8_t*>(fresh));

@@ -2,6 +2,7 @@
 
 #include "TStream.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -24,8 +25,8 @@ protected:
     int64_t ReadAt(int64_t position, void* buffer, int64_t count) override;
 
 private:
-    TFileStream(int handle, int64_t size) : FHandle(handle), FSize(size) {}
+    TFileStream(intptr_t handle, int64_t size) : FHandle(handle), FSize(size) {}
 
-    int FHandle;
+    intptr_t FHandle; // a descriptor on POSIX, a HANDLE on Windows
     int64_t FSize;
 };

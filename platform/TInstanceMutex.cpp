@@ -1,5 +1,40 @@
 #include "TInstanceMutex.h"
 
+#ifdef _WIN32
+#include "WidePath.h"
+
+#include <windows.h>
+
+std::unique_ptr<TInstanceMutex> TInstanceMutex::Create(const std::string&, const std::string& name,
+                                                       TOutcome& outcome)
+{
+    outcome = TOutcome::Failed;
+    // Asked for with initial ownership: the creator owns it at once, an opener does not.
+    HANDLE handle = ::CreateMutexW(nullptr, TRUE, WidePath(name).c_str());
+    if (!handle)
+        return nullptr;
+    outcome = ::GetLastError() == ERROR_ALREADY_EXISTS ? TOutcome::AlreadyExists : TOutcome::Created;
+    return std::unique_ptr<TInstanceMutex>(new TInstanceMutex(reinterpret_cast<intptr_t>(handle)));
+}
+
+bool TInstanceMutex::TryOwn()
+{
+    // An owner that ended without releasing it leaves the mutex abandoned, and the wait owns it.
+    const DWORD rc = ::WaitForSingleObject(reinterpret_cast<HANDLE>(FHandle), 0);
+    return rc == WAIT_OBJECT_0 || rc == WAIT_ABANDONED;
+}
+
+TInstanceMutex::~TInstanceMutex()
+{
+    // Ownership belongs to the thread, not to the handle: closing alone would leave it owned
+    // for as long as this thread lives. Releasing fails harmlessly when this thread does not own it.
+    while (::ReleaseMutex(reinterpret_cast<HANDLE>(FHandle))) {
+    }
+    ::CloseHandle(reinterpret_cast<HANDLE>(FHandle));
+}
+
+#else
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -34,12 +69,14 @@ bool TInstanceMutex::TryOwn()
 {
     int rc;
     do {
-        rc = ::flock(FHandle, LOCK_EX | LOCK_NB);
+        rc = ::flock(static_cast<int>(FHandle), LOCK_EX | LOCK_NB);
     } while (rc != 0 && errno == EINTR);
     return rc == 0;
 }
 
 TInstanceMutex::~TInstanceMutex()
 {
-    ::close(FHandle);
+    ::close(static_cast<int>(FHandle));
 }
+
+#endif

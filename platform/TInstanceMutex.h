@@ -2,8 +2,10 @@
 
 // A named mutex local to one user: the first process to create it owns it for its whole
 // life; the kernel drops it when that process ends in any way, so a crash never blocks the
-// next start.
+// next start. On Windows it is the system's named mutex (CreateMutexW) in the session's
+// namespace, and the folder plays no part.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -26,6 +28,6 @@ public:
     TInstanceMutex& operator=(const TInstanceMutex&) = delete;
 
 private:
-    explicit TInstanceMutex(int handle) : FHandle(handle) {}
-    int FHandle;
+    explicit TInstanceMutex(intptr_t handle) : FHandle(handle) {}
+    intptr_t FHandle; // a locked file's descriptor on POSIX, the mutex's HANDLE on Windows
 };

@@ -41,8 +41,14 @@ void* operator new(size_t size, std::align_val_t alignment)
     if (TestAllocation::ShouldFail(size))
         throw std::bad_alloc();
     const auto align = static_cast<size_t>(alignment);
+#ifdef _WIN32
+    // The Windows C library has no aligned_alloc; its aligned blocks have a free of their own.
+    if (void* p = _aligned_malloc(size == 0 ? 1 : size, align))
+        return p;
+#else
     if (void* p = std::aligned_alloc(align, (size + align - 1) / align * align + (size == 0 ? align : 0)))
         return p;
+#endif
     throw std::bad_alloc();
 }
 void* operator new[](size_t size, std::align_val_t alignment) { return ::operator new(size, alignment); }
@@ -50,7 +56,11 @@ void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, size_t) noexcept { std::free(p); }
 void operator delete[](void* p, size_t) noexcept { std::free(p); }
+#ifdef _WIN32
+void operator delete(void* p, std::align_val_t) noexcept { _aligned_free(p); }
+#else
 void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t, std::align_val_t) noexcept { std::free(p); }
+#endif
+void operator delete[](void* p, std::align_val_t alignment) noexcept { ::operator delete(p, alignment); }
+void operator delete(void* p, size_t, std::align_val_t alignment) noexcept { ::operator delete(p, alignment); }
+void operator delete[](void* p, size_t, std::align_val_t alignment) noexcept { ::operator delete(p, alignment); }

@@ -15,7 +15,9 @@
 #include <filesystem>
 #include <string>
 
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 // Bytes 0, 1, 2, … wrapping at 256: every position tells which byte it is.
 inline TilesetWriter::Bytes Ramp(size_t size, uint8_t start = 0)
@@ -26,6 +28,7 @@ inline TilesetWriter::Bytes Ramp(size_t size, uint8_t start = 0)
     return bytes;
 }
 
+#ifndef _WIN32
 // While it lives, no file of this process may grow past limit bytes, as on a full disk: a
 // write past it fails (the signal that would end the process is ignored).
 class TDiskFull {
@@ -49,6 +52,7 @@ private:
     rlimit FPrevious{};
     void (*FSignal)(int) = nullptr;
 };
+#endif
 
 // One section of a data file laid out by the tests themselves, to show that the section
 // reader takes every position from its caller: the bytes stored and the two sizes recorded.

@@ -328,6 +328,9 @@ protected:
     TTempDir Folder;
 };
 
+// Symbolic links and a name that is not UTF-8 are POSIX's: Linux only (the Windows viewer
+// has no folder steps yet).
+#ifndef _WIN32
 TEST_F(CoreFolder, StepsThroughTheTilesetsInNaturalOrderWrapping)
 {
     for (const char* name : {"set10.tnx", "set2.TNX", "set1.tnx", "caf\xE9.tnx", ".hidden.tnx", "notes.txt", "settnx"})
@@ -357,6 +360,7 @@ TEST_F(CoreFolder, StepsThroughTheTilesetsInNaturalOrderWrapping)
     for (const TCase& c : cases)
         EXPECT_EQ(Step(c.From, c.Step), c.Expected) << c.From << " " << c.Step;
 }
+#endif
 
 TEST_F(CoreFolder, NoOtherTilesetGivesNothing)
 {

@@ -3,17 +3,20 @@
 #include "tileset/Hack.h"
 #include "tileset/HackTileset.h"
 #include "exporter/TilesetExport.h"
+#include "platform/Utf8Path.h"
 
 #include "AllocationFailure.h"
 #include "exporter/PngSheet.h"
 
-#include <fcntl.h>
 #include <png.h>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <chrono>
@@ -363,6 +366,8 @@ TEST_F(Exporter, AFailedExportKeepsTheOldOutput)
     EXPECT_EQ(FilesIn(FDir.Path()), (std::set<std::string>{"five.tnx", "out.png", "set.tnx"}));
 }
 
+// A full disk (a file size limit) and POSIX permissions: Linux only.
+#ifndef _WIN32
 TEST_F(Exporter, AWriteThatFailsHalfwayLeavesNoPartialFile)
 {
     const std::string input = Write("set.tnx", TilesetWriter::MakeTileset(Content(400)));
@@ -409,6 +414,7 @@ TEST_F(Exporter, OutputsKeepTheirPermissionsAndMayHaveTheLongestNames)
     ::umask(previousMask);
     EXPECT_EQ(FilesIn(FDir.Path()).size(), 4u) << "no temporary file is left";
 }
+#endif
 
 TEST_F(Exporter, InfoDescribesTheHeaderAndWritesNothing)
 {
@@ -500,20 +506,24 @@ TEST(ExporterArguments, Table)
         bool error;
         TFormat format = TFormat::Palette;
     };
+    // A derived name joins its folder with the system's separator (a backslash on Windows).
+    const auto In = [](const std::string& folder, const std::string& name) {
+        return PathUtf8(Utf8Path(folder) / name);
+    };
     const Case cases[] = {
         {{"a.tnx", "b.png"}, TMode::Export, {{"a.tnx", "b.png"}}, false},
         {{"dir/a.tnx", "out/B.PNG"}, TMode::Export, {{"dir/a.tnx", "out/B.PNG"}}, false},
         {{"a.tnx", "b.tnx"}, TMode::Export, {{"a.tnx", "a.png"}, {"b.tnx", "b.png"}}, false},
         {{"a.tnx"}, TMode::Export, {{"a.tnx", "a.png"}}, false},
         {{"sets/a.tnx", "b", "c.tnx"}, TMode::Export,
-         {{"sets/a.tnx", "sets/a.png"}, {"b", "b.png"}, {"c.tnx", "c.png"}}, false},
+         {{"sets/a.tnx", In("sets", "a.png")}, {"b", "b.png"}, {"c.tnx", "c.png"}}, false},
         // Three arguments: the .png is an input like the others.
         {{"a.tnx", "b.png", "c.tnx"}, TMode::Export,
          {{"a.tnx", "a.png"}, {"b.png", "b.png"}, {"c.tnx", "c.png"}}, false},
         {{"--output-dir", "out", "x/a.tnx", "b.tnx"}, TMode::Export,
-         {{"x/a.tnx", "out/a.png"}, {"b.tnx", "out/b.png"}}, false},
+         {{"x/a.tnx", In("out", "a.png")}, {"b.tnx", In("out", "b.png")}}, false},
         {{"--output-dir=out", "a.tnx", "b.png"}, TMode::Export,
-         {{"a.tnx", "out/a.png"}, {"b.png", "out/b.png"}}, false},
+         {{"a.tnx", In("out", "a.png")}, {"b.png", In("out", "b.png")}}, false},
         {{"--info", "a.tnx", "b.png"}, TMode::Info, {{"a.tnx", ""}, {"b.png", ""}}, false},
         {{"a.tnx", "--info"}, TMode::Info, {{"a.tnx", ""}}, false},
         {{"--", "-odd.tnx", "--info.tnx"}, TMode::Export, {{"-odd.tnx", "-odd.png"}, {"--info.tnx", "--info.png"}}, false},
@@ -578,6 +588,9 @@ TEST(ExporterArguments, Table)
     }
 }
 
+// The program through a POSIX shell: on Windows its runs under wine are compared with the
+// Linux program's by the Windows script test instead.
+#ifndef _WIN32
 // The real program, run through the shell with its output captured.
 struct TRun {
     int Status = -1;
@@ -693,7 +706,7 @@ TEST(ExporterProgram, OnATerminal)
               std::string::npos)
         << batch.Out;
 }
-
+#endif
 
 // The palette PNG of a big sheet is deflated on two threads; memory running out on either is
 // told as such, the old file is kept, and the process goes on.
@@ -747,6 +760,8 @@ TEST_F(Exporter, MemoryRunningOutWhileDeflatingIsTold)
     EXPECT_EQ(ReadIndexedPng(output).Indices, Bytes(image.Indices.begin(), image.Indices.end()));
 }
 
+// A full disk again: Linux only.
+#ifndef _WIN32
 // --tiles is all or none: a write that fails part way leaves the folder as it was, and a
 // renaming that fails part way says exactly which tiles took their names.
 TEST_F(Exporter, TilesThatFailPartWayLeaveNothingOrSayWhatWasWritten)
@@ -785,6 +800,7 @@ TEST_F(Exporter, TilesThatFailPartWayLeaveNothingOrSayWhatWasWritten)
         EXPECT_EQ(ReadIndexedPng(out.File("tile_0099.png")).Indices, content.Tiles[99]);
     }
 }
+#endif
 
 // A folder holding tiles that this set would not replace is refused before anything is
 // written; the tiles of the same set, and files that are not tiles, are no obstacle.
@@ -835,6 +851,8 @@ TEST_F(Exporter, TilesOfAnotherSetAreNeverMixedIn)
     }
 }
 
+// Signals, inotify and pipelines through a POSIX shell: Linux only.
+#ifndef _WIN32
 // The hidden entries (temporary files and folders) in folder.
 std::set<std::string> HiddenIn(const std::filesystem::path& folder)
 {
@@ -1025,4 +1043,5 @@ TEST(ExporterProgram, InPipelines)
     EXPECT_EQ(filter.Err, "");
     EXPECT_EQ(filter.Out, ReadText(dir.File("quiet.png")));
 }
+#endif
 } // namespace

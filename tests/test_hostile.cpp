@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -52,19 +53,30 @@ void* operator new(std::size_t size, std::align_val_t alignment)
 {
     RecordRequest(size);
     const auto align = static_cast<std::size_t>(alignment);
+#ifdef _WIN32
+    // The Windows C library has no aligned_alloc; its aligned blocks have a free of their own.
+    if (void* p = _aligned_malloc(std::max<std::size_t>(size, 1), align))
+        return p;
+    throw std::bad_alloc();
+#else
     if (void* p = std::aligned_alloc(align, (std::max<std::size_t>(size, 1) + align - 1) / align * align))
         return p;
     throw std::bad_alloc();
+#endif
 }
 
 [[gnu::noinline]] void operator delete(void* p, std::align_val_t) noexcept
 {
+#ifdef _WIN32
+    _aligned_free(p);
+#else
     std::free(p);
+#endif
 }
 
 [[gnu::noinline]] void operator delete(void* p, std::size_t, std::align_val_t) noexcept
 {
-    std::free(p);
+    operator delete(p, std::align_val_t{});
 }
 
 // Out of line, so that the compiler never sees free() meet a pointer from operator new.
@@ -97,15 +109,19 @@ constexpr size_t LargestSheet = LargeMemory::BlockSize(size_t(SheetWidth) * Shee
 constexpr int64_t PeakGrowthBoundKb = 400 * 1024;
 constexpr int64_t LargestSetPeakGrowthBoundKb = 700 * 1024; // 192 MiB pixels + 256 MiB sheet
 
-// The peak resident size from now on. Where the kernel lets the peak be reset (Linux, writing
-// 5 to clear_refs), it is measured from the current size; elsewhere from the earlier peak,
-// which can only make the growth look smaller.
+// The peak resident size from now on, measured from the current size after the peak was
+// reset. Where the peak cannot be reset (Windows), an earlier row's peak would hide this
+// one's, so the bound is not checked there and the run says so once.
 class TPeakMemory {
 public:
     TPeakMemory()
     {
-        std::ofstream("/proc/self/clear_refs") << "5";
-        FStartKb = StatusKb("VmRSS");
+        FStartKb = ResetPeakMemory() ? StatusKb("VmRSS") : -1;
+        static bool told = false;
+        if (FStartKb < 0 && !told) {
+            told = true;
+            std::printf("note: the peak resident size cannot be reset here; its bounds are not checked\n");
+        }
     }
     // None under ThreadSanitizer, whose shadow memory (several times what the program
     // touches) cannot be told apart from the program's own; the other builds check the bounds.

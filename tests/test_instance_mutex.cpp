@@ -1,12 +1,14 @@
 #include "TestSupport.h"
 
 #include "platform/TInstanceMutex.h"
+#ifndef _WIN32
 #include "platform/UserRuntimeFolder.h"
 
 #include <csignal>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -34,6 +36,9 @@ TEST(InstanceMutex, FirstOwnsSecondFindsItAndTheLockEndsWithItsHolder)
     EXPECT_EQ(outcome, TOutcome::Created);
 }
 
+// The lock file, the process that dies holding it and the private folder are the POSIX
+// mutex's; the Windows one is tested in test_windows_platform.
+#ifndef _WIN32
 TEST(InstanceMutex, AKilledOwnerLeavesNoLockBehind)
 {
     TTempDir dir;
@@ -185,5 +190,6 @@ TEST(InstancePlace, AFolderAnotherUserMadeInTheHomeIsRefused)
     EXPECT_FALSE(InstancePlace({"", home, ":0", "box"}, "L", "S", &error).has_value());
     EXPECT_NE(error.find("not a private folder"), std::string::npos) << error;
 }
+#endif
 
 } // namespace

@@ -5,7 +5,9 @@
 #include "platform/TFileStream.h"
 #include "platform/TMemoryStream.h"
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -122,7 +124,9 @@ TEST(LargeMemory, LargeBlocksLieOnHugePagesAndASmallerNeedGivesTheRoomBack)
     bytes.Reserve(ramp.size());
     std::copy(ramp.begin(), ramp.end(), bytes.Data()); // written past Size(), as an inflater does
     bytes.Reserve(3 * MiB);
+#ifndef _WIN32 // Windows has no huge pages for users: a byte block is a plain one there
     EXPECT_TRUE(onHugePage(bytes.Data()));
+#endif
     EXPECT_EQ(bytes.Capacity(), 4 * MiB);
     bytes.Resize(ramp.size());
     bytes.ShrinkToFit();
@@ -134,16 +138,19 @@ TEST(FileStream, OpensOnlyExistingRegularFiles)
 {
     TTempDir dir;
     const std::string file = dir.Write("a.bin", Ramp(5));
-    const std::string fifo = dir.File("pipe");
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
 
     EXPECT_NE(TFileStream::Open(file), nullptr);
     EXPECT_EQ(TFileStream::Open(dir.File("missing.bin")), nullptr);
     EXPECT_EQ(TFileStream::Open(dir.Path().string()), nullptr); // a folder
-    EXPECT_EQ(TFileStream::Open(fifo), nullptr);                 // and it must not block
     EXPECT_EQ(TFileStream::Open(""), nullptr);
+#ifndef _WIN32
+    const std::string fifo = dir.File("pipe");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(TFileStream::Open(fifo), nullptr); // and it must not block
+#endif
 }
 
+#ifndef _WIN32 // its Windows counterpart is in test_windows_platform
 TEST(FileStream, ReadOnlyFileOpensAndIsNeverChanged)
 {
     TTempDir dir;
@@ -166,6 +173,7 @@ TEST(FileStream, ReadOnlyFileOpensAndIsNeverChanged)
     EXPECT_EQ(before.st_mtim.tv_sec, after.st_mtim.tv_sec);
     EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
 }
+#endif
 
 TEST(AnsiText, DecodesWindows1252WithoutReplacementCharacters)
 {

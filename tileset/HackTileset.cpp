@@ -2,6 +2,7 @@
 
 #include "Hack.h"
 #include "platform/LittleEndian.h"
+#include "platform/TWakeableCount.h"
 
 #include <algorithm>
 #include <atomic>
@@ -357,12 +358,12 @@ public:
     void Produced(const uint8_t* data, size_t size) override
     {
         FData.store(data, std::memory_order_relaxed);
-        FOut.store(size, std::memory_order_release);
+        FOut.Store(size, std::memory_order_release);
         // Waking the thread is a system call: it is woken for a good number of tiles at a
         // time, and sees the rest as it goes.
         if (size >= FWoken + WakeStep) {
             FWoken = size;
-            FOut.notify_one();
+            FOut.Notify();
         }
     }
 
@@ -370,8 +371,8 @@ public:
     {
         if (!FThread.joinable())
             return;
-        FOut.store(Stopped, std::memory_order_release);
-        FOut.notify_one();
+        FOut.Store(Stopped, std::memory_order_release);
+        FOut.Notify();
         FThread.join();
     }
 
@@ -388,12 +389,12 @@ private:
         size_t i = 0;
         uint64_t out = 0;
         while (i < n) {
-            FOut.wait(out, std::memory_order_acquire);
-            out = FOut.load(std::memory_order_acquire);
+            FOut.Wait(out, std::memory_order_acquire);
+            out = FOut.Load(std::memory_order_acquire);
             if (out == Stopped)
                 break;
             const uint8_t* data = FData.load(std::memory_order_relaxed);
-            for (; i < n && FOut.load(std::memory_order_relaxed) != Stopped; ++i) {
+            for (; i < n && FOut.Load(std::memory_order_relaxed) != Stopped; ++i) {
                 const int64_t address = TileAddresses[i];
                 if (address < 0 || address + TilePixelCount > static_cast<int64_t>(out))
                     break;
@@ -408,7 +409,7 @@ private:
 
     const TTileDrawing& FDrawing;
     std::atomic<const uint8_t*> FData{nullptr};
-    std::atomic<uint64_t> FOut{0};
+    TWakeableCount FOut;
     size_t FDrawn = 0;
     size_t FWoken = 0; // the output when the thread was last woken
     std::thread FThread;

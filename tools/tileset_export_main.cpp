@@ -3,7 +3,7 @@
 #include "exporter/TilesetExport.h"
 #include "platform/FileCommit.h"
 
-#include <unistd.h>
+#include "platform/ProgramIo.h"
 
 #include <algorithm>
 #include <iostream>
@@ -11,7 +11,7 @@
 int main(int argc, char** argv)
 {
     using namespace TilesetExport;
-    const TOptions options = ParseArguments(std::vector<std::string>(argv + 1, argv + argc));
+    const TOptions options = ParseArguments(ProgramArguments(argc, argv));
     const auto usage = [](const std::string& error) {
         std::cerr << ProgramName << ": " << error << "\nTry '" << ProgramName << " --help'.\n";
         return static_cast<int>(TStatus::Usage);
@@ -28,13 +28,14 @@ int main(int argc, char** argv)
     }
     const bool toStandardOutput = std::any_of(options.Jobs.begin(), options.Jobs.end(),
                                               [](const TJob& job) { return job.Output == StandardOutput; });
-    if (toStandardOutput && options.Mode == TOptions::TMode::Export && ::isatty(STDOUT_FILENO))
+    if (toStandardOutput && options.Mode == TOptions::TMode::Export && IsTerminal(stdout))
         return usage("standard output is a terminal; a PNG would only garble it (redirect it to a file or a pipe)");
     const bool fromStandardInput = std::any_of(options.Jobs.begin(), options.Jobs.end(),
                                                [](const TJob& job) { return job.Input == StandardInput; });
-    if (fromStandardInput && ::isatty(STDIN_FILENO))
+    if (fromStandardInput && IsTerminal(stdin))
         return usage("standard input is a terminal; pipe a tileset into it (or redirect it from a file)");
     // Ctrl-C or a termination in the middle of a write leaves no temporary file behind.
     FileCommit::RemoveTemporariesOnSignals();
-    return RunJobs(options, std::cout, std::cerr, ::isatty(STDERR_FILENO) != 0);
+    SetBinaryMode(stdout);
+    return RunJobs(options, std::cout, std::cerr, IsTerminal(stderr));
 }

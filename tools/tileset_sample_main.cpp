@@ -3,6 +3,7 @@
 #include "SampleTileset.h"
 
 #include "platform/AnsiText.h"
+#include "platform/ProgramIo.h"
 
 #include <exception>
 #include <iostream>
@@ -10,7 +11,7 @@
 int main(int argc, char** argv)
 {
     const Sample::TSampleOptions options =
-        Sample::ParseSampleArguments(std::vector<std::string>(argv + 1, argv + argc));
+        Sample::ParseSampleArguments(ProgramArguments(argc, argv));
     if (!options.Error.empty()) {
         std::cerr << "tileset-sample: " << options.Error << "\nTry 'tileset-sample --help'.\n";
         return 2;

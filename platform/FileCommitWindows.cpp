@@ -1,0 +1,299 @@
+// FileCommit on Windows: the temporary file or hidden folder is made with CreateFileW and
+// CreateDirectoryW, flushed with FlushFileBuffers, and moved over the target with
+// MoveFileExW (the C library's rename refuses to replace a file). Ctrl+C and Ctrl+Break in a
+// console, and the console's closing, remove what is pending before the process ends.
+
+#include "FileCommit.h"
+
+#include "Utf8Path.h"
+#include "WidePath.h"
+#include "WindowsErrors.h"
+
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <random>
+#include <set>
+
+namespace FileCommit {
+
+namespace {
+
+// What the console handler removes. The handler runs on a thread of its own, so a lock
+// suffices.
+std::mutex PendingLock;
+std::set<std::wstring> PendingFiles;
+std::set<std::wstring> PendingFolders;
+
+void Remember(std::set<std::wstring>& pending, const std::wstring& path)
+{
+    const std::lock_guard<std::mutex> lock(PendingLock);
+    pending.insert(path);
+}
+
+void Forget(std::set<std::wstring>& pending, const std::wstring& path)
+{
+    const std::lock_guard<std::mutex> lock(PendingLock);
+    pending.erase(path);
+}
+
+BOOL WINAPI OnConsoleEnding(DWORD)
+{
+    const std::lock_guard<std::mutex> lock(PendingLock);
+    for (const std::wstring& file : PendingFiles)
+        ::DeleteFileW(file.c_str());
+    for (const std::wstring& folder : PendingFolders) {
+        std::error_code ignored;
+        std::filesystem::remove_all(std::filesystem::path(folder), ignored);
+    }
+    return FALSE; // the system's own handling then ends the process
+}
+
+std::string Reason(int error)
+{
+    return std::strerror(error != 0 ? error : EIO);
+}
+
+std::string LastReason()
+{
+    return Reason(ErrnoOfWindowsError(::GetLastError()));
+}
+
+constexpr size_t RandomLength = 10;
+std::string RandomPart()
+{
+    static const char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    thread_local std::mt19937_64 generator(std::random_device{}() ^ (uint64_t(::GetCurrentProcessId()) << 32));
+    std::string part(RandomLength, ' ');
+    for (char& c : part)
+        c = Letters[generator() % (sizeof Letters - 1)];
+    return part;
+}
+
+std::filesystem::path FolderOf(const std::string& target)
+{
+    const std::filesystem::path path = Utf8Path(target);
+    return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+}
+
+// A new file for writing at path, as a C stream; null with the reason when it cannot be made
+// (exists set when the name was taken).
+std::FILE* CreateNew(const std::wstring& path, std::string& error, bool& exists)
+{
+    exists = false;
+    HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        exists = ::GetLastError() == ERROR_FILE_EXISTS;
+        error = LastReason();
+        return nullptr;
+    }
+    const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_BINARY);
+    if (fd < 0) {
+        ::CloseHandle(handle);
+        error = Reason(EMFILE);
+        return nullptr;
+    }
+    std::FILE* stream = ::_fdopen(fd, "wb");
+    if (!stream) {
+        error = Reason(errno);
+        ::_close(fd);
+    }
+    return stream;
+}
+
+// Writes out stream's buffers and puts its file on the disk, then closes it; false with the
+// reason.
+bool FlushAndClose(std::FILE* stream, std::string& error)
+{
+    bool done = std::fflush(stream) == 0;
+    if (!done)
+        error = Reason(errno);
+    else if (!::FlushFileBuffers(reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(stream))))) {
+        done = false;
+        error = LastReason();
+    }
+    if (std::fclose(stream) != 0 && done) {
+        done = false;
+        error = Reason(errno);
+    }
+    return done;
+}
+
+bool Replace(const std::wstring& from, const std::wstring& to, std::string& error)
+{
+    if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
+    error = LastReason();
+    return false;
+}
+
+std::wstring NumberedPath(const std::string& folder, size_t number)
+{
+    return WidePath(folder + "\\" + std::to_string(number));
+}
+
+} // namespace
+
+bool TPendingFile::Create(const std::string& target)
+{
+    Discard();
+    FError.clear();
+    FTarget = target;
+    const std::filesystem::path folder = FolderOf(target);
+    const std::string name = PathUtf8(Utf8Path(target).filename());
+    // A name may have 255 UTF-16 units; cut by bytes, the output's name can only leave more.
+    const size_t room = 255 - 2 - RandomLength; // the two dots and the random part
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        FTemporary = PathUtf8(folder / Utf8Path("." + name.substr(0, std::min(name.size(), room)) + "." + RandomPart()));
+        const std::wstring wide = WidePath(FTemporary);
+        Remember(PendingFiles, wide);
+        bool exists = false;
+        FStream = CreateNew(wide, FError, exists);
+        if (FStream)
+            return true;
+        Forget(PendingFiles, wide);
+        FTemporary.clear();
+        if (!exists)
+            return false;
+    }
+    FError = Reason(EEXIST);
+    return false;
+}
+
+bool TPendingFile::Commit()
+{
+    if (!FStream) {
+        FError = Reason(EBADF);
+        return false;
+    }
+    std::FILE* stream = FStream;
+    FStream = nullptr;
+    if (!FlushAndClose(stream, FError) || !Replace(WidePath(FTemporary), WidePath(FTarget), FError)) {
+        Discard();
+        return false;
+    }
+    Forget(PendingFiles, WidePath(FTemporary));
+    FTemporary.clear();
+    return true;
+}
+
+void TPendingFile::Discard()
+{
+    if (FStream)
+        std::fclose(FStream);
+    FStream = nullptr;
+    if (!FTemporary.empty()) {
+        const std::wstring wide = WidePath(FTemporary);
+        ::DeleteFileW(wide.c_str());
+        Forget(PendingFiles, wide);
+    }
+    FTemporary.clear();
+}
+
+bool TFileBatch::Begin(const std::string& folder)
+{
+    Discard();
+    FError.clear();
+    FFolder = folder;
+    FNames.clear();
+    FMoved = 0;
+    const DWORD attributes = ::GetFileAttributesW(WidePath(folder).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        FError = LastReason();
+        return false;
+    }
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        FError = Reason(ENOTDIR);
+        return false;
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        FHidden = PathUtf8(Utf8Path(folder) / (".partial-" + RandomPart()));
+        const std::wstring wide = WidePath(FHidden);
+        Remember(PendingFolders, wide);
+        if (::CreateDirectoryW(wide.c_str(), nullptr))
+            return true;
+        const DWORD error = ::GetLastError();
+        Forget(PendingFolders, wide);
+        FHidden.clear();
+        if (error != ERROR_ALREADY_EXISTS) {
+            FError = Reason(ErrnoOfWindowsError(error));
+            return false;
+        }
+    }
+    FError = Reason(EEXIST);
+    return false;
+}
+
+std::FILE* TFileBatch::Add(const std::string& name)
+{
+    if (FHidden.empty() || FStream) {
+        FError = Reason(EBADF);
+        return nullptr;
+    }
+    bool exists = false;
+    FStream = CreateNew(NumberedPath(FHidden, FNames.size()), FError, exists);
+    if (FStream)
+        FNames.push_back(name);
+    return FStream;
+}
+
+bool TFileBatch::Close()
+{
+    if (!FStream) {
+        FError = Reason(EBADF);
+        return false;
+    }
+    std::FILE* stream = FStream;
+    FStream = nullptr;
+    // Each file goes to the disk here: Windows has no one sync of a whole file system.
+    return FlushAndClose(stream, FError);
+}
+
+bool TFileBatch::Commit()
+{
+    if (FHidden.empty() || FStream) {
+        FError = Reason(EBADF);
+        return false;
+    }
+    for (; FMoved < FNames.size(); ++FMoved)
+        if (!Replace(NumberedPath(FHidden, FMoved), WidePath(PathUtf8(Utf8Path(FFolder) / Utf8Path(FNames[FMoved]))),
+                     FError)) {
+            Discard();
+            return false;
+        }
+    const std::wstring wide = WidePath(FHidden);
+    ::RemoveDirectoryW(wide.c_str());
+    Forget(PendingFolders, wide);
+    FHidden.clear();
+    return true;
+}
+
+void TFileBatch::Discard()
+{
+    if (FStream)
+        std::fclose(FStream);
+    FStream = nullptr;
+    if (!FHidden.empty()) {
+        for (size_t i = FMoved; i < FNames.size() + 1; ++i)
+            ::DeleteFileW(NumberedPath(FHidden, i).c_str()); // the one past the names: an Add that failed
+        const std::wstring wide = WidePath(FHidden);
+        ::RemoveDirectoryW(wide.c_str());
+        Forget(PendingFolders, wide);
+    }
+    FHidden.clear();
+}
+
+void RemoveTemporariesOnSignals()
+{
+    ::SetConsoleCtrlHandler(OnConsoleEnding, TRUE);
+}
+
+} // namespace FileCommit

@@ -1,0 +1,18 @@
+#pragma once
+
+// What a command-line program needs of its system beyond the C++ library: its arguments in
+// UTF-8, whether a standard stream is a terminal, and binary standard output.
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// The arguments after the program's name, in UTF-8. On Windows they are read from the wide
+// command line, so that names outside the ANSI code page arrive whole.
+std::vector<std::string> ProgramArguments(int argc, char** argv);
+
+bool IsTerminal(std::FILE* stream);
+
+// Makes stream write its bytes as they are: Windows would turn each line feed of a PNG into
+// a carriage return and a line feed. Nothing to do elsewhere.
+void SetBinaryMode(std::FILE* stream);

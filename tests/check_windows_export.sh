@@ -1,0 +1,134 @@
+#!/bin/sh
+# The Windows programs under wine write the same bytes as the Linux ones: a table of
+# tilesets made by the Linux sample tool (and, equal to them, by the Windows one), each
+# exported by both exporters in every mode: palette and RGB sheets, to a file and to
+# standard output, from standard input, one PNG per tile, a name derived from a name with
+# non-ASCII characters, an existing PNG replaced; and the same exit status for the files that
+# cannot be shown.
+#
+# usage: check_windows_export.sh LINUX_BUILD WINDOWS_BUILD
+set -eu
+linux=$(cd "$1/tools" && pwd)
+windows=$(cd "$2/tools" && pwd)
+work=$(mktemp -d "$(cd "$2" && pwd)/export-check.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+export WINEPREFIX="${WINEPREFIX:-$(cd "$2" && pwd)/wine}" WINEDEBUG=-all LC_ALL=C.UTF-8
+export XDG_RUNTIME_DIR="$work" XDG_CONFIG_HOME="$work"
+# wine's first start leaves services behind that keep its output open: never in a pipe.
+wineserver -p >/dev/null 2>&1 || true # already running is fine
+wine cmd /c exit >/dev/null 2>&1 </dev/null || true
+
+mkdir "$work/linux" "$work/windows"
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+# run SIDE PROGRAM ARGS...: the program of SIDE in SIDE's folder; its status in $status.
+run() {
+  side=$1 program=$2
+  shift 2
+  set +e
+  if [ "$side" = linux ]; then
+    (cd "$work/linux" && "$linux/$program" "$@")
+  else
+    (cd "$work/windows" && wine "$windows/$program.exe" "$@")
+  fi
+  status=$?
+  set -e
+}
+same() {
+  cmp -s "$work/linux/$1" "$work/windows/$1" || fail "$1 differs between Linux and Windows"
+}
+
+# The table: name, then the sample tool's options.
+while IFS='|' read -r name options; do
+  # shellcheck disable=SC2086
+  run linux tileset-sample "$name" $options >/dev/null
+  # shellcheck disable=SC2086
+  run windows tileset-sample "$name" $options >/dev/null
+  same "$name"
+done <<'TABLE'
+ten.tnx|--tiles 10
+old.tnx|--tiles 300 --version 1.23 --title Café
+full.tnx|--tiles 1024
+largest.tnx|--tiles 4096
+Château.tnx|--tiles 40
+five.tnx|--tiles 5
+TABLE
+# Cut inside its sections: shown as far as it reads, and reported as damaged.
+head -c 20000 "$work/linux/old.tnx" > "$work/linux/cut.tnx"
+cp "$work/linux/cut.tnx" "$work/windows/cut.tnx"
+
+for set in ten old full largest cut; do
+  for format in palette rgb; do
+    flag=
+    [ "$format" = rgb ] && flag=--rgb
+    out=$set-$format.png
+    run linux tileset-export $flag "$set.tnx" "$out" >/dev/null 2>&1
+    linux_status=$status
+    run windows tileset-export $flag "$set.tnx" "$out" >/dev/null 2>&1
+    [ "$status" = "$linux_status" ] || fail "$set $format: status $status on Windows, $linux_status on Linux"
+    same "$out"
+    # Standard output: the same bytes, no line feed turned into CR LF.
+    run linux tileset-export $flag "$set.tnx" - > "$work/linux/$out.stdout" 2>/dev/null
+    run windows tileset-export $flag "$set.tnx" - > "$work/windows/$out.stdout" 2>/dev/null
+    same "$out.stdout"
+    cmp -s "$work/linux/$out" "$work/linux/$out.stdout" || fail "$out: standard output differs from the file"
+  done
+done
+
+# A tileset on standard input.
+for side in linux windows; do
+  run "$side" tileset-export - stdin.png < "$work/linux/old.tnx" >/dev/null 2>&1
+  [ "$status" = 0 ] || fail "standard input: status $status on $side"
+done
+same stdin.png
+cmp -s "$work/linux/stdin.png" "$work/linux/old-palette.png" || fail "standard input: not the file's sheet"
+
+# One PNG per tile, in both formats.
+for format in palette rgb; do
+  flag=
+  [ "$format" = rgb ] && flag=--rgb
+  for side in linux windows; do
+    mkdir "$work/$side/tiles-$format"
+    run "$side" tileset-export $flag --tiles "tiles-$format" old.tnx >/dev/null
+    [ "$status" = 0 ] || fail "--tiles $format: status $status on $side"
+  done
+  count=$(find "$work/linux/tiles-$format" -name '*.png' | wc -l)
+  [ "$count" = 300 ] || fail "--tiles $format: $count tiles written on Linux"
+  diff -r "$work/linux/tiles-$format" "$work/windows/tiles-$format" >/dev/null || fail "--tiles $format: the tiles differ"
+done
+
+# A name derived from one with non-ASCII characters, written beside it.
+for side in linux windows; do
+  run "$side" tileset-export Château.tnx >/dev/null
+  [ -f "$work/$side/Château.png" ] || fail "Château.png was not written on $side"
+done
+same Château.png
+
+# An existing PNG is replaced (rename over it fails on Windows unless told to replace).
+for side in linux windows; do
+  run "$side" tileset-export full.tnx ten-palette.png >/dev/null
+  [ "$status" = 0 ] || fail "replacing a PNG: status $status on $side"
+done
+same ten-palette.png
+cmp -s "$work/windows/ten-palette.png" "$work/windows/full-palette.png" || fail "the replaced PNG is not the new sheet"
+
+# Files that cannot be shown end with the same status on both.
+for set in five missing; do
+  run linux tileset-export "$set.tnx" "$set.png" >/dev/null 2>&1
+  linux_status=$status
+  run windows tileset-export "$set.tnx" "$set.png" >/dev/null 2>&1
+  [ "$status" = "$linux_status" ] || fail "$set: status $status on Windows, $linux_status on Linux"
+done
+
+# No temporary file is left beside the outputs.
+leftovers=$(find "$work/windows" -name '.*' -type f | wc -l)
+[ "$leftovers" = 0 ] || fail "$leftovers temporary files left on Windows"
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures differences between the Windows and the Linux programs" >&2
+  exit 1
+fi
+echo "The Windows programs wrote the same bytes as the Linux ones"

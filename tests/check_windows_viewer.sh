@@ -1,0 +1,159 @@
+#!/bin/sh
+# The Windows viewer under wine on an X display of its own (Xvfb): a second start hands its
+# file to the first one's window and ends with 0, leaving one window; the five placement
+# values are in the registry after the close and place the window on the next start; a
+# junk value is healed; Reload shows a changed file; the sheet painted equals the exporter's RGB PNG as far as the pane
+# shows it.
+#
+# usage: check_windows_viewer.sh VIEWER PROBE SAMPLE EXPORTER BUILD_FOLDER
+set -eu
+absolute() { echo "$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"; }
+viewer=$(absolute "$1")
+probe=$(absolute "$2")
+sample=$(absolute "$3")
+exporter=$(absolute "$4")
+build=$(cd "$5" && pwd)
+command -v Xvfb >/dev/null 2>&1 || { echo "no Xvfb: the window test is skipped"; exit 77; }
+work=$(mktemp -d "$build/viewer-check.XXXXXX")
+# A wine prefix of its own, whose services start with this test's display.
+export WINEPREFIX="$build/wine-window" WINEDEBUG=-all LC_ALL=C.UTF-8
+export XDG_RUNTIME_DIR="$work" XDG_CONFIG_HOME="$work"
+first=
+xvfb=
+cleanup() {
+  [ -n "$first" ] && kill "$first" 2>/dev/null
+  wineserver -k >/dev/null 2>&1 || true
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+xvfb=$!
+# wait_for SECONDS COMMAND...: until the command succeeds, or fail.
+wait_for() {
+  limit=$(( $1 * 10 ))
+  shift
+  tries=0
+  until "$@"; do
+    tries=$((tries + 1))
+    [ "$tries" -lt "$limit" ] || return 1
+    sleep 0.1
+  done
+}
+wait_for 20 test -s "$work/display" || { echo "FAIL: Xvfb did not start" >&2; exit 1; }
+DISPLAY=:$(cat "$work/display")
+export DISPLAY
+# wine's first start leaves services behind that keep its output open: never in a pipe.
+wineserver -p >/dev/null 2>&1 || true
+wine cmd /c exit >/dev/null 2>&1 </dev/null || true
+
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+# probe COMMAND: the probe's answer in $answer (through a file, never a pipe).
+probe() {
+  wine "$probe" "$@" >"$work/answer" 2>/dev/null </dev/null || true
+  answer=$(tr -d '\r' <"$work/answer")
+}
+status_names() {
+  probe status
+  case $answer in "File: $1 "*) return 0 ;; esac
+  return 1
+}
+window_gone() {
+  probe count
+  [ "$answer" = 0 ]
+}
+window_shown() {
+  probe count
+  [ "$answer" = 1 ]
+}
+start_viewer() {
+  (cd "$work" && exec wine "$viewer" "$@" >/dev/null 2>&1 </dev/null) &
+  first=$!
+}
+close_viewer() {
+  probe close
+  wait_for 30 window_gone || fail "the window did not close"
+  wait "$first" || fail "the viewer ended with $?"
+  first=
+}
+key='HKCU\Software\Orlundsoft\TarnixTileSetViewer'
+# registry_value NAME: the value's data as a decimal number, or its type when not a DWORD.
+registry_value() {
+  wine reg query "$key" /v "$1" >"$work/reg" 2>/dev/null </dev/null || { echo missing; return; }
+  line=$(tr -d '\r' <"$work/reg" | grep -i "^ *$1 ")
+  set -- $line
+  if [ "$2" = REG_DWORD ]; then printf '%d\n' "$3"; else echo "$2"; fi
+}
+
+(cd "$work" && wine "$sample" castle.tnx --tiles 300 >/dev/null 2>&1 </dev/null &&
+  wine "$sample" "Château.tnx" --tiles 40 >/dev/null 2>&1 </dev/null &&
+  wine "$exporter" --rgb castle.tnx castle.png >/dev/null 2>&1 </dev/null) || { echo "FAIL: no samples" >&2; exit 1; }
+wine reg delete "$key" /f >/dev/null 2>&1 </dev/null || true
+
+# Two starts, one window, the second start's file on show.
+start_viewer castle.tnx
+wait_for 60 status_names castle.tnx || fail "the first start did not show castle.tnx (status: $answer)"
+# The pane's pixels, once painted, against the exporter's sheet.
+sheet_painted() {
+  wine "$probe" sheet castle.png >"$work/answer" 2>/dev/null </dev/null
+}
+(cd "$work" && wait_for 10 sheet_painted) || fail "the pane does not show the exporter's sheet: $(cat "$work/answer")"
+echo "the pane against the exporter's sheet: $(tr -d '\r' <"$work/answer")"
+set +e
+(cd "$work" && timeout 60 wine "$viewer" "Château.tnx" >/dev/null 2>&1 </dev/null)
+second=$?
+set -e
+[ "$second" = 0 ] || fail "the second start ended with $second"
+status_names "Château.tnx" || fail "the hand-off did not open Château.tnx (status: $answer)"
+echo "after the hand-off: $answer"
+probe count
+[ "$answer" = 1 ] || fail "$answer viewer windows instead of one"
+# F5 (Reload, command 102) shows the file as it is now.
+(cd "$work" && wine "$sample" "Château.tnx" --tiles 60 >/dev/null 2>&1 </dev/null)
+probe command 102 >/dev/null
+reloaded() {
+  probe status
+  case $answer in *"Tilecount: 60") return 0 ;; esac
+  return 1
+}
+wait_for 30 reloaded || fail "Reload did not show the file's new content (status: $answer)"
+# A second start without a file changes nothing.
+(cd "$work" && timeout 60 wine "$viewer" >/dev/null 2>&1 </dev/null) || fail "a second start without a file ended with $?"
+status_names "Château.tnx" || fail "a start without a file changed the sheet on show"
+close_viewer
+
+# The five values after the close, and the window placed by them on the next start.
+for name in Width Height Left Top State; do
+  value=$(registry_value $name)
+  case $value in ''|missing|REG_*) fail "registry value $name: $value" ;; esac
+done
+wine reg add "$key" /v Left /t REG_DWORD /d 123 /f >/dev/null 2>&1 </dev/null
+wine reg add "$key" /v Top /t REG_DWORD /d 77 /f >/dev/null 2>&1 </dev/null
+wine reg add "$key" /v Width /t REG_DWORD /d 640 /f >/dev/null 2>&1 </dev/null
+wine reg add "$key" /v Height /t REG_DWORD /d 480 /f >/dev/null 2>&1 </dev/null
+start_viewer
+wait_for 60 window_shown || fail "no window on a start without a file"
+probe placement
+echo "placement read back: $answer"
+[ "$answer" = "123 77 640 480 0" ] || fail "placement from the registry: $answer, not 123 77 640 480 0"
+close_viewer
+[ "$(registry_value Left)" = 123 ] && [ "$(registry_value Width)" = 640 ] ||
+  fail "the placement was not stored back unchanged"
+
+# A junk value stops nothing and is healed by the next store.
+wine reg add "$key" /v Width /t REG_SZ /d junk /f >/dev/null 2>&1 </dev/null
+start_viewer castle.tnx
+wait_for 60 status_names castle.tnx || fail "with a junk value the viewer did not show its file"
+close_viewer
+[ "$(registry_value Width)" != REG_SZ ] || fail "the junk Width value was not healed"
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures failures in the Windows viewer session" >&2
+  exit 1
+fi
+echo "The Windows viewer: one window, the hand-off, the placement in the registry"
