@@ -1,6 +1,6 @@
 #include "PalettePanel.h"
 
-#include "app/TileReadout.h"
+#include "core/Readout.h"
 
 #include <QHelpEvent>
 #include <QMouseEvent>
@@ -64,7 +64,7 @@ int TPalettePanel::IndexAt(QPoint pos) const
 QString TPalettePanel::Describe(int index) const
 {
     const auto& e = FPalette[static_cast<size_t>(index)];
-    return QStringLiteral("Index %1  \u00B7  #%2").arg(index).arg(HexText(uint32_t(e.Red) << 16 | e.Green << 8 | e.Blue, 6));
+    return QStringLiteral("Index %1  \u00B7  #%2").arg(index).arg(QString::fromStdString(HexText(uint32_t(e.Red) << 16 | e.Green << 8 | e.Blue, 6)));
 }
 
 bool TPalettePanel::event(QEvent* event)

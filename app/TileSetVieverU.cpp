@@ -194,7 +194,8 @@ void TForm58::BuildMenus()
 
     auto* view = new QMenu(QStringLiteral("&View"), MainMenu1);
     view->setObjectName(QStringLiteral("View1"));
-    view->addActions({FViewer->ZoomIn1, FViewer->ZoomOut1, FViewer->ActualSize1, FViewer->FitWidth1});
+    view->addActions({FViewer->ZoomIn1, FViewer->ZoomOut1, FViewer->ZoomBelow1, FViewer->ActualSize1,
+                      FViewer->FitWidth1, FViewer->FitWhole1, FViewer->ZoomLevel1});
     view->addSeparator();
     view->addActions({FViewer->Grid1, FViewer->TileNumbers1, FViewer->Palette1});
     view->addSeparator();
