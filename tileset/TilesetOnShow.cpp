@@ -1,6 +1,9 @@
 #include "TilesetOnShow.h"
 
+#include "platform/TFileStream.h"
 #include "tileset/StatusText.h"
+
+#include <cstring>
 
 #include <new>
 
@@ -34,6 +37,17 @@ TOpenStatus StatusOf(LoadResult result)
 }
 
 } // namespace
+
+bool StartsAsTileset(const std::string& path)
+{
+    const std::unique_ptr<TFileStream> file = TFileStream::Open(path);
+    if (!file || file->Size() < TilesetFormat::HeaderSize)
+        return false;
+    char magic[TilesetFormat::MagicLength];
+    file->SetPosition(TilesetFormat::MagicOffset);
+    return file->Read(magic, sizeof magic) == static_cast<int64_t>(sizeof magic) &&
+           std::memcmp(magic, TilesetFormat::Magic, sizeof magic) == 0;
+}
 
 TOpenResult OpenTilesetOnShow(const std::string& path, TTilesetOnShow& tileset)
 {
