@@ -60,7 +60,7 @@ TOpenResult OpenTilesetOnShow(const std::string& path, TTilesetOnShow& tileset)
         const int32_t tiles = GetTileCount();
         if (tiles > 0 && tiles < TilesetFormat::TilesPerRow)
             return {TOpenStatus::NothingToShow, PartialRowText(static_cast<size_t>(tiles))};
-        DrawTileset(tileset.Sheet, tileset.Indices);
+        DrawSheetOnly(tileset.Sheet, tileset.Indices);
     } catch (const EDrawingError&) {
         return {TOpenStatus::NothingToShow, PartialRowText(TileAddresses.size())};
     } catch (const ETilesetError& e) {
