@@ -53,6 +53,7 @@ struct TSeenBox {
     QMessageBox::Icon Icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons Buttons;
     int ButtonCount = 0;
+    QString Detail; // the detailed text
 };
 
 // Runs action while a timer looks for modal dialogs. Each message box is recorded, handed
@@ -81,7 +82,7 @@ inline std::vector<TSeenBox> RunWatchingDialogs(const std::function<void()>& act
         }
         if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
             seen.push_back({box->text(), box->windowTitle(), box->icon(), box->standardButtons(),
-                            static_cast<int>(box->buttons().size())});
+                            static_cast<int>(box->buttons().size()), box->detailedText()});
             if (onBox)
                 onBox(box);
             if (QAbstractButton* ok = box->button(QMessageBox::Ok))

@@ -11,6 +11,7 @@
 #include "app/TileSetVieverU.h"
 #include "tileset/HackTileset.h"
 
+#include <QDir>
 #include <QDockWidget>
 #include <QInputDialog>
 #include <QLabel>
@@ -448,6 +449,30 @@ TEST_F(View, GoToTileSelectsTheTileAndScrollsToIt)
     // A new open starts without a selection.
     form->OpenLevel(Write("other.tnx", 30));
     EXPECT_EQ(form->SelectedTile(), -1);
+}
+
+// A box about a file keeps the designed text and caption, and names the file and the
+// system's reason in its detail.
+TEST_F(View, ABoxNamesTheFileAndTheSystemsReason)
+{
+    const auto form = Show();
+    const QString missing = QString::fromStdString(FDir.File("missing.tnx"));
+    const QString folder = QString::fromStdString(FDir.File("folder.tnx"));
+    QDir().mkpath(folder);
+    const QString junk = QString::fromStdString(FDir.Write("junk.tnx", TilesetWriter::Bytes(400, 0x41)));
+    const std::tuple<QString, QString, QString> cases[] = {
+        {missing, "Error with reading the File", "File: " + missing + "\nReason: No such file or directory"},
+        {folder, "Error with reading the File", "File: " + folder + "\nReason: Is a directory"},
+        {junk, "Not detected a TileSet", "File: " + junk},
+    };
+    for (const auto& [path, text, detail] : cases) {
+        const auto boxes = RunWatchingDialogs([&] { form->OpenLevel(path); });
+        ASSERT_EQ(boxes.size(), 1u) << path.toStdString();
+        EXPECT_EQ(boxes[0].Text, text);
+        EXPECT_EQ(boxes[0].Title, form->windowTitle());
+        EXPECT_EQ(boxes[0].Detail, detail);
+    }
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr); // the busy cursor went with the open
 }
 
 // --- The readout --------------------------------------------------------------------------
