@@ -6,6 +6,7 @@
 #include "app/RecentFiles.h"
 #include "app/SettingsStore.h"
 #include "app/SheetImage.h"
+#include "app/StartPane.h"
 #include "app/CommandLine.h"
 #include "app/StatusLine.h"
 #include "app/Unit32.h"
@@ -103,6 +104,7 @@ TViewerActions::TViewerActions(IViewerWindow& window) : QObject(window.Widget())
     connect(ExportTile1, &QAction::triggered, this, &TViewerActions::ExportTileClick);
     connect(&FFollower, &TFileFollower::Changed, this, [this] { Reload(true); });
 
+    StartPane = new TStartPane(*window.Pane().viewport(), [this](const QString& path) { OpenRecent(path); });
     FRecent = RecentFiles::FromGroup(window.Settings().Group(QString::fromUtf8(RecentFiles::Group)));
     window.Settings().Register(QString::fromUtf8(RecentFiles::Group), [this] { return RecentFiles::ToGroup(FRecent); });
     UpdateRecentMenu();
@@ -127,6 +129,7 @@ void TViewerActions::Opened(const QString& /*path*/)
     if (!FReloading)
         FFollower.Follow(current);
     Notice({});
+    StartPane->hide();
     const std::shared_ptr<const TTilesetOnShow> shown = FWindow.OnShow();
     const bool sheet = shown && !shown->Sheet.Empty();
     Export1->setEnabled(sheet && shown->Indices.Height() > 0);
@@ -206,6 +209,8 @@ void TViewerActions::StoreRecent(const QStringList& list)
 
 void TViewerActions::UpdateRecentMenu()
 {
+    if (StartPane)
+        StartPane->SetRecent(FRecent);
     OpenRecent1->clear();
     for (qsizetype i = 0; i < FRecent.size(); ++i) {
         const QString path = FRecent[i];

@@ -71,6 +71,8 @@ public:
     // Writes tile of tileset as a palette PNG at path, whole or not at all.
     static TilesetExport::TWriteResult ExportTile(const TTilesetOnShow* tileset, int tile, const QString& path);
     QAction* ExportTile1 = nullptr;
+    // Over the pane until the first tileset is on show.
+    class TStartPane* StartPane = nullptr;
 
     // From the window: path has been opened and is on show.
     void Opened(const QString& path);

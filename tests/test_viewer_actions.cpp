@@ -15,7 +15,9 @@
 #include "tileset/HackTileset.h"
 
 #include <QClipboard>
+#include <QLabel>
 #include <QMimeData>
+#include <QPushButton>
 #include <QDir>
 #include <QImage>
 #include <QMenuBar>
@@ -289,6 +291,24 @@ TEST_F(ViewerActions, RecentFiles)
     const auto form = Show();
     EXPECT_EQ(form->Actions->RecentList().size(), 10);
     EXPECT_EQ(form->Actions->RecentList().first(), files[5]);
+    {
+        // A start without a file says how to open one and lists the recent files, each a
+        // click away; the first open takes the list away.
+        auto* start = form->Frame321->viewport()->findChild<QWidget*>("StartPane1");
+        ASSERT_NE(start, nullptr);
+        EXPECT_TRUE(start->isVisible());
+        auto* hint = start->findChild<QLabel*>("StartHint1");
+        ASSERT_NE(hint, nullptr);
+        EXPECT_TRUE(hint->text().contains("Ctrl+O"));
+        EXPECT_TRUE(hint->text().contains("drop"));
+        const QList<QPushButton*> buttons = start->findChildren<QPushButton*>();
+        ASSERT_EQ(buttons.size(), 10);
+        EXPECT_EQ(buttons[1]->text(), files[11]);
+        QTest::mouseClick(buttons[1], Qt::LeftButton);
+        EXPECT_EQ(form->CurrentFile(), files[11]);
+        EXPECT_FALSE(start->isVisible());
+        form->OpenLevel(files[5]);
+    }
     {
         QSettings stored(TRegistry::KeyLocation(RecentFiles::SettingsKey), QSettings::IniFormat);
         EXPECT_EQ(stored.childKeys(), (QStringList{"Height", "Left", "State", "Top", "Width"}));
