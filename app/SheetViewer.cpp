@@ -36,6 +36,8 @@ using namespace TilesetFormat;
 namespace {
 
 constexpr int WheelNotch = 120;
+// The narrowest pane left beside a docked palette panel: two tiles.
+constexpr int MinimumPaneBesideDock = 2 * TileSide;
 
 } // namespace
 
@@ -319,6 +321,11 @@ bool TSheetViewer::MouseWheel(Qt::KeyboardModifiers shift, int delta, QPoint glo
 
 void TSheetViewer::FitPane()
 {
+    // A window too small for the panel beside the sheet gets it floating, rather than the
+    // sheet's pane squeezed to nothing.
+    if (!PaletteDock->isHidden() && !PaletteDock->isFloating() &&
+        FWindow.Pane().parentWidget()->width() < MinimumPaneBesideDock)
+        PaletteDock->setFloating(true);
     const bool beside = !PaletteDock->isHidden() && !PaletteDock->isFloating();
     if (beside || FPaneBesideDock) {
         FPaneBesideDock = beside;

@@ -44,7 +44,7 @@ void TStartPane::SetRecent(const QStringList& recent)
         auto* button = new QPushButton(QString(path).replace(QLatin1Char('&'), QStringLiteral("&&")), this);
         button->setFlat(true);
         button->setCursor(Qt::PointingHandCursor);
-        button->setStyleSheet(QStringLiteral("text-align: left; padding: 2px 4px;"));
+        button->setStyleSheet(QStringLiteral("text-align: left; padding: 2px 4px; color: rgb(140, 190, 255);"));
         connect(button, &QPushButton::clicked, this, [this, path] { FOpen(path); });
         FFiles->addWidget(button);
     }

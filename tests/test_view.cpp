@@ -11,6 +11,8 @@
 #include "app/TileSetVieverU.h"
 #include "tileset/HackTileset.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QDir>
 #include <QDockWidget>
 #include <QInputDialog>
@@ -473,6 +475,35 @@ TEST_F(View, ABoxNamesTheFileAndTheSystemsReason)
         EXPECT_EQ(boxes[0].Detail, detail);
     }
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr); // the busy cursor went with the open
+}
+
+// The palette panel from the keyboard: Tab reaches it, the arrows move, Space highlights,
+// Ctrl+C copies the colour's value; and in a window too small for it beside the sheet it
+// floats rather than squeeze the pane to nothing.
+TEST_F(View, ThePalettePanelWorksFromTheKeyboardAndNeverSqueezesThePane)
+{
+    const auto form = Show();
+    form->OpenLevel(Write("set.tnx", 100));
+    TSheetViewer& viewer = Viewer(*form);
+    viewer.Palette1->trigger();
+    TPalettePanel& panel = *viewer.PalettePanel;
+    panel.setFocus();
+    ASSERT_TRUE(panel.hasFocus());
+    for (const Qt::Key key : {Qt::Key_Right, Qt::Key_Right, Qt::Key_Down, Qt::Key_Left})
+        QTest::keyClick(&panel, key);
+    EXPECT_EQ(panel.Current(), 17);
+    QTest::keyClick(&panel, Qt::Key_Space);
+    EXPECT_EQ(panel.Highlight(), 17);
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(&panel, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), panel.ColourValue(17));
+    EXPECT_TRUE(panel.ColourValue(17).startsWith('#'));
+    EXPECT_EQ(panel.ColourValue(17).size(), 7);
+
+    // As small as the window goes: the panel floats, or the pane keeps two tiles' width.
+    form->SetClientSize(100, 300);
+    QCoreApplication::processEvents();
+    EXPECT_GE(form->Frame321->width(), 2 * 32) << viewer.PaletteDock->isFloating();
 }
 
 // --- The readout --------------------------------------------------------------------------
