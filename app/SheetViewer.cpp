@@ -356,6 +356,15 @@ void TSheetViewer::UpdateActions()
     ZoomOut1->setEnabled(step > 0 && Level() != Zoom::TLevel{});
     ZoomBelow1->setEnabled(step > 0);
     ZoomLevel1->setText(QStringLiteral("Zoom: ") + QString::fromStdString(Zoom::Text(Level())));
+    // The menu says where grid and numbers show too: the notice may find no room beside the
+    // designed status text in a narrow window.
+    Grid1->setText(Zoom::GridShows(Level()) ? QStringLiteral("&Grid")
+                                            : QStringLiteral("&Grid (shows from zoom %1)")
+                                                  .arg(QString::fromStdString(Zoom::Text({Zoom::GridFrom, 1}))));
+    TileNumbers1->setText(Zoom::NumbersShow(Level())
+                              ? QStringLiteral("Tile &Numbers")
+                              : QStringLiteral("Tile &Numbers (show from zoom %1)")
+                                    .arg(QString::fromStdString(Zoom::Text({Zoom::NumbersFrom, 1}))));
     GoToTile1->setEnabled(FImage.ShownTiles() > 0);
 }
 

@@ -241,8 +241,10 @@ TEST_F(View, GridAndNumbersWhereTheyCannotShowSayWhy)
     TStatusLine& status = form->Status();
     viewer.Grid1->trigger();
     EXPECT_EQ(status.Notice(), QStringLiteral("The grid shows from zoom 2\u00D7 on (now 1\u00D7)"));
+    EXPECT_EQ(viewer.Grid1->text(), QStringLiteral("&Grid (shows from zoom 2\u00D7)"));
     viewer.SetZoom(2);
     EXPECT_EQ(status.Notice(), QString());
+    EXPECT_EQ(viewer.Grid1->text(), "&Grid");
     viewer.TileNumbers1->trigger();
     EXPECT_EQ(status.Notice(), QStringLiteral("Tile numbers show from zoom 4\u00D7 on (now 2\u00D7)"));
     viewer.SetZoom(4);
