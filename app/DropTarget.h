@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tileset/TilesetFormat.h"
+
 // What the main window takes from a drag and drop: one local tileset file, nothing else.
 
 #include <QString>
@@ -8,7 +10,7 @@ class QMimeData;
 
 // The file name suffix of a tileset, as the open dialog's filter and the MIME glob have it
 // (either case).
-inline constexpr char TilesetSuffix[] = ".tnx";
+inline constexpr const char* TilesetSuffix = TilesetFormat::Suffix;
 
 // The path of the one tileset file that data carries: exactly one URL, a local file (not a
 // folder) that exists and whose name ends in TilesetSuffix. Empty for anything else: no

@@ -48,7 +48,7 @@ int TSheetImage::ShownTiles() const
 {
     if (Bitmap().Width() != SheetWidth)
         return 0;
-    return Bitmap().Height() / TileSide * TilesPerRow;
+    return TilesOnSheet(Bitmap().Height());
 }
 
 int TSheetImage::TileAt(QPoint pos) const
@@ -63,7 +63,7 @@ QRect TSheetImage::TileRect(int tile) const
     if (tile < 0 || tile >= ShownTiles())
         return {};
     const int side = TileSide * Scale();
-    return {tile % TilesPerRow * side, tile / TilesPerRow * side, side, side};
+    return {TileOrigin(tile).X * Scale(), TileOrigin(tile).Y * Scale(), side, side};
 }
 
 std::array<bool, 256> TSheetImage::IndicesOfTile(int tile) const
@@ -72,8 +72,8 @@ std::array<bool, 256> TSheetImage::IndicesOfTile(int tile) const
     if (tile < 0 || tile >= ShownTiles() || Indices().Width() != Bitmap().Width() ||
         Indices().Height() != Bitmap().Height())
         return used;
-    const int left = tile % TilesPerRow * TileSide;
-    const int top = tile / TilesPerRow * TileSide;
+    const int left = TileOrigin(tile).X;
+    const int top = TileOrigin(tile).Y;
     for (int y = top; y < top + TileSide; ++y) {
         const uint8_t* row = Indices().ScanLine(y) + left;
         for (int x = 0; x < TileSide; ++x)
