@@ -1,15 +1,15 @@
 #pragma once
 
-// The viewer's command line: its arguments, of which the first names the file to open, and
-// its options of its own, which are never taken for a file: --screenshot PATH, --help and
-// --version.
+// The viewer's command line as the Qt program takes it: the rules of core/CommandLine over
+// the system's argument bytes, each argument carried as a path (names that are not UTF-8
+// keep their bytes).
 
 #include <QString>
 #include <QStringList>
 
-inline constexpr char ScreenshotOption[] = "--screenshot";
+namespace ViewerCommandLine {
 
-struct TCommandLine {
+struct TParsed {
     QStringList Arguments;  // in order, the program's name not included
     QString ScreenshotPath; // empty unless --screenshot was given
     bool Help = false;      // --help or -h: print the usage and end
@@ -21,14 +21,16 @@ struct TCommandLine {
 QString HelpText();
 QString VersionText();
 
-// arguments as QCoreApplication::arguments() gives them, the program's name first. The
-// option may stand anywhere before a lone "--", after which everything is an argument.
-TCommandLine ParseCommandLine(const QStringList& arguments);
+// arguments as ArgumentsWithoutToolkitOptions gives them, the program's name first. The
+// options may stand anywhere before a lone "--", after which everything is an argument.
+TParsed Parse(const QStringList& arguments);
 
 // The program's arguments as the system gave them, without the toolkit's own options
-// (-platform NAME, -style NAME or -style=NAME, -reverse …), which the application object takes out of
-// the list only once it exists. The single-instance check runs before that.
+// (-platform NAME, -style NAME or -style=NAME, -reverse …), which the application object
+// takes out of the list only once it exists. The single-instance check runs before that.
 QStringList ArgumentsWithoutToolkitOptions(int argc, char* argv[]);
+
+} // namespace ViewerCommandLine
 
 // True when path names an existing regular file (or a link to one): what a first argument
 // must name to be opened, by the window and by a second start alike. A folder, a pipe or a

@@ -168,12 +168,11 @@ void TCopyDataServer::PauseAccepting()
 void TCopyDataServer::Accept()
 {
     for (int i = 0; i < AcceptsPerWakeUp && FListenFd >= 0; ++i) {
-        if (FWaiting.size() >= MaxWaitingRecords) {
-            SweepWaiting();
-            if (FWaiting.size() >= MaxWaitingRecords) {
-                PauseAccepting();
-                return;
-            }
+        // Records beyond the queue are kept as their names alone; only when even those reach
+        // their bound do senders wait in the backlog.
+        if (FOverflowBytes >= MaxOverflowBytes) {
+            PauseAccepting();
+            return;
         }
         const int fd = ::accept4(FListenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0) {
@@ -241,6 +240,18 @@ void TCopyDataServer::Read(TConnection* connection)
     if (OnArrival)
         OnArrival(*connection->Record);
     Reply(connection->Fd, ReplyAcknowledged);
+    SweepWaiting();
+    if (FWaiting.size() >= MaxWaitingRecords || !FOverflow.empty()) {
+        // The queue is full while a handler (a box, a dialog) is up: the record is kept by its
+        // name alone and its sender let go at once, so that no start waits in vain and shows a
+        // window of its own while this viewer's event loop runs. Its turn keeps its order.
+        FOverflowBytes += connection->Record->lpData.size() + sizeof(TCopyDataStruct);
+        FOverflow.push_back(std::move(*connection->Record));
+        Reply(connection->Fd, ReplyHandled);
+        FReading.erase(it);
+        ScheduleHandling();
+        return;
+    }
     FWaiting.push_back(std::move(*it));
     FReading.erase(it);
     WatchWaiting(connection);
@@ -276,7 +287,7 @@ void TCopyDataServer::SweepWaiting()
 
 void TCopyDataServer::ScheduleHandling()
 {
-    if (FHandlingScheduled || FHeld || FHandling || FWaiting.empty())
+    if (FHandlingScheduled || FHeld || FHandling || (FWaiting.empty() && FOverflow.empty()))
         return;
     FHandlingScheduled = true;
     QMetaObject::invokeMethod(this, &TCopyDataServer::HandleNext, Qt::QueuedConnection);
@@ -288,6 +299,22 @@ void TCopyDataServer::HandleNext()
     if (FHeld || FHandling)
         return;
     SweepWaiting();
+    if (FWaiting.empty() && !FOverflow.empty()) {
+        // Every record kept by name arrived after all that wait with their connections.
+        TCopyDataStruct record = std::move(FOverflow.front());
+        FOverflow.pop_front();
+        FOverflowBytes -= record.lpData.size() + sizeof(TCopyDataStruct);
+        FHandling = true;
+        QPointer<TCopyDataServer> self(this);
+        FHandler(record);
+        if (!self)
+            return;
+        FHandling = false;
+        if (FAcceptNotifier && !FAcceptNotifier->isEnabled() && !FAcceptRetry->isActive())
+            FAcceptNotifier->setEnabled(true);
+        ScheduleHandling();
+        return;
+    }
     if (FWaiting.empty())
         return;
     std::unique_ptr<TConnection> connection = std::move(FWaiting.front());

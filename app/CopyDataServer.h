@@ -33,9 +33,12 @@ public:
     // (a real sender sends its record as it connects, and tries again if dropped). Fewer
     // once the process has run out of descriptors.
     static constexpr int MaxReadingConnections = 64;
-    // Whole records waiting for their turn; while this many wait, no connection is accepted
-    // and senders wait in the backlog.
+    // Whole records waiting for their turn with their connections open (their senders are
+    // told when each is handled). Records beyond them, while a handler's box or dialog is up,
+    // are kept by their names alone, up to MaxOverflowBytes, and their senders let go at once;
+    // only past that do senders wait in the backlog.
     static constexpr int MaxWaitingRecords = 32;
+    static constexpr size_t MaxOverflowBytes = size_t(16) << 20;
     // The pause before accepting again after a failure or while the queue is full.
     static constexpr int AcceptRetryMs = 100;
     // How often the socket file is checked, and made again when it has gone.
@@ -83,6 +86,8 @@ private:
     QTimer* FSocketCheck;
     std::list<std::unique_ptr<TConnection>> FReading; // oldest first
     std::deque<std::unique_ptr<TConnection>> FWaiting; // in arrival order
+    std::deque<TCopyDataStruct> FOverflow;              // after FWaiting, in arrival order
+    size_t FOverflowBytes = 0;
     size_t FReadingLimit = MaxReadingConnections;
     bool FHeld = false;
     bool FHandling = false;

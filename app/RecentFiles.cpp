@@ -1,58 +1,64 @@
 #include "RecentFiles.h"
 
+#include "core/RecentList.h"
 #include "platform/NativePath.h"
-
-#include <QVariantMap>
 
 namespace RecentFiles {
 
 namespace {
 
-// Entries are named by their place, 1 for the newest.
-QString EntryName(int place)
+std::string Native(const QString& path)
 {
-    return QString::number(place);
+    return NativeFromPath(path.toStdU16String());
+}
+
+QString Shown(const std::string& native)
+{
+    return QString::fromStdU16String(PathFromNative(native));
 }
 
 } // namespace
 
 QStringList Pushed(QStringList list, const QString& path)
 {
-    list.removeAll(path);
-    list.prepend(path);
-    while (list.size() > Limit)
-        list.removeLast();
-    return list;
+    std::vector<std::string> native;
+    for (const QString& entry : list)
+        native.push_back(Native(entry));
+    QStringList pushed;
+    for (const std::string& entry : RecentList::Pushed(std::move(native), Native(path)))
+        pushed << Shown(entry);
+    return pushed;
 }
 
 QStringList FromGroup(const QVariantMap& stored)
 {
-    QStringList list;
+    std::vector<std::string> texts;
     for (int place = 1; place <= Limit; ++place) {
-        const QVariant entry = stored.value(EntryName(place));
-        QString path;
-        if (entry.typeId() == QMetaType::QString)
-            path = entry.toString();
-        else if (entry.typeId() == QMetaType::QByteArray)
-            path = QString::fromStdU16String(PathFromNative(entry.toByteArray().toStdString()));
-        if (!path.isEmpty() && !list.contains(path))
-            list << path;
+        const QVariant entry = stored.value(QString::fromStdString(RecentList::EntryName(place)));
+        texts.push_back(entry.typeId() == QMetaType::QString ? entry.toString().toStdString() : std::string());
     }
+    QStringList list;
+    for (const std::string& path : RecentList::FromEntries(texts))
+        list << Shown(path);
     return list;
 }
 
 QVariantMap ToGroup(const QStringList& list)
 {
+    std::vector<std::string> native;
+    for (const QString& entry : list)
+        native.push_back(Native(entry));
     QVariantMap entries;
-    for (int place = 1; place <= list.size() && place <= Limit; ++place) {
-        const QString& path = list[place - 1];
-        const std::string bytes = NativeFromPath(path.toStdU16String());
-        if (QString::fromUtf8(bytes) == path)
-            entries.insert(EntryName(place), path);
-        else
-            entries.insert(EntryName(place), QByteArray::fromStdString(bytes));
-    }
+    const std::vector<std::string> texts = RecentList::ToEntries(native);
+    for (size_t i = 0; i < texts.size(); ++i)
+        entries.insert(QString::fromStdString(RecentList::EntryName(static_cast<int>(i) + 1)),
+                       QString::fromStdString(texts[i]));
     return entries;
+}
+
+QString MenuText(int place, const QString& path)
+{
+    return QString::fromStdString(RecentList::MenuLabel(place, Native(path)));
 }
 
 } // namespace RecentFiles

@@ -4,6 +4,7 @@
 // the user's settings in a group of its own beside the window's placement.
 
 #include "app/AppIdentity.h"
+#include "core/RecentList.h"
 
 #include <QString>
 #include <QStringList>
@@ -11,10 +12,10 @@
 
 namespace RecentFiles {
 
-inline constexpr int Limit = 10;
+inline constexpr int Limit = RecentList::Limit;
 
 // The settings group, and the key of the settings it lives in.
-inline constexpr char Group[] = "RecentFiles";
+using RecentList::Group;
 using ::SettingsKey;
 
 // list with path put first (moved there if it was already in it), cut to Limit.
@@ -23,8 +24,11 @@ QStringList Pushed(QStringList list, const QString& path);
 // The list held in the settings group's values; entries that are not paths are skipped.
 QStringList FromGroup(const QVariantMap& group);
 // The group's values for list: each entry by its place, 1 for the newest. A name that is not
-// valid UTF-8 is kept as its bytes, so that it comes back the same and never stops the list
-// from being stored.
+// valid UTF-8 is kept escaped, so that it comes back the same and never stops the list from
+// being stored.
 QVariantMap ToGroup(const QStringList& list);
+// The menu item of the entry at place (1 the newest): its mnemonic number, then the path as
+// it is.
+QString MenuText(int place, const QString& path);
 
 } // namespace RecentFiles

@@ -41,7 +41,7 @@ int TSheetImage::ShownTiles() const
 {
     if (Bitmap().Width() != SheetWidth)
         return 0;
-    return Bitmap().Height() / TileSide * TilesPerRow;
+    return TilesOnSheet(Bitmap().Height());
 }
 
 int TSheetImage::TileAt(QPoint pos) const
@@ -56,7 +56,7 @@ QRect TSheetImage::TileRect(int tile) const
     if (tile < 0 || tile >= ShownTiles())
         return {};
     const int side = ShownLength(TileSide);
-    return {tile % TilesPerRow * side, tile / TilesPerRow * side, side, side};
+    return {ShownLength(TileOrigin(tile).X), ShownLength(TileOrigin(tile).Y), side, side};
 }
 
 std::array<bool, 256> TSheetImage::IndicesOfTile(int tile) const
@@ -65,8 +65,8 @@ std::array<bool, 256> TSheetImage::IndicesOfTile(int tile) const
     if (tile < 0 || tile >= ShownTiles() || Indices().Width() != Bitmap().Width() ||
         Indices().Height() != Bitmap().Height())
         return used;
-    const int left = tile % TilesPerRow * TileSide;
-    const int top = tile / TilesPerRow * TileSide;
+    const int left = TileOrigin(tile).X;
+    const int top = TileOrigin(tile).Y;
     for (int y = top; y < top + TileSide; ++y) {
         const uint8_t* row = Indices().ScanLine(y) + left;
         for (int x = 0; x < TileSide; ++x)

@@ -1,5 +1,7 @@
 #include "SingleInstance.h"
 
+#include "core/HandOff.h"
+
 #include "app/CommandLine.h"
 #include "platform/LocalSocket.h"
 #include "platform/NativePath.h"
@@ -158,6 +160,5 @@ void CloseInstanceMutex()
 
 QString HandOffPath(const TCopyDataStruct& record)
 {
-    const QString text = QString::fromStdU16String(ReceivedText(record));
-    return NamesExistingFile(text) ? text : QString::fromStdU16String(TrimToPath(text.toStdU16String()));
+    return QString::fromStdU16String(::HandOffPath(record, [](std::u16string_view path) { return IsExistingFile(path); }));
 }

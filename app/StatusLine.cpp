@@ -1,6 +1,7 @@
 #include "StatusLine.h"
 
 #include "app/PlainText.h"
+#include "core/StatusLayout.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -31,9 +32,8 @@ TStatusLabel::TStatusLabel(QWidget* parent) : QLabel(parent)
     setIndent(Indent);
 }
 
-void TStatusLabel::SetStatus(const QString& text, const QString& fileName)
+void TStatusLabel::SetStatus(const QString& text)
 {
-    FFileName = fileName;
     setText(text);
     setToolTip(PlainToolTip(text));
     update();
@@ -46,23 +46,11 @@ QSize TStatusLabel::sizeHint() const
 
 QString TStatusLabel::ShownText() const
 {
-    const QString whole = text();
     const QFontMetrics metrics = fontMetrics();
     const int room = contentsRect().width() - 2 * std::max(indent(), 0) - 2 * margin() - 2;
-    if (metrics.horizontalAdvance(whole) <= room)
-        return whole;
-    // The name gives way first, in its middle, so that both its ends and every figure stay.
-    const qsizetype at = FFileName.isEmpty() ? -1 : whole.indexOf(FFileName);
-    if (at >= 0) {
-        const QString before = whole.left(at);
-        const QString after = whole.mid(at + FFileName.size());
-        const int left = room - metrics.horizontalAdvance(before) - metrics.horizontalAdvance(after);
-        if (left >= metrics.horizontalAdvance(QStringLiteral("\u2026 ")))
-            return before + metrics.elidedText(FFileName, Qt::ElideMiddle, left) + after;
-        const QString shortest = before + QStringLiteral("\u2026") + after;
-        return metrics.elidedText(shortest, Qt::ElideRight, std::max(0, room));
-    }
-    return metrics.elidedText(whole, Qt::ElideRight, std::max(0, room));
+    return QString::fromStdString(FitStatusText(text().toStdString(), room, [&metrics](std::string_view part) {
+        return metrics.horizontalAdvance(QString::fromUtf8(part.data(), static_cast<qsizetype>(part.size())));
+    }));
 }
 
 void TStatusLabel::paintEvent(QPaintEvent* /*event*/)
@@ -102,9 +90,9 @@ TStatusLine::TStatusLine(QStatusBar& bar) : QObject(&bar), FBar(bar)
     bar.installEventFilter(this);
 }
 
-void TStatusLine::SetStatus(const QString& text, const QString& fileName)
+void TStatusLine::SetStatus(const QString& text)
 {
-    StatusPanel->SetStatus(text, fileName);
+    StatusPanel->SetStatus(text);
     Layout();
 }
 
@@ -131,29 +119,23 @@ void TStatusLine::Layout()
     const QSizeGrip* grip = FBar.findChild<QSizeGrip*>();
     const int height = FBar.height();
     const int room = FBar.width() - (grip && grip->isVisible() ? grip->width() : 0);
-    // The designed text first, at its whole width as far as the bar allows.
-    const int status = std::min(room, StatusPanel->sizeHint().width());
-    int left = room - status;
-    // Then the notice at the right end, cut short in its middle to the room left.
-    if (!FNotice.isEmpty()) {
-        const int margin = NeededWidth(*NoticePanel, QString());
-        const int width = std::min(left, NeededWidth(*NoticePanel, FNotice));
-        NoticePanel->setText(NoticePanel->fontMetrics().elidedText(FNotice, Qt::ElideMiddle, std::max(0, width - margin)));
-        NoticePanel->setGeometry(room - width, 0, width, height);
-        NoticePanel->setVisible(width > margin);
+    const bool readout = !ReadoutPanel->text().isEmpty();
+    const int noticeMargin = NeededWidth(*NoticePanel, QString());
+    const TStatusPlaces places = LayOutStatusBar(
+        room, {StatusPanel->sizeHint().width(), readout ? ReadoutPanel->sizeHint().width() : 0,
+               FNotice.isEmpty() ? 0 : NeededWidth(*NoticePanel, FNotice), noticeMargin + 8});
+    if (places.Notice.Width > 0) {
+        NoticePanel->setText(NoticePanel->fontMetrics().elidedText(FNotice, Qt::ElideMiddle,
+                                                                   std::max(0, places.Notice.Width - noticeMargin)));
+        NoticePanel->setGeometry(places.Notice.X, 0, places.Notice.Width, height);
         NoticePanel->raise();
-        left -= width;
     }
-    // The readout between them, cut where it must be.
-    if (!ReadoutPanel->isHidden() || !ReadoutPanel->text().isEmpty()) {
-        const int width = std::min(left, ReadoutPanel->sizeHint().width());
-        ReadoutPanel->setGeometry(status, 0, std::max(0, width), height);
-        ReadoutPanel->setVisible(!ReadoutPanel->text().isEmpty() && width > 0);
-        left -= width;
-    }
-    // The designed text spans whatever the others leave; alone, the whole bar.
-    const bool alone = NoticePanel->isHidden() && ReadoutPanel->isHidden();
-    StatusPanel->setGeometry(0, 0, alone ? FBar.width() : status + left, height);
+    NoticePanel->setVisible(places.Notice.Width > 0);
+    ReadoutPanel->setGeometry(places.Readout.X, 0, places.Readout.Width, height);
+    ReadoutPanel->setVisible(readout && places.Readout.Width > 0);
+    // Alone, the designed text spans the whole bar, under the size grip too.
+    const bool alone = places.Notice.Width == 0 && places.Readout.Width == 0;
+    StatusPanel->setGeometry(0, 0, alone ? FBar.width() : places.Status.Width, height);
 }
 
 bool TStatusLine::eventFilter(QObject* watched, QEvent* event)

@@ -17,8 +17,9 @@ class TStatusLabel : public QLabel {
 
 public:
     explicit TStatusLabel(QWidget* parent = nullptr);
-    // text, whose file name part is fileName (elided first when the text does not fit).
-    void SetStatus(const QString& text, const QString& fileName);
+    // The designed status text, "File: NAME   //   …" (NAME is shortened first when the text
+    // does not fit).
+    void SetStatus(const QString& text);
     // What the panel shows at its present width.
     QString ShownText() const;
     QSize sizeHint() const override;
@@ -26,8 +27,6 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
-    QString FFileName;
 };
 
 class TStatusLine : public QObject {
@@ -40,7 +39,7 @@ public:
     QLabel* ReadoutPanel;
     QLabel* NoticePanel;
 
-    void SetStatus(const QString& text, const QString& fileName);
+    void SetStatus(const QString& text);
     QString StatusText() const { return StatusPanel->text(); }
     // Empty hides the panel.
     void SetReadout(const QString& text);

@@ -333,8 +333,7 @@ bool TForm58::Open(const QString& path, const TFailureSink& sink)
     Frame321->Image1->Show(FOnShow);
     Image1->Changed();
     // The count is taken from the sheet just drawn: a set of 0 tiles shows 0.
-    FStatus->SetStatus(QString::fromStdString(FOnShow->StatusText()),
-                       QString::fromStdString(FileNamePart(file)));
+    FStatus->SetStatus(QString::fromStdString(FOnShow->StatusText()));
     Frame321->SetVertScrollPosition(0);
     FViewer->SheetShown();
     qCInfo(lcOpenLevel).noquote() << "shown" << StatusPanel->text();

@@ -80,13 +80,14 @@ void EndOnTerminationSignals()
 
 int main(int argc, char* argv[])
 {
-    const TCommandLine commandLine = ParseCommandLine(ArgumentsWithoutToolkitOptions(argc, argv));
+    const ViewerCommandLine::TParsed commandLine =
+        ViewerCommandLine::Parse(ViewerCommandLine::ArgumentsWithoutToolkitOptions(argc, argv));
     if (!commandLine.Error.isEmpty()) {
         std::fprintf(stderr, "TileSetViewer: %s\nTry 'TileSetViewer --help'.\n", qPrintable(commandLine.Error));
         return 2;
     }
     if (commandLine.Help || commandLine.Version) {
-        std::fputs(qPrintable(commandLine.Help ? HelpText() : VersionText()), stdout);
+        std::fputs(qPrintable(commandLine.Help ? ViewerCommandLine::HelpText() : ViewerCommandLine::VersionText()), stdout);
         return 0;
     }
     // A screenshot run renders its own window and ends; it is no viewer to hand files to.

@@ -1,6 +1,6 @@
 #include "ViewerActions.h"
 
-#include "app/FolderSteps.h"
+#include "core/FolderOrder.h"
 #include "app/MenuItems.h"
 #include "app/PlainText.h"
 #include "app/RecentFiles.h"
@@ -11,7 +11,6 @@
 #include "app/StatusLine.h"
 #include "app/Unit32.h"
 #include "app/ViewerWindow.h"
-#include "platform/LittleEndian.h"
 #include "platform/NativePath.h"
 #include "tileset/TilesetFormat.h"
 #include "exporter/IndexedSheet.h"
@@ -31,52 +30,12 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <sstream>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
 using namespace TilesetFormat;
-
-// Whether the file holds its header and the two sections the viewer reads, as far as the
-// header says they reach. A file caught while it is being written does not; one that cannot
-// be read, or whose sizes are damaged, is left to the open to tell about. Opened without
-// waiting, and read only when it is a regular file: a pipe put in the file's place must not
-// hold up the window.
-bool LooksComplete(const QString& path)
-{
-    const int fd = ::open(NativeFromPath(path.toStdU16String()).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return true;
-    struct stat st {};
-    uint8_t header[HeaderSize];
-    bool complete = true;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        ssize_t got = 0;
-        while (got < HeaderSize) {
-            const ssize_t n = ::pread(fd, header + got, static_cast<size_t>(HeaderSize - got), got);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            got += n;
-        }
-        if (got < HeaderSize) {
-            complete = false;
-        } else {
-            const int32_t info = LittleEndian::GetInt32(header + SizesOffset);
-            const int32_t image = LittleEndian::GetInt32(header + SizesOffset + 8);
-            complete = info < 0 || image < 0 || st.st_size >= int64_t(HeaderSize) + info + image;
-        }
-    }
-    ::close(fd);
-    return complete;
-}
 
 } // namespace
 
@@ -150,7 +109,7 @@ void TViewerActions::Reload(bool automatic)
     // What is read from here on is what will have been seen: a change that lands while the
     // file is read is told again afterwards.
     const TFileFollower::TFingerprint snapshot = FFollower.Snapshot();
-    if (automatic && !LooksComplete(current)) {
+    if (automatic && !TilesetLooksComplete(NativeFromPath(current.toStdU16String()))) {
         FFollower.SeenAs(snapshot); // the next change tries again
         Notice(tr("%1 is incomplete (still being written?); the sheet shown is the one read before").arg(name));
         return;
@@ -181,9 +140,12 @@ void TViewerActions::Step(int step)
 {
     if (FStepBase.isEmpty())
         return;
-    const QString next = NeighbourTileset(FStepBase, step);
-    if (next.isEmpty())
+    // Listed as the system's bytes, so that names that are not UTF-8 are visited too.
+    const std::filesystem::path found =
+        NeighbourTileset(std::filesystem::path(NativeFromPath(FStepBase.toStdU16String())), step);
+    if (found.empty())
         return;
+    const QString next = QString::fromStdU16String(PathFromNative(found.native()));
     FStepBase = next;
     FWindow.Open(next);
 }
@@ -214,9 +176,7 @@ void TViewerActions::UpdateRecentMenu()
     OpenRecent1->clear();
     for (qsizetype i = 0; i < FRecent.size(); ++i) {
         const QString path = FRecent[i];
-        // The first nine are reached by their digit, the tenth by its 0.
-        const QString number = i < 9 ? QStringLiteral("&%1").arg(i + 1) : QStringLiteral("1&0");
-        QAction* item = OpenRecent1->addAction(number + QStringLiteral("  ") + PlainMenuText(path));
+        QAction* item = OpenRecent1->addAction(RecentFiles::MenuText(static_cast<int>(i) + 1, path));
         connect(item, &QAction::triggered, this, [this, path] { OpenRecent(path); });
     }
     if (!FRecent.isEmpty()) {
@@ -284,7 +244,7 @@ QImage TViewerActions::CopyImage() const
     // The selected tile when one is selected, the whole sheet otherwise.
     const int tile = FWindow.SelectedTile();
     if (tile >= 0 && tile < tileset->ShownTiles())
-        area = QRect(tile % TilesPerRow * TileSide, tile / TilesPerRow * TileSide, TileSide, TileSide);
+        area = QRect(TileOrigin(tile).X, TileOrigin(tile).Y, TileSide, TileSide);
     QImage image(area.size(), QImage::Format_RGB32);
     for (int y = 0; y < area.height(); ++y) {
         const uint32_t* from = sheet.ScanLine(area.top() + y) + area.left();

@@ -93,7 +93,7 @@ open, a second start hands FILE to it and ends.
 
 Options:
   --screenshot OUTPUT.png  render the window with FILE opened to OUTPUT.png and end,
-                           without touching the window's stored placement; without a
+                           without reading or writing any settings; without a
                            display the window is rendered offscreen
   -h, --help               print this help and end
   --version                print the version and end

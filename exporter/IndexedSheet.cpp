@@ -40,9 +40,9 @@ TIndexedImage CaptureSheetIndices()
 {
     const size_t n = HackTileset::TileAddresses.size();
     TIndexedImage sheet = Blank(SheetWidth, SheetHeight(static_cast<int32_t>(n)));
-    const size_t shown = n / TilesPerRow * TilesPerRow;
+    const size_t shown = static_cast<size_t>(ShownTileCount(static_cast<int64_t>(n)));
     for (size_t i = 0; i < shown; ++i)
-        CopyTile(i, sheet.Indices.data() + (i / TilesPerRow) * TileSide * SheetWidth + (i % TilesPerRow) * TileSide,
+        CopyTile(i, sheet.Indices.data() + static_cast<size_t>(TileOrigin(static_cast<int64_t>(i)).Y) * SheetWidth + TileOrigin(static_cast<int64_t>(i)).X,
                  SheetWidth);
     return sheet;
 }

@@ -215,6 +215,26 @@ if start "$tmp/files/first.tnx"; then
 fi
 unset QT_LOGGING_RULES
 
+# 4. Copy on the X server's own clipboard: the selected tile when one is selected, the whole
+# sheet otherwise, read back by another program as a PNG.
+png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{ print $3 * 256 + $4 "x" $7 * 256 + $8 }'; }
+copied_is() { # expected size WxH
+  xclip -selection clipboard -t image/png -o >"$tmp/copied.png" 2>/dev/null && [ "$(png_size "$tmp/copied.png")" = "$1" ]
+}
+if command -v xclip >/dev/null 2>&1 && start "$tmp/files/first.tnx"; then
+  xdotool windowactivate --sync "$window" 2>/dev/null
+  xdotool key ctrl+c
+  wait_until 10 copied_is 320x960 || fail "Copy with no tile selected gave $(png_size "$tmp/copied.png"), not the sheet"
+  # A click on the sheet's first tile (the pane's top row, centred in a 495-wide window).
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  xdotool mousemove --window "$window" $((WIDTH / 2 - 160 + 10)) 40 click 1
+  xdotool key ctrl+c
+  wait_until 10 copied_is 32x32 || fail "Copy with a tile selected gave $(png_size "$tmp/copied.png"), not the tile"
+  xdotool key Escape ctrl+c
+  wait_until 10 copied_is 320x960 || fail "Copy after Escape gave $(png_size "$tmp/copied.png"), not the sheet"
+  stop
+fi
+
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) under the window manager failed" >&2
   exit 1

@@ -21,7 +21,7 @@ TEST(CommandLine, TheScreenshotOptionIsNeverTheFile)
         {{"viewer", "a.tnx", "--screenshot"}, {"a.tnx"}, "", true},
     };
     for (const Case& c : cases) {
-        const TCommandLine parsed = ParseCommandLine(c.arguments);
+        const ViewerCommandLine::TParsed parsed = ViewerCommandLine::Parse(c.arguments);
         const std::string shown = c.arguments.join(' ').toStdString();
         EXPECT_EQ(parsed.Arguments, c.files) << shown;
         EXPECT_EQ(parsed.ScreenshotPath, c.screenshot) << shown;
@@ -49,14 +49,14 @@ TEST(CommandLine, HelpAndVersion)
         {{"viewer", "a.tnx"}, false, false, {"a.tnx"}},
     };
     for (const Case& c : cases) {
-        const TCommandLine parsed = ParseCommandLine(c.arguments);
+        const ViewerCommandLine::TParsed parsed = ViewerCommandLine::Parse(c.arguments);
         const std::string shown = c.arguments.join(' ').toStdString();
         EXPECT_EQ(parsed.Help, c.help) << shown;
         EXPECT_EQ(parsed.Version, c.version) << shown;
         EXPECT_EQ(parsed.Arguments, c.files) << shown;
     }
-    EXPECT_TRUE(HelpText().startsWith("Usage: TileSetViewer"));
-    EXPECT_TRUE(VersionText().startsWith("TileSetViewer 1."));
+    EXPECT_TRUE(ViewerCommandLine::HelpText().startsWith("Usage: TileSetViewer"));
+    EXPECT_TRUE(ViewerCommandLine::VersionText().startsWith("TileSetViewer 1."));
 }
 
 TEST(CommandLine, ToolkitOptionsAreNotArguments)
@@ -78,7 +78,7 @@ TEST(CommandLine, ToolkitOptionsAreNotArguments)
         std::vector<char*> argv;
         for (const std::string& argument : raw)
             argv.push_back(const_cast<char*>(argument.c_str()));
-        EXPECT_EQ(ArgumentsWithoutToolkitOptions(static_cast<int>(argv.size()), argv.data()), expected)
+        EXPECT_EQ(ViewerCommandLine::ArgumentsWithoutToolkitOptions(static_cast<int>(argv.size()), argv.data()), expected)
             << expected.join(' ').toStdString();
     }
 }

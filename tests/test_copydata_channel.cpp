@@ -146,30 +146,50 @@ TEST_F(Channel, OneHandlerAtATimeTheOthersInArrivalOrderAndNoneWhoseSenderLeft)
     EXPECT_EQ(FMaxDepth, 1);
 }
 
-TEST_F(Channel, AFullQueueStopsTheAcceptingUntilThereIsRoomAgain)
+// However many starts come while a handler's box is up, each is taken and none waits in vain:
+// those beyond the queue are let go at once, and every file is handled in the order it came.
+TEST_F(Channel, AFullQueueStillTakesEveryRecordInItsOrder)
 {
-    const int senders = TCopyDataServer::MaxWaitingRecords + 8;
+    const int senders = TCopyDataServer::MaxWaitingRecords + 40;
     std::vector<std::unique_ptr<TRawClient>> clients;
-    int acknowledged = 0;
-    const auto countAcknowledged = [&] {
-        for (auto& client : clients)
-            acknowledged += client->Reply() == ReplyAcknowledged;
-        return acknowledged;
+    std::vector<int> acknowledged, handled; // per client, as its replies arrive
+    const auto readReplies = [&] {
+        for (size_t i = 0; i < clients.size(); ++i)
+            for (int reply; (reply = clients[i]->Reply()) >= 0;) {
+                acknowledged[i] += reply == ReplyAcknowledged;
+                handled[i] += reply == ReplyHandled;
+            }
     };
+    const auto count = [](const std::vector<int>& replies) { return std::count(replies.begin(), replies.end(), 1); };
     FDuringHandler = [&] {
         if (FReceived.size() != 1)
             return;
         for (int i = 0; i < senders; ++i) {
             clients.push_back(std::make_unique<TRawClient>(FPath));
+            acknowledged.push_back(0);
+            handled.push_back(0);
             clients.back()->Send(RecordOf(u"/sets/" + std::u16string(1, u'a' + i % 26) + u".tnx"));
         }
-        // As many as the queue holds are taken; the others wait in the backlog, unread.
-        EXPECT_TRUE(WaitUntil([&] { return countAcknowledged() == TCopyDataServer::MaxWaitingRecords; }));
-        EXPECT_EQ(countAcknowledged(), TCopyDataServer::MaxWaitingRecords);
+        // Every one is taken while the box is up; those beyond the queue are let go at once.
+        EXPECT_TRUE(WaitUntil([&] {
+            readReplies();
+            return count(acknowledged) == senders &&
+                   count(handled) == senders - TCopyDataServer::MaxWaitingRecords;
+        }));
     };
     EXPECT_EQ(Send(RecordOf(u"/sets/first.tnx")), TSendOutcome::Replied);
-    // Once the first is done the queue drains, and every sender is served in turn.
+    // Once the first is done the queue drains, and every file is handled in turn.
     EXPECT_TRUE(WaitUntil([&] { return FReceived.size() == size_t(senders) + 1; }));
+    std::vector<std::u16string> expected, received(FReceived.begin() + 1, FReceived.end());
+    for (int i = 0; i < senders; ++i)
+        expected.push_back(u"/sets/" + std::u16string(1, u'a' + i % 26) + u".tnx");
+    std::sort(expected.begin(), expected.end());
+    std::sort(received.begin(), received.end());
+    EXPECT_EQ(received, expected);
+    EXPECT_TRUE(WaitUntil([&] {
+        readReplies();
+        return count(handled) == senders;
+    }));
     EXPECT_EQ(FMaxDepth, 1);
 }
 

@@ -442,7 +442,8 @@ void DrawSheet(TBitmap32& sheet, TIndexSheet* indexSheet, bool keepPixels = true
     sheet.SetSizeForOverwrite(SheetWidth, SheetHeight(static_cast<int32_t>(n)));
     if (indexSheet)
         indexSheet->SetSizeForOverwrite(sheet.Width(), sheet.Height());
-    const TTileDrawing drawing{ColourTable(), sheet, indexSheet, n / TilesPerRow * TilesPerRow, keepPixels};
+    const TTileDrawing drawing{ColourTable(), sheet, indexSheet,
+                               static_cast<size_t>(ShownTileCount(static_cast<int64_t>(n))), keepPixels};
     size_t first = 0;
     if (!SectionReady[ImageSection] && n >= DrawBesideFrom && std::thread::hardware_concurrency() > 1) {
         std::optional<TTileExpander> expander;

@@ -55,6 +55,19 @@ inline constexpr int32_t TilesPerRow = 10;
 inline constexpr int32_t SheetWidth = TilesPerRow * TileSide;
 // Only full rows of tiles are shown.
 inline constexpr int32_t SheetHeight(int32_t tileCount) { return tileCount / TilesPerRow * TileSide; }
+// The tiles a sheet sheetHeight pixels high shows: ten for every full row.
+inline constexpr int32_t TilesOnSheet(int32_t sheetHeight) { return sheetHeight / TileSide * TilesPerRow; }
+// Of a file of tileCount tiles, those the sheet shows.
+inline constexpr int64_t ShownTileCount(int64_t tileCount) { return tileCount / TilesPerRow * TilesPerRow; }
+// Where tile i lies on the sheet: the column and row of its top-left pixel.
+struct TTileOrigin {
+    int32_t X;
+    int32_t Y;
+};
+inline constexpr TTileOrigin TileOrigin(int64_t tile)
+{
+    return {static_cast<int32_t>(tile % TilesPerRow * TileSide), static_cast<int32_t>(tile / TilesPerRow * TileSide)};
+}
 // The index of the tile drawn at pixel (x, y) of a sheet sheetHeight pixels high (tile i
 // lies in row i / TilesPerRow, column i % TilesPerRow), or -1 where no tile is drawn.
 inline constexpr int32_t TileIndexAt(int32_t x, int32_t y, int32_t sheetHeight)

@@ -1,6 +1,7 @@
 #include "TilesetOnShow.h"
 
 #include "platform/TFileStream.h"
+#include "tileset/Hack.h"
 #include "tileset/StatusText.h"
 
 #include <cstring>
@@ -79,4 +80,22 @@ TOpenResult OpenTilesetOnShow(const std::string& path, TTilesetOnShow& tileset)
     if (tileset.Damaged)
         return {TOpenStatus::Damaged, MessageDamaged};
     return {};
+}
+
+bool TilesetLooksComplete(const std::string& path)
+{
+    using namespace TilesetFormat;
+    if (!Hack::OpenDataFile(path))
+        return true;
+    const int64_t size = Hack::DataFile->Size();
+    bool complete = size >= HeaderSize;
+    if (complete) {
+        Hack::AddPackedSize(SizesOffset + 8 * InfoSection);
+        Hack::AddPackedSize(SizesOffset + 8 * ImageSection);
+        const int32_t info = Hack::PackedSize(InfoSection);
+        const int32_t image = Hack::PackedSize(ImageSection);
+        complete = info < 0 || image < 0 || size >= int64_t(HeaderSize) + info + image;
+    }
+    Hack::CloseDataFile();
+    return complete;
 }

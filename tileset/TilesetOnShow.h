@@ -25,7 +25,7 @@ struct TTilesetOnShow {
 
     int StoredTiles() const { return static_cast<int>(TileAddresses.size()); }
     // Ten for every full row of the sheet.
-    int ShownTiles() const { return Sheet.Height() / TilesetFormat::TileSide * TilesetFormat::TilesPerRow; }
+    int ShownTiles() const { return TilesetFormat::TilesOnSheet(Sheet.Height()); }
     const char* Version() const { return TilesetFormat::VersionLabel(MaxTiles); }
     // The designed status line: file name, title, version and the count of tiles shown.
     std::string StatusText() const;
@@ -58,3 +58,10 @@ bool StartsAsTileset(const std::string& path);
 // loader again on every path. On a result that is not Shown(), tileset may hold part of a
 // drawing and is to be thrown away.
 TOpenResult OpenTilesetOnShow(const std::string& path, TTilesetOnShow& tileset);
+
+// Whether the file at path holds its header and the two sections the viewer reads, as far as
+// its header says they reach, read through the section reader as an open reads it: a file
+// caught while another program writes it does not. One that cannot be opened, or whose sizes
+// are damaged, is left to the open to tell about (true). Never waits: only a regular file
+// is read.
+bool TilesetLooksComplete(const std::string& path);
