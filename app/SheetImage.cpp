@@ -87,10 +87,19 @@ void TSheetImage::SetNumbers(bool on)
     update();
 }
 
-void TSheetImage::SetSelectedTile(int tile)
+void TSheetImage::SetSelectedTile(int tile, int anchor)
 {
     FSelected = tile;
+    FAnchor = tile < 0 || anchor == tile ? -1 : anchor;
     update();
+}
+
+QRect TSheetImage::SelectionRect() const
+{
+    const QRect tile = TileRect(FSelected);
+    if (tile.isEmpty() || FAnchor < 0)
+        return tile;
+    return tile.united(TileRect(FAnchor));
 }
 
 void TSheetImage::SetHighlight(int index)
@@ -192,7 +201,7 @@ void TSheetImage::PaintOver(QPainter& painter, const QRect& exposed) const
                 painter.drawText(box, Qt::AlignCenter, QString::number(tile));
             }
     }
-    const QRect tile = TileRect(FSelected);
+    const QRect tile = SelectionRect();
     if (!tile.isEmpty()) {
         // Black, white, white, black from outside in: clear on any colour.
         Outline(painter, tile.adjusted(-2, -2, 2, 2), Qt::black);

@@ -51,7 +51,12 @@ public:
     void SetNumbers(bool on);
     // -1: none.
     int SelectedTile() const { return FSelected; }
-    void SetSelectedTile(int tile);
+    // Selects tile alone, or with anchor (≥ 0) the rectangle of tiles between the two.
+    void SetSelectedTile(int tile, int anchor = -1);
+    // The rectangle's other corner: the selected tile itself when it is alone, -1 for none.
+    int SelectionAnchor() const { return FSelected < 0 ? -1 : FAnchor < 0 ? FSelected : FAnchor; }
+    // The selection's place in the control's coordinates (empty when there is none).
+    QRect SelectionRect() const;
     // The palette index whose pixels stay bright while every other is dimmed; -1: none.
     int Highlight() const { return FHighlight; }
     void SetHighlight(int index);
@@ -78,5 +83,6 @@ private:
     bool FGrid = false;
     bool FNumbers = false;
     int FSelected = -1;
+    int FAnchor = -1;
     int FHighlight = -1;
 };

@@ -218,6 +218,19 @@ void TSheetViewer::SelectTile(int tile)
     UpdateReadout();
 }
 
+void TSheetViewer::ExtendSelection(int tile)
+{
+    const int anchor = FImage.SelectionAnchor();
+    if (anchor < 0 || tile < 0 || tile >= FImage.ShownTiles()) {
+        SelectTile(tile);
+        return;
+    }
+    FImage.SetSelectedTile(tile, anchor);
+    PalettePanel->SetMarked(FImage.IndicesOfTile(tile));
+    ScrollIntoView(tile);
+    UpdateReadout();
+}
+
 void TSheetViewer::ScrollIntoView(int tile)
 {
     const QRect rect = FImage.TileRect(tile);
@@ -410,7 +423,8 @@ void TSheetViewer::SetPanning(bool on)
 bool TSheetViewer::KeyPressed(int key, Qt::KeyboardModifiers modifiers)
 {
     const int tile = SelectedTile();
-    if (tile < 0 || (modifiers & ~Qt::KeypadModifier) != Qt::NoModifier)
+    const Qt::KeyboardModifiers plain = modifiers & ~Qt::KeypadModifier;
+    if (tile < 0 || (plain != Qt::NoModifier && plain != Qt::ShiftModifier))
         return false;
     const int shown = FImage.ShownTiles();
     const int column = tile % TilesPerRow;
@@ -434,7 +448,10 @@ bool TSheetViewer::KeyPressed(int key, Qt::KeyboardModifiers modifiers)
     default:
         return false;
     }
-    SelectTile(next);
+    if (plain == Qt::ShiftModifier && key != Qt::Key_Escape)
+        ExtendSelection(next);
+    else
+        SelectTile(next);
     return true;
 }
 
@@ -486,7 +503,12 @@ bool TSheetViewer::eventFilter(QObject* watched, QEvent* event)
             }
         }
         if (watched == &FImage && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-            SelectTile(FImage.TileAt(static_cast<QMouseEvent*>(event)->position().toPoint()));
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            const int tile = FImage.TileAt(mouse->position().toPoint());
+            if (mouse->modifiers() & Qt::ShiftModifier)
+                ExtendSelection(tile);
+            else
+                SelectTile(tile);
             frame.setFocus();
         }
         break;

@@ -64,6 +64,9 @@ public:
     int SelectedTile() const;
     // Selects tile (-1 or a tile not shown clears), and scrolls it into view.
     void SelectTile(int tile);
+    // Selects the rectangle from the selected tile (or the rectangle's anchor) to tile, as
+    // Shift+click and Shift+arrows do; without a selection, tile alone.
+    void ExtendSelection(int tile);
     void GoToTile();
     // Palette index whose pixels stay bright; -1 ends the highlight.
     void SetHighlight(int index);

@@ -360,6 +360,11 @@ int TForm58::SelectedTile() const
     return FViewer->SelectedTile();
 }
 
+int TForm58::SelectionAnchor() const
+{
+    return Frame321->Image1->SelectionAnchor();
+}
+
 void TForm58::SelectTile(int tile)
 {
     FViewer->SelectTile(tile);

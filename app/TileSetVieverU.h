@@ -94,6 +94,7 @@ public:
     // The tile under the tile cursor, or -1 when none is selected.
     int SelectedTile() const override;
     void SelectTile(int tile) override;
+    int SelectionAnchor() const override;
 
     // The client area: the window below its menu bar, status bar included.
     int ClientWidth() const;

@@ -241,10 +241,14 @@ QImage TViewerActions::CopyImage() const
         return {};
     const TBitmap32& sheet = tileset->Sheet;
     QRect area(0, 0, sheet.Width(), sheet.Height());
-    // The selected tile when one is selected, the whole sheet otherwise.
+    // The selected tiles when some are selected, the whole sheet otherwise.
     const int tile = FWindow.SelectedTile();
-    if (tile >= 0 && tile < tileset->ShownTiles())
+    const int anchor = FWindow.SelectionAnchor();
+    if (tile >= 0 && tile < tileset->ShownTiles()) {
         area = QRect(TileOrigin(tile).X, TileOrigin(tile).Y, TileSide, TileSide);
+        if (anchor >= 0 && anchor < tileset->ShownTiles())
+            area = area.united(QRect(TileOrigin(anchor).X, TileOrigin(anchor).Y, TileSide, TileSide));
+    }
     QImage image(area.size(), QImage::Format_RGB32);
     for (int y = 0; y < area.height(); ++y) {
         const uint32_t* from = sheet.ScanLine(area.top() + y) + area.left();
@@ -266,18 +270,24 @@ void TViewerActions::CopyClick()
     QGuiApplication::clipboard()->setMimeData(data);
 }
 
-TilesetExport::TIndexedImage TViewerActions::IndexedPart(const TTilesetOnShow& tileset, int tile)
+TilesetExport::TIndexedImage TViewerActions::IndexedPart(const TTilesetOnShow& tileset, int tile, int anchor)
 {
     const HackTileset::TIndexSheet& indices = tileset.Indices;
     if (tile < 0 || tile >= tileset.ShownTiles())
         return TilesetExport::IndexedImageOf(indices, tileset.Palette);
+    if (anchor < 0 || anchor >= tileset.ShownTiles())
+        anchor = tile;
+    const int leftColumn = std::min(tile % TilesPerRow, anchor % TilesPerRow);
+    const int right = std::max(tile % TilesPerRow, anchor % TilesPerRow);
+    const int top = std::min(tile, anchor) / TilesPerRow, bottom = std::max(tile, anchor) / TilesPerRow;
     TilesetExport::TIndexedImage image;
-    image.Width = image.Height = TileSide;
+    image.Width = (right - leftColumn + 1) * TileSide;
+    image.Height = (bottom - top + 1) * TileSide;
     image.Palette = tileset.Palette;
-    image.Indices.resize(static_cast<size_t>(TilePixelCount));
-    const int left = tile % TilesPerRow * TileSide, top = tile / TilesPerRow * TileSide;
-    for (int y = 0; y < TileSide; ++y)
-        std::memcpy(image.Indices.data() + static_cast<size_t>(y) * TileSide, indices.ScanLine(top + y) + left, TileSide);
+    image.Indices.resize(static_cast<size_t>(image.Width) * static_cast<size_t>(image.Height));
+    for (int y = 0; y < image.Height; ++y)
+        std::memcpy(image.Indices.data() + static_cast<size_t>(y) * static_cast<size_t>(image.Width),
+                    indices.ScanLine(top * TileSide + y) + leftColumn * TileSide, static_cast<size_t>(image.Width));
     return image;
 }
 
@@ -287,23 +297,25 @@ QByteArray TViewerActions::CopyPng() const
     if (!tileset || tileset->Indices.Height() == 0)
         return {};
     std::ostringstream out;
-    if (!TilesetExport::WriteIndexedPng(IndexedPart(*tileset, FWindow.SelectedTile()), out).Ok())
+    if (!TilesetExport::WriteIndexedPng(IndexedPart(*tileset, FWindow.SelectedTile(), FWindow.SelectionAnchor()), out).Ok())
         return {};
     const std::string bytes = std::move(out).str();
     return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
-TilesetExport::TWriteResult TViewerActions::ExportTile(const TTilesetOnShow* tileset, int tile, const QString& path)
+TilesetExport::TWriteResult TViewerActions::ExportTile(const TTilesetOnShow* tileset, int tile, const QString& path,
+                                                       int anchor)
 {
     if (!tileset || tile < 0 || tile >= tileset->ShownTiles())
         return {TilesetExport::TWriteStatus::NothingToWrite, "There is no tile selected to export"};
-    return TilesetExport::WriteIndexedPng(IndexedPart(*tileset, tile), NativeFromPath(path.toStdU16String()));
+    return TilesetExport::WriteIndexedPng(IndexedPart(*tileset, tile, anchor), NativeFromPath(path.toStdU16String()));
 }
 
 void TViewerActions::ExportTileClick()
 {
     const std::shared_ptr<const TTilesetOnShow> tileset = FWindow.OnShow();
     const int tile = FWindow.SelectedTile();
+    const int anchor = FWindow.SelectionAnchor();
     if (!tileset || tile < 0) {
         ShowBox(QMessageBox::Information, tr("Select a tile first: click it, or use Go to Tile."), FWindow.Widget());
         return;
@@ -319,7 +331,7 @@ void TViewerActions::ExportTileClick()
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     const QString path = dialog.selectedFiles().constFirst();
-    const TilesetExport::TWriteResult written = ExportTile(tileset.get(), tile, path);
+    const TilesetExport::TWriteResult written = ExportTile(tileset.get(), tile, path, anchor);
     if (!written.Ok()) {
         ShowErrorReport(QString::fromStdString(written.Message), FWindow.Widget());
         return;

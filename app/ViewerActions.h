@@ -61,15 +61,18 @@ public:
     static TilesetExport::TWriteResult ExportSheet(const TTilesetOnShow* tileset, const QString& path);
     // Writes the sheet on show.
     TilesetExport::TWriteResult ExportSheet(const QString& path) const;
-    // The picture Copy puts on the clipboard: the selected tile, or the whole sheet.
+    // The picture Copy puts on the clipboard: the selected tile or rectangle of tiles, or the
+    // whole sheet.
     QImage CopyImage() const;
     // The same as an 8-bit palette PNG with the set's palette (empty when nothing is on show):
     // Copy offers it as image/png beside the picture, for programs that keep the indices.
     QByteArray CopyPng() const;
-    // Tile of tileset (or its whole sheet for -1) as palette indices with its palette.
-    static TilesetExport::TIndexedImage IndexedPart(const TTilesetOnShow& tileset, int tile);
-    // Writes tile of tileset as a palette PNG at path, whole or not at all.
-    static TilesetExport::TWriteResult ExportTile(const TTilesetOnShow* tileset, int tile, const QString& path);
+    // The rectangle of tiles from tile to anchor of tileset (tile alone for an anchor of -1,
+    // the whole sheet for a tile of -1) as palette indices with its palette.
+    static TilesetExport::TIndexedImage IndexedPart(const TTilesetOnShow& tileset, int tile, int anchor = -1);
+    // Writes that rectangle of tileset as a palette PNG at path, whole or not at all.
+    static TilesetExport::TWriteResult ExportTile(const TTilesetOnShow* tileset, int tile, const QString& path,
+                                                  int anchor = -1);
     QAction* ExportTile1 = nullptr;
     // Over the pane until the first tileset is on show.
     class TStartPane* StartPane = nullptr;

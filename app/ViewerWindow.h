@@ -40,6 +40,9 @@ public:
     // The tile under the tile cursor (-1: none), and selecting one (scrolled into view).
     virtual int SelectedTile() const = 0;
     virtual void SelectTile(int tile) = 0;
+    // The opposite corner of a rectangular selection of tiles (Shift+click, Shift+arrows);
+    // the selected tile itself when one tile is selected, -1 when none.
+    virtual int SelectionAnchor() const = 0;
     // Image1's place in the pane, after its size changed.
     virtual void CentreImage() = 0;
 };

@@ -439,6 +439,27 @@ TEST_F(ViewerActions, ExportAndCopyGiveTheSheet)
     EXPECT_TRUE(TViewerActions::ExportTile(form->OnShow().get(), 23, tilePng).Ok());
     expectIndexed(QImage(tilePng), QRect(3 * 32, 2 * 32, 32, 32), "exported tile");
     EXPECT_FALSE(TViewerActions::ExportTile(form->OnShow().get(), 50, tilePng).Ok()); // not shown
+
+    // A rectangle of tiles: Shift+click from the selected tile, then Shift+arrows; Copy and
+    // Export Tile take the whole rectangle, a plain click or arrow one tile again.
+    form->Viewer()->SelectTile(12); // row 1, column 2
+    const QPoint tile24 = image.TileRect(24).center(); // row 2, column 4
+    QTest::mouseClick(form->Image1, Qt::LeftButton, Qt::ShiftModifier, tile24);
+    EXPECT_EQ(form->SelectedTile(), 24);
+    EXPECT_EQ(form->SelectionAnchor(), 12);
+    QTest::keyClick(form->Frame321, Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(form->SelectedTile(), 25);
+    EXPECT_EQ(form->SelectionAnchor(), 12);
+    const QRect block(2 * 32, 1 * 32, 4 * 32, 2 * 32);
+    EXPECT_EQ(image.SelectionRect(), block);
+    form->Actions->Copy1->trigger();
+    expectIndexed(QImage::fromData(QGuiApplication::clipboard()->mimeData()->data("image/png"), "PNG"), block, "block");
+    EXPECT_EQ(form->Actions->CopyImage().size(), block.size());
+    EXPECT_TRUE(TViewerActions::ExportTile(form->OnShow().get(), 25, tilePng, 12).Ok());
+    expectIndexed(QImage(tilePng), block, "exported block");
+    QTest::keyClick(form->Frame321, Qt::Key_Left);
+    EXPECT_EQ(form->SelectedTile(), 24);
+    EXPECT_EQ(form->SelectionAnchor(), 24);
 }
 
 } // namespace
