@@ -1,43 +1,51 @@
-// The main window as a drop target: a tileset file dropped on it opens through OpenLevel.
+// The main window as a drop target: the tileset files dropped on it open through OpenLevel,
+// one after another, as files handed over by "Open with" do.
 
 #include "DropTarget.h"
 
 #include "TileSetVieverU.h"
+#include "platform/NativePath.h"
+#include "tileset/TilesetOnShow.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QUrl>
 
-QString DroppedTilesetPath(const QMimeData* data)
+QStringList DroppedTilesetPaths(const QMimeData* data)
 {
     if (!data || !data->hasUrls())
         return {};
-    const QList<QUrl> urls = data->urls();
-    if (urls.size() != 1 || !urls.constFirst().isLocalFile())
-        return {};
-    const QString path = urls.constFirst().toLocalFile();
-    if (!path.endsWith(QLatin1String(TilesetSuffix), Qt::CaseInsensitive) || !NamesExistingFile(path))
-        return {};
-    return path;
+    QStringList paths;
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile())
+            continue;
+        const QString path = url.toLocalFile();
+        if (!NamesExistingFile(path))
+            continue;
+        if (path.endsWith(QLatin1String(TilesetSuffix), Qt::CaseInsensitive) ||
+            StartsAsTileset(NativeFromPath(path.toStdU16String())))
+            paths << path;
+    }
+    return paths;
 }
 
 namespace {
 
-// The path a drag would open, or empty when it is not taken. A drop only ever copies:
+// The paths a drag would open, or none when it is not taken. A drop only ever copies:
 // taking it as a move would let the source delete the file.
-QString TakenPath(const QDropEvent& event)
+QStringList TakenPaths(const QDropEvent& event)
 {
     if (!(event.possibleActions() & Qt::CopyAction))
         return {};
-    return DroppedTilesetPath(event.mimeData());
+    return DroppedTilesetPaths(event.mimeData());
 }
 
 } // namespace
 
 void TForm58::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (TakenPath(*event).isEmpty()) {
+    if (TakenPaths(*event).isEmpty()) {
         event->ignore();
         return;
     }
@@ -47,8 +55,8 @@ void TForm58::dragEnterEvent(QDragEnterEvent* event)
 
 void TForm58::dropEvent(QDropEvent* event)
 {
-    const QString path = TakenPath(*event);
-    if (path.isEmpty()) {
+    const QStringList paths = TakenPaths(*event);
+    if (paths.isEmpty()) {
         event->ignore();
         return;
     }
@@ -56,5 +64,12 @@ void TForm58::dropEvent(QDropEvent* event)
     event->accept();
     // Opened once the drop has finished: the source waits for the drop, and OpenLevel may
     // put up a message box that waits for the user.
-    QMetaObject::invokeMethod(this, [this, path] { OpenLevel(path); }, Qt::QueuedConnection);
+    // Each waits for the one before it, message box and all.
+    QMetaObject::invokeMethod(
+        this,
+        [this, paths] {
+            for (const QString& path : paths)
+                OpenLevel(path);
+        },
+        Qt::QueuedConnection);
 }

@@ -2,9 +2,10 @@
 
 #include "tileset/TilesetFormat.h"
 
-// What the main window takes from a drag and drop: one local tileset file, nothing else.
+// What the main window takes from a drag and drop: local tileset files, nothing else.
 
 #include <QString>
+#include <QStringList>
 
 class QMimeData;
 
@@ -12,7 +13,8 @@ class QMimeData;
 // (either case).
 inline constexpr const char* TilesetSuffix = TilesetFormat::Suffix;
 
-// The path of the one tileset file that data carries: exactly one URL, a local file (not a
-// folder) that exists and whose name ends in TilesetSuffix. Empty for anything else: no
-// data, text, several URLs, a remote URL, a folder, a missing file, another kind of file.
-QString DroppedTilesetPath(const QMimeData* data);
+// The tileset files that data carries, in its order: each a local file (not a folder) that
+// exists and either begins as a tileset, whatever its name, or is named as one (then a damaged
+// file is told as any open tells it). Other URLs among them are passed over. Empty when none
+// is taken: no data, text, remote URLs, folders, missing files, other kinds of file.
+QStringList DroppedTilesetPaths(const QMimeData* data);

@@ -1,8 +1,13 @@
 #include "PalettePanel.h"
 
-#include "app/TileReadout.h"
+#include "core/Readout.h"
 
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QHelpEvent>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
@@ -22,6 +27,62 @@ TPalettePanel::TPalettePanel(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("PalettePanel"));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+QString TPalettePanel::ColourValue(int index) const
+{
+    const auto& e = FPalette[static_cast<size_t>(index)];
+    return QStringLiteral("#") + QString::fromStdString(HexText(uint32_t(e.Red) << 16 | e.Green << 8 | e.Blue, 6));
+}
+
+void TPalettePanel::CopyValue(int index) const
+{
+    if (index >= 0 && index < 256)
+        QGuiApplication::clipboard()->setText(ColourValue(index));
+}
+
+void TPalettePanel::keyPressEvent(QKeyEvent* event)
+{
+    if (event->matches(QKeySequence::Copy)) {
+        CopyValue(FCurrent);
+        return;
+    }
+    int next = FCurrent;
+    switch (event->key()) {
+    case Qt::Key_Left:
+        next = FCurrent % Columns > 0 ? FCurrent - 1 : FCurrent;
+        break;
+    case Qt::Key_Right:
+        next = FCurrent % Columns < Columns - 1 ? FCurrent + 1 : FCurrent;
+        break;
+    case Qt::Key_Up:
+        next = FCurrent >= Columns ? FCurrent - Columns : FCurrent;
+        break;
+    case Qt::Key_Down:
+        next = FCurrent + Columns < 256 ? FCurrent + Columns : FCurrent;
+        break;
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        emit IndexClicked(FCurrent);
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    FCurrent = next;
+    update();
+}
+
+void TPalettePanel::contextMenuEvent(QContextMenuEvent* event)
+{
+    const int index = IndexAt(event->pos());
+    if (index < 0)
+        return;
+    QMenu menu(this);
+    menu.addAction(QStringLiteral("&Copy Colour Value (%1)").arg(ColourValue(index)), this, [this, index] { CopyValue(index); });
+    menu.exec(event->globalPos());
 }
 
 void TPalettePanel::SetPalette(const std::array<HackTileset::TPaletteEntry, 256>& palette)
@@ -63,12 +124,16 @@ int TPalettePanel::IndexAt(QPoint pos) const
 
 QString TPalettePanel::Describe(int index) const
 {
-    const auto& e = FPalette[static_cast<size_t>(index)];
-    return QStringLiteral("Index %1  \u00B7  #%2").arg(index).arg(HexText(uint32_t(e.Red) << 16 | e.Green << 8 | e.Blue, 6));
+    return QStringLiteral("Index %1  \u00B7  %2").arg(index).arg(ColourValue(index));
 }
 
 bool TPalettePanel::event(QEvent* event)
 {
+    // Ctrl+C here copies the colour's value, not the window's tile.
+    if (event->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+        event->accept();
+        return true;
+    }
     if (event->type() == QEvent::ToolTip) {
         const auto* help = static_cast<QHelpEvent*>(event);
         const int index = IndexAt(help->pos());
@@ -84,8 +149,10 @@ bool TPalettePanel::event(QEvent* event)
 void TPalettePanel::mousePressEvent(QMouseEvent* event)
 {
     const int index = IndexAt(event->position().toPoint());
-    if (event->button() == Qt::LeftButton && index >= 0)
+    if (event->button() == Qt::LeftButton && index >= 0) {
+        FCurrent = index;
         emit IndexClicked(index);
+    }
 }
 
 void TPalettePanel::paintEvent(QPaintEvent* /*event*/)
@@ -103,6 +170,13 @@ void TPalettePanel::paintEvent(QPaintEvent* /*event*/)
             painter.fillRect(mark, Qt::black);
             painter.fillRect(mark.adjusted(1, 1, -1, -1), Qt::white);
         }
+    }
+    if (hasFocus()) {
+        // Where the keys act: a dotted frame round the colour.
+        QPen dotted(palette().color(QPalette::Highlight), 1, Qt::DotLine);
+        painter.setPen(dotted);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(SwatchRect(FCurrent).adjusted(-2, -2, 1, 1));
     }
     if (FHighlight >= 0) {
         const QRect swatch = SwatchRect(FHighlight);

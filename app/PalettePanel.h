@@ -4,7 +4,9 @@
 // top-left, row after row. Resting the pointer on a colour tells its index and hex value;
 // a click asks for that index to be highlighted (or, on the highlighted one, for the
 // highlight to end). The highlighted colour is framed; the colours of the selected tile
-// carry a mark.
+// carry a mark. From the keyboard (Tab reaches it): the arrows move a focus frame, Space or
+// Enter click the colour under it, Ctrl+C copies its value ("#A0B0C0"), as the context
+// menu's Copy Colour Value does for the colour under the pointer.
 
 #include "tileset/HackTileset.h"
 
@@ -34,6 +36,11 @@ public:
     QRect SwatchRect(int index) const;
     // "Index 37  ·  #A0B0C0".
     QString Describe(int index) const;
+    // "#A0B0C0".
+    QString ColourValue(int index) const;
+    // The colour the keys act on.
+    int Current() const { return FCurrent; }
+    void CopyValue(int index) const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -44,10 +51,13 @@ signals:
 protected:
     bool event(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     std::array<HackTileset::TPaletteEntry, 256> FPalette{};
     std::array<bool, 256> FMarked{};
     int FHighlight = -1;
+    int FCurrent = 0;
 };

@@ -43,14 +43,16 @@ QString PlainMenuText(const QString& text)
     return shown;
 }
 
-void ShowBox(QMessageBox::Icon icon, const QString& text, QWidget* parent)
+void ShowBox(QMessageBox::Icon icon, const QString& text, QWidget* parent, const QString& detail)
 {
     QMessageBox box(icon, QString::fromUtf8(ApplicationTitle), text, QMessageBox::Ok, parent);
     MakePlain(box); // the text names files and may carry a tileset's title
+    if (!detail.isEmpty())
+        box.setDetailedText(detail);
     box.exec();
 }
 
-void ShowErrorReport(const QString& text, QWidget* parent)
+void ShowErrorReport(const QString& text, QWidget* parent, const QString& detail)
 {
-    ShowBox(QMessageBox::Critical, text, parent);
+    ShowBox(QMessageBox::Critical, text, parent, detail);
 }

@@ -21,5 +21,6 @@ QString PlainMenuText(const QString& text);
 
 // A modal box captioned with the application's title, showing text as it is, with one OK
 // button; and the report of an error that ended an action (the same with the error icon).
-void ShowBox(QMessageBox::Icon icon, const QString& text, QWidget* parent = nullptr);
-void ShowErrorReport(const QString& text, QWidget* parent = nullptr);
+// detail, when given, is the box's detailed text (plain): which file, and the system's reason.
+void ShowBox(QMessageBox::Icon icon, const QString& text, QWidget* parent = nullptr, const QString& detail = {});
+void ShowErrorReport(const QString& text, QWidget* parent = nullptr, const QString& detail = {});

@@ -9,13 +9,6 @@ using namespace TilesetFormat;
 
 namespace {
 
-// Division rounding toward minus infinity, so that a pixel left of or above the control
-// never counts as the first tile.
-int FloorDiv(int a, int b)
-{
-    return a >= 0 ? a / b : -((-a + b - 1) / b);
-}
-
 QFont NumberFont(int scale)
 {
     QFont font;
@@ -55,15 +48,15 @@ int TSheetImage::TileAt(QPoint pos) const
 {
     if (ShownTiles() == 0)
         return -1;
-    return TileIndexAt(FloorDiv(pos.x(), Scale()), FloorDiv(pos.y(), Scale()), Bitmap().Height());
+    return TileIndexAt(BitmapAt(pos.x()), BitmapAt(pos.y()), Bitmap().Height());
 }
 
 QRect TSheetImage::TileRect(int tile) const
 {
     if (tile < 0 || tile >= ShownTiles())
         return {};
-    const int side = TileSide * Scale();
-    return {TileOrigin(tile).X * Scale(), TileOrigin(tile).Y * Scale(), side, side};
+    const int side = ShownLength(TileSide);
+    return {ShownLength(TileOrigin(tile).X), ShownLength(TileOrigin(tile).Y), side, side};
 }
 
 std::array<bool, 256> TSheetImage::IndicesOfTile(int tile) const
@@ -154,7 +147,7 @@ const uint32_t* TSheetImage::ShownColours(int x, int y, int count, uint32_t* scr
 
 void TSheetImage::DecorateArea(QImage& buffer, const QRect& area) const
 {
-    if (!FGrid || Scale() < GridFromScale)
+    if (!FGrid || Reduction() > 1 || Scale() < GridFromScale)
         return;
     // A line along the top and the left edge of every tile, and along the sheet's far edges.
     const int pitch = TileSide * Scale();
@@ -180,7 +173,7 @@ void TSheetImage::DecorateArea(QImage& buffer, const QRect& area) const
 void TSheetImage::PaintOver(QPainter& painter, const QRect& exposed) const
 {
     const int shown = ShownTiles();
-    if (FNumbers && Scale() >= NumbersFromScale && shown > 0) {
+    if (FNumbers && Reduction() == 1 && Scale() >= NumbersFromScale && shown > 0) {
         const int side = TileSide * Scale();
         const int firstRow = exposed.top() / side, lastRow = exposed.bottom() / side;
         const int firstColumn = exposed.left() / side;

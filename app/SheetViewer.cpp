@@ -24,14 +24,20 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <QCursor>
+#include <QMessageBox>
+
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 using namespace TilesetFormat;
 
 namespace {
 
 constexpr int WheelNotch = 120;
+// The narrowest pane left beside a docked palette panel: two tiles.
+constexpr int MinimumPaneBesideDock = 2 * TileSide;
 
 } // namespace
 
@@ -46,6 +52,9 @@ TSheetViewer::TSheetViewer(IViewerWindow& window)
     frame.viewport()->installEventFilter(this);
     frame.parentWidget()->installEventFilter(this);
     FDefaultColumnStep = frame.horizontalScrollBar()->singleStep();
+    // The keys scroll the sheet under a pointer that stays: the readout follows.
+    connect(frame.verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { HoverAtPointer(); });
+    connect(frame.horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { HoverAtPointer(); });
     ReadoutPanel = window.Status().ReadoutPanel;
 
     BuildPalette();
@@ -84,26 +93,44 @@ void TSheetViewer::BuildActions()
     const auto add = [this](const char* name, const QString& text, const QList<QKeySequence>& keys = {}) {
         return NewAction(this, QString::fromUtf8(name), text, keys);
     };
-    ZoomIn1 = add("ZoomIn1", QStringLiteral("Zoom In"),
+    ZoomIn1 = add("ZoomIn1", QStringLiteral("Zoom &In"),
                   {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
-    ZoomOut1 = add("ZoomOut1", QStringLiteral("Zoom Out"), {QKeySequence(Qt::CTRL | Qt::Key_Minus)});
-    ActualSize1 = add("ActualSize1", QStringLiteral("Actual Size"), {QKeySequence(Qt::CTRL | Qt::Key_0)});
-    FitWidth1 = add("FitWidth1", QStringLiteral("Fit Width"));
-    Grid1 = add("Grid1", QStringLiteral("Grid"));
-    TileNumbers1 = add("TileNumbers1", QStringLiteral("Tile Numbers"));
+    ZoomOut1 = add("ZoomOut1", QStringLiteral("Zoom &Out"), {QKeySequence(Qt::CTRL | Qt::Key_Minus)});
+    ZoomBelow1 = add("ZoomBelow1", QStringLiteral("Zoom Out &Below Actual Size"),
+                     {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Minus), QKeySequence(Qt::CTRL | Qt::Key_Underscore)});
+    ActualSize1 = add("ActualSize1", QStringLiteral("&Actual Size"), {QKeySequence(Qt::CTRL | Qt::Key_0)});
+    FitWidth1 = add("FitWidth1", QStringLiteral("Fit &Width"), {QKeySequence(Qt::CTRL | Qt::Key_W)});
+    FitWhole1 = add("FitWhole1", QStringLiteral("Fit Whole &Set"), {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_W)});
+    ZoomLevel1 = add("ZoomLevel1", QString());
+    ZoomLevel1->setEnabled(false);
+    Grid1 = add("Grid1", QStringLiteral("&Grid"), {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G)});
+    TileNumbers1 = add("TileNumbers1", QStringLiteral("Tile &Numbers"), {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N)});
     Grid1->setCheckable(true);
     TileNumbers1->setCheckable(true);
     Palette1 = PaletteDock->toggleViewAction();
     Palette1->setObjectName(QStringLiteral("Palette1"));
-    Palette1->setText(QStringLiteral("Palette"));
-    GoToTile1 = add("GoToTile1", QStringLiteral("Go to Tile\u2026"), {QKeySequence(Qt::CTRL | Qt::Key_G)});
+    Palette1->setText(QStringLiteral("&Palette Panel"));
+    Palette1->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
+    GoToTile1 = add("GoToTile1", QStringLiteral("Go to &Tile\u2026"), {QKeySequence(Qt::CTRL | Qt::Key_G)});
 
-    connect(ZoomIn1, &QAction::triggered, this, [this] { SetZoom(Zoom() + 1); });
-    connect(ZoomOut1, &QAction::triggered, this, [this] { SetZoom(Zoom() - 1); });
+    connect(ZoomIn1, &QAction::triggered, this, [this] { SetLevel(Zoom::Stepped(Level(), 1)); });
+    // Zoom Out stops at actual size, as designed; below it only on purpose, then onwards.
+    connect(ZoomOut1, &QAction::triggered, this, [this] {
+        if (Level().Divisor > 1)
+            SetLevel(Zoom::Stepped(Level(), -1));
+        else
+            SetZoom(Zoom() - 1);
+    });
+    connect(ZoomBelow1, &QAction::triggered, this, [this] {
+        SetLevel(Level().Divisor > 1 ? Zoom::Stepped(Level(), -1) : Zoom::TLevel{1, 2});
+    });
     connect(ActualSize1, &QAction::triggered, this, [this] { SetZoom(1); });
     connect(FitWidth1, &QAction::triggered, this, [this] { FitWidth(); });
+    connect(FitWhole1, &QAction::triggered, this, [this] { FitWhole(); });
     connect(Grid1, &QAction::toggled, &FImage, &TSheetImage::SetGrid);
     connect(TileNumbers1, &QAction::toggled, &FImage, &TSheetImage::SetNumbers);
+    connect(Grid1, &QAction::triggered, this, [this] { UpdateNotice(); });
+    connect(TileNumbers1, &QAction::triggered, this, [this] { UpdateNotice(); });
     connect(GoToTile1, &QAction::triggered, this, [this] { GoToTile(); });
 }
 
@@ -112,26 +139,44 @@ int TSheetViewer::Zoom() const
     return FImage.Scale();
 }
 
+Zoom::TLevel TSheetViewer::Level() const
+{
+    return {FImage.Scale(), FImage.Reduction()};
+}
+
 void TSheetViewer::SetZoom(int zoom, QPoint anchor)
 {
-    zoom = Zoom::Clamped(zoom);
-    const int old = Zoom();
-    if (zoom == old)
+    SetLevel({Zoom::Clamped(zoom), 1}, anchor);
+}
+
+void TSheetViewer::SetLevel(Zoom::TLevel level, QPoint anchor)
+{
+    level = Zoom::LevelAt(Zoom::StepOf(level));
+    const Zoom::TLevel old = Level();
+    if (level == old)
         return;
     TFrame32& frame = FWindow.Pane();
-    // The sheet position under the anchor, taken at the middle of its pixel.
     const QPoint at = FImage.mapFrom(frame.viewport(), anchor);
-    const double x = (at.x() + 0.5) / old, y = (at.y() + 0.5) / old;
-    FImage.SetScale(zoom);
+    FImage.SetScale(level.Factor);
+    FImage.SetReduction(level.Divisor);
     FImage.Changed();
     FWindow.CentreImage();
-    frame.horizontalScrollBar()->setSingleStep(zoom == 1 ? FDefaultColumnStep : TileSide * zoom);
-    frame.horizontalScrollBar()->setValue(FImage.x() + static_cast<int>(std::floor(x * zoom)) - anchor.x());
-    frame.SetVertScrollPosition(FImage.y() + static_cast<int>(std::floor(y * zoom)) - anchor.y());
+    frame.horizontalScrollBar()->setSingleStep(level == Zoom::TLevel{} ? FDefaultColumnStep
+                                                                       : FImage.ShownLength(TileSide));
+    const TPoint scroll =
+        Zoom::ScrollAboutAnchor({anchor.x(), anchor.y()}, {at.x(), at.y()}, old, level, {FImage.x(), FImage.y()});
+    frame.horizontalScrollBar()->setValue(scroll.X);
+    frame.SetVertScrollPosition(scroll.Y);
     UpdateActions();
+    UpdateNotice();
 }
 
 void TSheetViewer::SetZoom(int zoom)
+{
+    SetLevel({Zoom::Clamped(zoom), 1});
+}
+
+void TSheetViewer::SetLevel(Zoom::TLevel level)
 {
     QWidget* viewport = FWindow.Pane().viewport();
     QPoint anchor = viewport->rect().center();
@@ -141,7 +186,7 @@ void TSheetViewer::SetZoom(int zoom)
         if (viewport->rect().contains(centre))
             anchor = centre;
     }
-    SetZoom(zoom, anchor);
+    SetLevel(level, anchor);
     ScrollIntoView(SelectedTile());
 }
 
@@ -150,6 +195,12 @@ void TSheetViewer::FitWidth()
     const TFrame32& frame = FWindow.Pane();
     SetZoom(Zoom::FitWidth(frame.width(), frame.height(), SheetWidth, FImage.Bitmap().Height(),
                            frame.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &frame)));
+}
+
+void TSheetViewer::FitWhole()
+{
+    const QSize room = FWindow.Pane().maximumViewportSize();
+    SetLevel(Zoom::FitWhole(room.width(), room.height(), SheetWidth, FImage.Bitmap().Height()));
 }
 
 int TSheetViewer::SelectedTile() const
@@ -183,11 +234,17 @@ void TSheetViewer::GoToTile()
     if (shown == 0)
         return;
     bool ok = false;
+    // Any number may be typed whole, so that one out of range is refused rather than cut to
+    // the digits the range allows.
     const int tile = QInputDialog::getInt(FWindow.Widget(), QStringLiteral("Go to Tile"),
                                           QStringLiteral("Tile number (0 to %1):").arg(shown - 1),
-                                          std::max(0, SelectedTile()), 0, shown - 1, 1, &ok);
-    if (ok)
+                                          std::max(0, SelectedTile()), 0, std::numeric_limits<int>::max(), 1, &ok);
+    if (ok && tile < shown)
         SelectTile(tile);
+    else if (ok)
+        ShowBox(QMessageBox::Warning,
+                QStringLiteral("There is no tile %1 on the sheet: its tiles are 0 to %2.").arg(tile).arg(shown - 1),
+                FWindow.Widget());
     FWindow.Pane().setFocus();
 }
 
@@ -204,17 +261,19 @@ const std::array<HackTileset::TPaletteEntry, 256>& TSheetViewer::Palette() const
 
 QString TSheetViewer::ReadoutText() const
 {
-    return ::ReadoutText(FTiles, SelectedTile() >= 0 ? SelectedTile() : FHover, FImage.ShownTiles());
+    return QString::fromStdString(::ReadoutText(FTiles, SelectedTile() >= 0 ? SelectedTile() : FHover, FImage.ShownTiles()));
 }
 
 TViewSettings TSheetViewer::Settings() const
 {
-    return {Zoom(), Grid1->isChecked(), TileNumbers1->isChecked(), !PaletteDock->isHidden()};
+    TViewSettings settings{Zoom(), Grid1->isChecked(), TileNumbers1->isChecked(), !PaletteDock->isHidden()};
+    settings.Reduce = Level().Divisor;
+    return settings;
 }
 
 void TSheetViewer::ApplySettings(const TViewSettings& settings)
 {
-    SetZoom(settings.Zoom);
+    SetLevel(settings.Level());
     Grid1->setChecked(settings.Grid);
     TileNumbers1->setChecked(settings.TileNumbers);
     PaletteDock->setVisible(settings.Palette);
@@ -230,7 +289,7 @@ void TSheetViewer::SheetShown()
 
 void TSheetViewer::Reframe()
 {
-    if (Zoom() > 1)
+    if (Level() != Zoom::TLevel{})
         FWindow.CentreImage(); // the zoomed sheet may now be wider or narrower than the last
     FHover = -1;
     SelectTile(-1);
@@ -248,7 +307,7 @@ bool TSheetViewer::MouseWheel(Qt::KeyboardModifiers shift, int delta, QPoint glo
             QPoint anchor = frame.viewport()->mapFromGlobal(global);
             if (!frame.viewport()->rect().contains(anchor))
                 anchor = frame.viewport()->rect().center();
-            SetZoom(Zoom() + notches, anchor);
+            SetLevel(Zoom::Stepped(Level(), notches), anchor);
         }
         return true;
     }
@@ -262,6 +321,11 @@ bool TSheetViewer::MouseWheel(Qt::KeyboardModifiers shift, int delta, QPoint glo
 
 void TSheetViewer::FitPane()
 {
+    // A window too small for the panel beside the sheet gets it floating, rather than the
+    // sheet's pane squeezed to nothing.
+    if (!PaletteDock->isHidden() && !PaletteDock->isFloating() &&
+        FWindow.Pane().parentWidget()->width() < MinimumPaneBesideDock)
+        PaletteDock->setFloating(true);
     const bool beside = !PaletteDock->isHidden() && !PaletteDock->isFloating();
     if (beside || FPaneBesideDock) {
         FPaneBesideDock = beside;
@@ -287,9 +351,60 @@ void TSheetViewer::UpdateReadout()
 
 void TSheetViewer::UpdateActions()
 {
-    ZoomIn1->setEnabled(Zoom() < Zoom::Max);
-    ZoomOut1->setEnabled(Zoom() > Zoom::Min);
+    const int step = Zoom::StepOf(Level());
+    ZoomIn1->setEnabled(step < Zoom::StepCount - 1);
+    ZoomOut1->setEnabled(step > 0 && Level() != Zoom::TLevel{});
+    ZoomBelow1->setEnabled(step > 0);
+    ZoomLevel1->setText(QStringLiteral("Zoom: ") + QString::fromStdString(Zoom::Text(Level())));
+    // The menu says where grid and numbers show too: the notice may find no room beside the
+    // designed status text in a narrow window.
+    Grid1->setText(Zoom::GridShows(Level()) ? QStringLiteral("&Grid")
+                                            : QStringLiteral("&Grid (shows from zoom %1)")
+                                                  .arg(QString::fromStdString(Zoom::Text({Zoom::GridFrom, 1}))));
+    TileNumbers1->setText(Zoom::NumbersShow(Level())
+                              ? QStringLiteral("Tile &Numbers")
+                              : QStringLiteral("Tile &Numbers (show from zoom %1)")
+                                    .arg(QString::fromStdString(Zoom::Text({Zoom::NumbersFrom, 1}))));
     GoToTile1->setEnabled(FImage.ShownTiles() > 0);
+}
+
+void TSheetViewer::UpdateNotice()
+{
+    std::string why;
+    if (Grid1->isChecked())
+        why = Zoom::HiddenNotice(Level(), false);
+    if (why.empty() && TileNumbers1->isChecked())
+        why = Zoom::HiddenNotice(Level(), true);
+    TStatusLine& status = FWindow.Status();
+    if (!why.empty()) {
+        FNotice = QString::fromStdString(why);
+        status.SetNotice(FNotice);
+    } else if (!FNotice.isEmpty()) {
+        if (status.Notice() == FNotice)
+            status.SetNotice(QString());
+        FNotice.clear();
+    }
+}
+
+void TSheetViewer::HoverAtPointer()
+{
+    if (!FPointerOver || SelectedTile() >= 0)
+        return;
+    const QPoint pointer = FImage.mapFromGlobal(QCursor::pos());
+    Hover(FImage.rect().contains(pointer) ? FImage.TileAt(pointer) : -1);
+}
+
+void TSheetViewer::SetPanning(bool on)
+{
+    TFrame32& frame = FWindow.Pane();
+    if (on) {
+        const QCursor hand(FDragging ? Qt::ClosedHandCursor : Qt::OpenHandCursor);
+        FImage.setCursor(hand);
+        frame.viewport()->setCursor(hand);
+    } else {
+        FImage.unsetCursor();
+        frame.viewport()->unsetCursor();
+    }
 }
 
 bool TSheetViewer::KeyPressed(int key, Qt::KeyboardModifiers modifiers)
@@ -326,32 +441,90 @@ bool TSheetViewer::KeyPressed(int key, Qt::KeyboardModifiers modifiers)
 bool TSheetViewer::eventFilter(QObject* watched, QEvent* event)
 {
     TFrame32& frame = FWindow.Pane();
+    const bool onSheet = watched == &FImage || watched == frame.viewport();
     switch (event->type()) {
     case QEvent::KeyPress:
         if (watched == &frame) {
             const auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier) {
+                if (!key->isAutoRepeat()) {
+                    FSpaceDown = true;
+                    SetPanning(true);
+                }
+                return true;
+            }
             if (KeyPressed(key->key(), key->modifiers()))
                 return true;
         }
         break;
+    case QEvent::KeyRelease:
+        if (watched == &frame && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space &&
+            !static_cast<QKeyEvent*>(event)->isAutoRepeat()) {
+            FSpaceDown = false;
+            if (!FDragging)
+                SetPanning(false);
+            return true;
+        }
+        break;
+    case QEvent::FocusOut:
+        if (watched == &frame && FSpaceDown && !FDragging) {
+            FSpaceDown = false; // the release goes elsewhere
+            SetPanning(false);
+        }
+        break;
     case QEvent::MouseButtonPress:
+        if (onSheet) {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            // The middle button, or the left with Space held, takes hold of the sheet.
+            if (mouse->button() == Qt::MiddleButton || (mouse->button() == Qt::LeftButton && FSpaceDown)) {
+                FDragging = true;
+                FPressed = mouse->globalPosition().toPoint();
+                FScrollAtPress = {frame.horizontalScrollBar()->value(), frame.verticalScrollBar()->value()};
+                SetPanning(true);
+                frame.setFocus();
+                return true;
+            }
+        }
         if (watched == &FImage && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
             SelectTile(FImage.TileAt(static_cast<QMouseEvent*>(event)->position().toPoint()));
             frame.setFocus();
         }
         break;
     case QEvent::MouseMove:
-        if (watched == &FImage)
+        if (FDragging && onSheet) {
+            const QPoint now = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+            const TPoint scroll = Zoom::PanTo({FScrollAtPress.x(), FScrollAtPress.y()}, {FPressed.x(), FPressed.y()},
+                                              {now.x(), now.y()},
+                                              {frame.horizontalScrollBar()->maximum(), frame.verticalScrollBar()->maximum()});
+            frame.horizontalScrollBar()->setValue(scroll.X);
+            frame.SetVertScrollPosition(scroll.Y);
+            return true;
+        }
+        if (watched == &FImage) {
+            FPointerOver = true;
             Hover(FImage.TileAt(static_cast<QMouseEvent*>(event)->position().toPoint()));
+        }
+        break;
+    case QEvent::MouseButtonRelease:
+        if (FDragging && onSheet) {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() == Qt::MiddleButton || mouse->button() == Qt::LeftButton) {
+                FDragging = false;
+                SetPanning(FSpaceDown);
+                return true;
+            }
+        }
         break;
     case QEvent::Leave:
-        if (watched == &FImage)
+        if (watched == &FImage) {
+            FPointerOver = false;
             Hover(-1);
+        }
         break;
     case QEvent::Resize:
         if (watched == FWindow.Pane().parentWidget())
             FitPane();
-        else if (watched == frame.viewport() && Zoom() > 1)
+        else if (watched == frame.viewport() && Level() != Zoom::TLevel{})
             FWindow.CentreImage(); // a scroll bar came or went
         break;
     default:

@@ -1,12 +1,12 @@
 #pragma once
 
 // TSheetViewer: how the main window's sheet is looked at beyond showing it. The View menu
-// (zoom, grid, tile numbers, the palette panel, Go to Tile), the tile cursor and its keys,
-// zooming about the pointer and sideways scrolling, the readout panel in the status bar,
-// and the view settings. The window owns one and calls it from a few of its handlers;
+// (zoom and reduction, grid, tile numbers, the palette panel, Go to Tile), the tile cursor
+// and its keys, zooming about the pointer, sideways scrolling and dragging the sheet, the
+// readout panel in the status bar, and the view settings. The window owns one and calls it from a few of its handlers;
 // everything else it wires up itself.
 
-#include "app/TileReadout.h"
+#include "core/Readout.h"
 #include "app/ViewOptions.h"
 #include "tileset/HackTileset.h"
 
@@ -36,6 +36,9 @@ public:
     QAction* ZoomOut1;
     QAction* ActualSize1;
     QAction* FitWidth1;
+    QAction* ZoomBelow1;  // 1/2, 1/4, 1/8: Zoom Out stops at actual size
+    QAction* FitWhole1;
+    QAction* ZoomLevel1;  // shows the level; never triggered
     QAction* Grid1;
     QAction* TileNumbers1;
     QAction* Palette1;
@@ -44,13 +47,18 @@ public:
     QDockWidget* PaletteDock;
     TPalettePanel* PalettePanel;
 
+    // The whole factor (1 while reduced) and the level.
     int Zoom() const;
+    Zoom::TLevel Level() const;
     // Zooms keeping the sheet pixel at anchor (a position in the frame's viewport) where it
     // is, as far as the scroll ranges allow.
     void SetZoom(int zoom, QPoint anchor);
+    void SetLevel(Zoom::TLevel level, QPoint anchor);
     // Zooms about the selected tile when it is in view, else about the middle of the view.
     void SetZoom(int zoom);
+    void SetLevel(Zoom::TLevel level);
     void FitWidth();
+    void FitWhole();
 
     // -1: none.
     int SelectedTile() const;
@@ -88,6 +96,11 @@ private:
     void UpdateReadout();
     void UpdateActions();
     void ScrollIntoView(int tile);
+    // The readout of the tile under the pointer, after the sheet moved beneath it.
+    void HoverAtPointer();
+    // Why a grid or tile numbers that are on do not show at this level, or nothing.
+    void UpdateNotice();
+    void SetPanning(bool on);
     // After the sheet on show was replaced: its place, no hovered or selected tile.
     void Reframe();
 
@@ -98,4 +111,10 @@ private:
     int FWheelRest = 0; // Ctrl+wheel angle short of a whole notch
     int FDefaultColumnStep = 0;
     bool FPaneBesideDock = false;
+    QString FNotice;          // the notice this viewer put up, cleared by it only
+    bool FSpaceDown = false;  // Space held: the left button drags the sheet
+    bool FDragging = false;
+    bool FPointerOver = false; // the pointer is over the sheet (it moved there)
+    QPoint FPressed;          // where a drag began, on the screen
+    QPoint FScrollAtPress;
 };

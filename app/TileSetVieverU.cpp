@@ -25,13 +25,21 @@
 #include <QStatusBar>
 #include <QWheelEvent>
 
+#include <QGuiApplication>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <optional>
 #include <string>
 #include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 int32_t InitialFormWidth = 0;
 
@@ -120,6 +128,37 @@ int32_t ReadIntegerDefault(const TRegistry& registry, const QString& name, int32
     return registry.ValueExists(name) ? registry.ReadInteger(name) : defaultValue;
 }
 
+// A box's detail about a file that failed to open: its name and, where the system refused it,
+// the system's own reason ("No such file or directory"). Read afresh, so no other call's
+// error number can stand in for it.
+QString FailureDetail(const QString& path)
+{
+    QString detail = QStringLiteral("File: %1").arg(path);
+    const std::string native = NativeFromPath(path.toStdU16String());
+    int error = 0;
+    const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        error = errno;
+    } else {
+        struct stat info {};
+        if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode))
+            error = EISDIR;
+        ::close(fd);
+    }
+    if (error != 0)
+        detail += QStringLiteral("\nReason: %1").arg(QString::fromLocal8Bit(std::strerror(error)));
+    return detail;
+}
+
+// The busy cursor for as long as an open blocks the window; gone before any box it puts up.
+class TBusyCursor {
+public:
+    TBusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TBusyCursor() { QGuiApplication::restoreOverrideCursor(); }
+    TBusyCursor(const TBusyCursor&) = delete;
+    TBusyCursor& operator=(const TBusyCursor&) = delete;
+};
+
 } // namespace
 
 
@@ -181,6 +220,7 @@ void TForm58::BuildMenus()
     // Close Program last, then Edit, then View.
     Fike1->insertMenu(Close1, Actions->OpenRecent1);
     Fike1->insertAction(Close1, Actions->Export1);
+    Fike1->insertAction(Close1, Actions->ExportTile1);
     Fike1->insertSeparator(Close1);
     Fike1->insertAction(Close1, Actions->NextTileset1);
     Fike1->insertAction(Close1, Actions->PreviousTileset1);
@@ -194,7 +234,8 @@ void TForm58::BuildMenus()
 
     auto* view = new QMenu(QStringLiteral("&View"), MainMenu1);
     view->setObjectName(QStringLiteral("View1"));
-    view->addActions({FViewer->ZoomIn1, FViewer->ZoomOut1, FViewer->ActualSize1, FViewer->FitWidth1});
+    view->addActions({FViewer->ZoomIn1, FViewer->ZoomOut1, FViewer->ZoomBelow1, FViewer->ActualSize1,
+                      FViewer->FitWidth1, FViewer->FitWhole1, FViewer->ZoomLevel1});
     view->addSeparator();
     view->addActions({FViewer->Grid1, FViewer->TileNumbers1, FViewer->Palette1});
     view->addSeparator();
@@ -269,7 +310,10 @@ bool TForm58::Open(const QString& path, const TFailureSink& sink)
     // Drawn into a value of its own: the tileset on show is replaced only once this one is
     // whole, so a failure leaves it as it was.
     auto tileset = std::make_shared<TTilesetOnShow>();
-    const TOpenResult result = OpenTilesetOnShow(file, *tileset);
+    const TOpenResult result = [&] {
+        const TBusyCursor busy;
+        return OpenTilesetOnShow(file, *tileset);
+    }();
     const QString message = QString::fromUtf8(result.Message);
     if (!result.Shown()) {
         qCInfo(lcOpenLevel).noquote() << (result.Status <= TOpenStatus::UnknownVersion ? "message" : "error") << message;
@@ -277,9 +321,9 @@ bool TForm58::Open(const QString& path, const TFailureSink& sink)
         if (sink)
             sink(message);
         else if (result.Status <= TOpenStatus::UnknownVersion)
-            ShowMessage(message);
+            ShowBox(QMessageBox::NoIcon, message, this, FailureDetail(path));
         else
-            ShowErrorReport(message, this);
+            ShowErrorReport(message, this, FailureDetail(path));
         return false;
     }
     // A reload in the background keeps what was on show rather than a damaged drawing.
@@ -442,7 +486,8 @@ void TForm58::FormShow(QObject* /*Sender*/)
     if (NamesExistingFile(FArguments.constFirst()))
         OpenLevel(FArguments.constFirst());
     else
-        ShowMessage(QString::fromUtf8(HackTileset::LoadFailureText(HackTileset::CannotOpen)));
+        ShowBox(QMessageBox::NoIcon, QString::fromUtf8(HackTileset::LoadFailureText(HackTileset::CannotOpen)), this,
+                FailureDetail(FArguments.constFirst()));
 }
 
 void TForm58::FormResize(QObject* /*Sender*/)

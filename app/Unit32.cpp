@@ -44,7 +44,7 @@ void TFrame32::wheelEvent(QWheelEvent* event)
 
 void TFrame32::keyPressEvent(QKeyEvent* event)
 {
-    const int row = TilesetFormat::TileSide * Image1->Scale();
+    const int row = Image1->ShownLength(TilesetFormat::TileSide);
     const int position = VertScrollPosition();
     std::optional<int> target;
     switch (event->key()) {

@@ -4,39 +4,14 @@
 
 #include <algorithm>
 
-namespace Zoom {
-
-int Clamped(int zoom)
-{
-    return std::clamp(zoom, Min, Max);
-}
-
-int FitWidth(int frameWidth, int frameHeight, int sheetWidth, int sheetHeight, int barExtent)
-{
-    for (int zoom = Max; zoom > Min; --zoom) {
-        const bool bar = static_cast<long long>(sheetHeight) * zoom > frameHeight;
-        if (sheetWidth * zoom <= frameWidth - (bar ? barExtent : 0))
-            return zoom;
-    }
-    return Min;
-}
-
-int ImageLeft(int frameWidth, int viewportWidth, int imageWidth, int zoom)
-{
-    const int centred = frameWidth / 2 - imageWidth / 2;
-    if (zoom <= 1)
-        return centred;
-    return std::max(0, std::min(centred, viewportWidth - imageWidth));
-}
-
-} // namespace Zoom
-
 namespace {
 
 const QString ZoomName = QStringLiteral("View/Zoom");
 const QString GridName = QStringLiteral("View/Grid");
 const QString NumbersName = QStringLiteral("View/TileNumbers");
 const QString PaletteName = QStringLiteral("View/Palette");
+const QString ReduceName = QStringLiteral("View/Reduce");
+const QString PartialRowName = QStringLiteral("View/PartialRow");
 
 int32_t ReadOr(const TRegistry& registry, const QString& name, int32_t fallback)
 {
@@ -58,6 +33,9 @@ TViewSettings TViewSettings::Read(const TRegistry& registry)
     settings.Grid = ReadOr(registry, GridName, settings.Grid) != 0;
     settings.TileNumbers = ReadOr(registry, NumbersName, settings.TileNumbers) != 0;
     settings.Palette = ReadOr(registry, PaletteName, settings.Palette) != 0;
+    const int reduce = ReadOr(registry, ReduceName, settings.Reduce);
+    settings.Reduce = Zoom::FromStored(settings.Zoom, reduce).Divisor;
+    settings.PartialRow = ReadOr(registry, PartialRowName, settings.PartialRow) != 0;
     return settings;
 }
 
@@ -67,12 +45,21 @@ void TViewSettings::Write(TRegistry& registry) const
     registry.WriteInteger(GridName, Grid);
     registry.WriteInteger(NumbersName, TileNumbers);
     registry.WriteInteger(PaletteName, Palette);
+    if (Reduce > 1)
+        registry.WriteInteger(ReduceName, Reduce);
+    if (PartialRow)
+        registry.WriteInteger(PartialRowName, PartialRow);
 }
 
 QVariantMap TViewSettings::Values() const
 {
-    return {{QStringLiteral("Zoom"), QString::number(Zoom)},
-            {QStringLiteral("Grid"), QString::number(int(Grid))},
-            {QStringLiteral("TileNumbers"), QString::number(int(TileNumbers))},
-            {QStringLiteral("Palette"), QString::number(int(Palette))}};
+    QVariantMap values{{QStringLiteral("Zoom"), QString::number(Zoom)},
+                       {QStringLiteral("Grid"), QString::number(int(Grid))},
+                       {QStringLiteral("TileNumbers"), QString::number(int(TileNumbers))},
+                       {QStringLiteral("Palette"), QString::number(int(Palette))}};
+    if (Reduce > 1)
+        values.insert(QStringLiteral("Reduce"), QString::number(Reduce));
+    if (PartialRow)
+        values.insert(QStringLiteral("PartialRow"), QStringLiteral("1"));
+    return values;
 }

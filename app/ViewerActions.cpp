@@ -6,6 +6,7 @@
 #include "app/RecentFiles.h"
 #include "app/SettingsStore.h"
 #include "app/SheetImage.h"
+#include "app/StartPane.h"
 #include "app/CommandLine.h"
 #include "app/StatusLine.h"
 #include "app/Unit32.h"
@@ -23,10 +24,14 @@
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QTimer>
 
 #include <algorithm>
+#include <cstring>
+#include <sstream>
 
 namespace {
 
@@ -44,6 +49,8 @@ TViewerActions::TViewerActions(IViewerWindow& window) : QObject(window.Widget())
                              {QKeySequence(Qt::CTRL | Qt::Key_PageDown)});
     PreviousTileset1 = NewAction(this, QStringLiteral("PreviousTileset1"),
                                  QStringLiteral("&Previous Tileset in Folder"), {QKeySequence(Qt::CTRL | Qt::Key_PageUp)});
+    ExportTile1 = NewAction(this, QStringLiteral("ExportTile1"), QStringLiteral("Export &Tile\u2026"),
+                            {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E)});
     Copy1 = NewAction(this, QStringLiteral("Copy1"), QStringLiteral("&Copy"), {QKeySequence(Qt::CTRL | Qt::Key_C)});
     Reload1 = NewAction(this, QStringLiteral("Reload1"), QStringLiteral("&Reload"), {QKeySequence(Qt::Key_F5)});
     NoticePanel = window.Status().NoticePanel;
@@ -53,8 +60,10 @@ TViewerActions::TViewerActions(IViewerWindow& window) : QObject(window.Widget())
     connect(PreviousTileset1, &QAction::triggered, this, [this] { Step(-1); });
     connect(Export1, &QAction::triggered, this, &TViewerActions::ExportClick);
     connect(Copy1, &QAction::triggered, this, &TViewerActions::CopyClick);
+    connect(ExportTile1, &QAction::triggered, this, &TViewerActions::ExportTileClick);
     connect(&FFollower, &TFileFollower::Changed, this, [this] { Reload(true); });
 
+    StartPane = new TStartPane(*window.Pane().viewport(), [this](const QString& path) { OpenRecent(path); });
     FRecent = RecentFiles::FromGroup(window.Settings().Group(QString::fromUtf8(RecentFiles::Group)));
     window.Settings().Register(QString::fromUtf8(RecentFiles::Group), [this] { return RecentFiles::ToGroup(FRecent); });
     UpdateRecentMenu();
@@ -79,6 +88,7 @@ void TViewerActions::Opened(const QString& /*path*/)
     if (!FReloading)
         FFollower.Follow(current);
     Notice({});
+    StartPane->hide();
     const std::shared_ptr<const TTilesetOnShow> shown = FWindow.OnShow();
     const bool sheet = shown && !shown->Sheet.Empty();
     Export1->setEnabled(sheet && shown->Indices.Height() > 0);
@@ -161,6 +171,8 @@ void TViewerActions::StoreRecent(const QStringList& list)
 
 void TViewerActions::UpdateRecentMenu()
 {
+    if (StartPane)
+        StartPane->SetRecent(FRecent);
     OpenRecent1->clear();
     for (qsizetype i = 0; i < FRecent.size(); ++i) {
         const QString path = FRecent[i];
@@ -246,6 +258,75 @@ QImage TViewerActions::CopyImage() const
 void TViewerActions::CopyClick()
 {
     const QImage image = CopyImage();
-    if (!image.isNull())
-        QGuiApplication::clipboard()->setImage(image);
+    if (image.isNull())
+        return;
+    auto* data = new QMimeData;
+    data->setData(QStringLiteral("image/png"), CopyPng());
+    data->setImageData(image);
+    QGuiApplication::clipboard()->setMimeData(data);
+}
+
+TilesetExport::TIndexedImage TViewerActions::IndexedPart(const TTilesetOnShow& tileset, int tile)
+{
+    const HackTileset::TIndexSheet& indices = tileset.Indices;
+    if (tile < 0 || tile >= tileset.ShownTiles())
+        return TilesetExport::IndexedImageOf(indices, tileset.Palette);
+    TilesetExport::TIndexedImage image;
+    image.Width = image.Height = TileSide;
+    image.Palette = tileset.Palette;
+    image.Indices.resize(static_cast<size_t>(TilePixelCount));
+    const int left = tile % TilesPerRow * TileSide, top = tile / TilesPerRow * TileSide;
+    for (int y = 0; y < TileSide; ++y)
+        std::memcpy(image.Indices.data() + static_cast<size_t>(y) * TileSide, indices.ScanLine(top + y) + left, TileSide);
+    return image;
+}
+
+QByteArray TViewerActions::CopyPng() const
+{
+    const std::shared_ptr<const TTilesetOnShow> tileset = FWindow.OnShow();
+    if (!tileset || tileset->Indices.Height() == 0)
+        return {};
+    std::ostringstream out;
+    if (!TilesetExport::WriteIndexedPng(IndexedPart(*tileset, FWindow.SelectedTile()), out).Ok())
+        return {};
+    const std::string bytes = std::move(out).str();
+    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+TilesetExport::TWriteResult TViewerActions::ExportTile(const TTilesetOnShow* tileset, int tile, const QString& path)
+{
+    if (!tileset || tile < 0 || tile >= tileset->ShownTiles())
+        return {TilesetExport::TWriteStatus::NothingToWrite, "There is no tile selected to export"};
+    return TilesetExport::WriteIndexedPng(IndexedPart(*tileset, tile), NativeFromPath(path.toStdU16String()));
+}
+
+void TViewerActions::ExportTileClick()
+{
+    const std::shared_ptr<const TTilesetOnShow> tileset = FWindow.OnShow();
+    const int tile = FWindow.SelectedTile();
+    if (!tileset || tile < 0) {
+        ShowBox(QMessageBox::Information, tr("Select a tile first: click it, or use Go to Tile."), FWindow.Widget());
+        return;
+    }
+    const QFileInfo info(FWindow.CurrentFile());
+    QFileDialog dialog(FWindow.Widget(), tr("Export Tile"));
+    dialog.setObjectName(QStringLiteral("ExportTileDialog1"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilter(tr("PNG image (*.png)"));
+    dialog.setDefaultSuffix(QStringLiteral("png"));
+    dialog.setDirectory(info.absolutePath());
+    dialog.selectFile(QStringLiteral("%1-tile%2.png").arg(info.completeBaseName()).arg(tile));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const QString path = dialog.selectedFiles().constFirst();
+    const TilesetExport::TWriteResult written = ExportTile(tileset.get(), tile, path);
+    if (!written.Ok()) {
+        ShowErrorReport(QString::fromStdString(written.Message), FWindow.Widget());
+        return;
+    }
+    Notice(tr("Tile %1 exported to %2").arg(tile).arg(path));
+    QTimer::singleShot(5000, this, [this, text = NoticeText()] {
+        if (NoticeText() == text)
+            Notice({});
+    });
 }

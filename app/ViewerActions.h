@@ -63,6 +63,16 @@ public:
     TilesetExport::TWriteResult ExportSheet(const QString& path) const;
     // The picture Copy puts on the clipboard: the selected tile, or the whole sheet.
     QImage CopyImage() const;
+    // The same as an 8-bit palette PNG with the set's palette (empty when nothing is on show):
+    // Copy offers it as image/png beside the picture, for programs that keep the indices.
+    QByteArray CopyPng() const;
+    // Tile of tileset (or its whole sheet for -1) as palette indices with its palette.
+    static TilesetExport::TIndexedImage IndexedPart(const TTilesetOnShow& tileset, int tile);
+    // Writes tile of tileset as a palette PNG at path, whole or not at all.
+    static TilesetExport::TWriteResult ExportTile(const TTilesetOnShow* tileset, int tile, const QString& path);
+    QAction* ExportTile1 = nullptr;
+    // Over the pane until the first tileset is on show.
+    class TStartPane* StartPane = nullptr;
 
     // From the window: path has been opened and is on show.
     void Opened(const QString& path);
@@ -73,6 +83,7 @@ private:
     void Notice(const QString& text);
     void ExportClick();
     void CopyClick();
+    void ExportTileClick();
 
     IViewerWindow& FWindow;
     // Where Next and Previous step from: the file on show, or the one last stepped to when

@@ -20,6 +20,7 @@
 #include "platform/TTempDir.h"
 #include "tileset/TilesetWriter.h"
 #include "tileset/HackTileset.h"
+#include "tileset/TilesetOnShow.h"
 #include "exporter/TilesetExport.h"
 
 #include <benchmark/benchmark.h>
@@ -193,16 +194,36 @@ int RunChild(int count, char** paths)
     return 0;
 }
 
+// The viewer's open in a child of its own: the memory before, the peak of a first open of path
+// (OpenTilesetOnShow, as the window calls it) and the peak of a reload, which keeps the
+// first value on show until the second is whole; printed with the sheet's pixel count.
+constexpr const char* ViewerChildFlag = "--viewer-open-child";
+
+int RunViewerChild(const char* path)
+{
+    const long before = StatusKb("VmRSS");
+    auto shown = std::make_shared<TTilesetOnShow>();
+    if (!OpenTilesetOnShow(path, *shown).Shown())
+        return 1;
+    const long first = StatusKb("VmHWM");
+    auto again = std::make_shared<TTilesetOnShow>();
+    if (!OpenTilesetOnShow(path, *again).Shown())
+        return 1;
+    const long reload = StatusKb("VmHWM");
+    shown = std::move(again);
+    const long long pixels = static_cast<long long>(shown->Sheet.Width()) * shown->Sheet.Height();
+    std::printf("%ld %ld %ld %lld\n", before, first, reload, pixels);
+    return 0;
+}
+
 struct TChildResult {
     double Wall = 0, Cpu = 0;
     long PeakKb = 0, ResidentKb = 0;
 };
 
-// Starts this program again as a child that opens paths, and reads what it prints.
-TChildResult RunChildProcess(const std::vector<std::string>& paths)
+// Runs args (the program first) and returns what it prints; throws when it fails.
+std::string ChildOutput(std::vector<std::string> args)
 {
-    std::vector<std::string> args = {"/proc/self/exe", ChildFlag};
-    args.insert(args.end(), paths.begin(), paths.end());
     std::vector<char*> argv;
     for (std::string& a : args)
         argv.push_back(a.data());
@@ -228,8 +249,16 @@ TChildResult RunChildProcess(const std::vector<std::string>& paths)
     int status = 0;
     if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         throw std::runtime_error("the open child failed");
+    return out;
+}
+
+// Starts this program again as a child that opens paths, and reads what it prints.
+TChildResult RunChildProcess(const std::vector<std::string>& paths)
+{
+    std::vector<std::string> args = {"/proc/self/exe", ChildFlag};
+    args.insert(args.end(), paths.begin(), paths.end());
     TChildResult r;
-    std::istringstream(out) >> r.Wall >> r.Cpu >> r.PeakKb >> r.ResidentKb;
+    std::istringstream(ChildOutput(std::move(args))) >> r.Wall >> r.Cpu >> r.PeakKb >> r.ResidentKb;
     return r;
 }
 
@@ -253,6 +282,24 @@ TChildResult ColdMedian(const std::vector<std::string>& paths)
         resident.push_back(r.ResidentKb);
     }
     return {Median(wall), Median(cpu), Median(peak), Median(resident)};
+}
+
+// Bytes of memory per sheet pixel at the peak of a viewer's first open of path and of a
+// reload of it, the medians over fresh processes.
+std::pair<double, double> ViewerBytesPerPixel(const std::string& path)
+{
+    std::vector<double> first, reload;
+    for (int i = 0; i < ColdSamples; ++i) {
+        // Started without a shell: the path is an argument as it is.
+        std::istringstream out(ChildOutput({"/proc/self/exe", ViewerChildFlag, path}));
+        long before = 0, peak = 0, again = 0;
+        long long pixels = 0;
+        if (!(out >> before >> peak >> again >> pixels) || pixels <= 0)
+            throw std::runtime_error("the viewer open child failed");
+        first.push_back(double(peak - before) * 1024 / double(pixels));
+        reload.push_back(double(again - before) * 1024 / double(pixels));
+    }
+    return {Median(first), Median(reload)};
 }
 
 std::string Ms(double seconds)
@@ -282,6 +329,8 @@ int main(int argc, char** argv)
 {
     if (argc >= 2 && std::strcmp(argv[1], ChildFlag) == 0)
         return RunChild(argc - 2, argv + 2);
+    if (argc == 3 && std::strcmp(argv[1], ViewerChildFlag) == 0)
+        return RunViewerChild(argv[2]);
 
     // Repetitions by default, so that the table gives medians, run in a random order across
     // the benchmarks, so that a spell of load on the machine falls on the figures of a ratio
@@ -377,5 +426,11 @@ int main(int argc, char** argv)
     std::cout << "\nResident after opening " << sets.back().Name << " alone: " << MiB(alone.ResidentKb)
               << "; after 65536 tiles, then " << sets.back().Name << ": " << MiB(after.ResidentKb)
               << " (peak " << MiB(after.PeakKb) << ")\n";
+
+    // The viewer's memory: its sheet (4 bytes a pixel) and the palette indices behind it (1),
+    // with what the open needs on the way.
+    const auto [firstOpen, reload] = ViewerBytesPerPixel(largest);
+    std::cout << std::fixed << std::setprecision(2) << "Viewer open of 65536 tiles, bytes per sheet pixel at the peak: "
+              << firstOpen << " (target at most 5); a reload at its peak: " << reload << '\n';
     return 0;
 }

@@ -13,10 +13,27 @@ void TImage32::SetScale(int scale)
     FScale = std::max(1, scale);
 }
 
+void TImage32::SetReduction(int divisor)
+{
+    FReduction = std::max(1, divisor);
+}
+
+int TImage32::ShownLength(int length) const
+{
+    return FReduction > 1 ? (length + FReduction - 1) / FReduction : length * FScale;
+}
+
+int TImage32::BitmapAt(int shown) const
+{
+    const int s = FReduction > 1 ? 1 : FScale;
+    const int pixel = shown >= 0 ? shown / s : -((-shown + s - 1) / s);
+    return pixel * FReduction;
+}
+
 void TImage32::Changed()
 {
     if (Shown().Width() > 0 && Shown().Height() > 0)
-        resize(Shown().Width() * FScale, Shown().Height() * FScale);
+        resize(ShownLength(Shown().Width()), ShownLength(Shown().Height()));
     update();
 }
 
@@ -58,15 +75,55 @@ void TImage32::RenderArea(const QRect& area, QImage& buffer) const
     }
 }
 
+void TImage32::RenderReduced(const QRect& area, QImage& buffer) const
+{
+    if (buffer.size() != area.size() || buffer.format() != QImage::Format_RGB32)
+        buffer = QImage(area.size(), QImage::Format_RGB32);
+    const int d = FReduction;
+    const int width = Shown().Width(), height = Shown().Height();
+    const int first = area.left() * d;
+    const int count = std::min(width, (area.right() + 1) * d) - first;
+    FScratch.resize(static_cast<size_t>(count));
+    FSums.resize(static_cast<size_t>(area.width()) * 3);
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        std::fill(FSums.begin(), FSums.end(), 0u);
+        const int top = y * d, bottom = std::min(height, top + d);
+        for (int row = top; row < bottom; ++row) {
+            const uint32_t* colours = ShownColours(first, row, count, FScratch.data());
+            for (int i = 0; i < count; ++i) {
+                uint32_t* sum = &FSums[static_cast<size_t>(i / d) * 3];
+                const uint32_t c = colours[i];
+                sum[0] += c & 0xFFu;
+                sum[1] += c >> 8 & 0xFFu;
+                sum[2] += c >> 16 & 0xFFu;
+            }
+        }
+        // A block cut short by the bitmap's edge is the average of the pixels it has.
+        auto* line = reinterpret_cast<uint32_t*>(buffer.scanLine(y - area.top()));
+        const int rows = bottom - top;
+        for (int x = 0; x < area.width(); ++x) {
+            const int columns = std::min(d, width - (area.left() + x) * d);
+            const uint32_t n = static_cast<uint32_t>(std::max(1, rows * columns));
+            const uint32_t* sum = &FSums[static_cast<size_t>(x) * 3];
+            const uint32_t r = (sum[0] + n / 2) / n, g = (sum[1] + n / 2) / n, b = (sum[2] + n / 2) / n;
+            line[x] = ShownColour(r | g << 8 | b << 16);
+        }
+    }
+}
+
 void TImage32::paintEvent(QPaintEvent* event)
 {
     const QRect exposed =
-        event->rect() & QRect(0, 0, Shown().Width() * FScale, Shown().Height() * FScale);
+        event->rect() & QRect(0, 0, ShownLength(Shown().Width()), ShownLength(Shown().Height()));
     if (exposed.isEmpty())
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    if (FScale == 1 && !AltersColours()) {
+    if (FReduction > 1) {
+        RenderReduced(exposed, FBuffer);
+        DecorateArea(FBuffer, exposed);
+        painter.drawImage(exposed.topLeft(), FBuffer);
+    } else if (FScale == 1 && !AltersColours()) {
         // The exposed part of the buffer as it lies in memory (bytes R, G, B, unused), wrapped
         // without a copy; never the whole sheet, whose height may pass what a pixmap can hold.
         // Drawn whole: Qt paints nothing for a source rectangle of a single pixel.

@@ -1,9 +1,10 @@
 #pragma once
 
 // The image control that shows a TBitmap32: it paints the bitmap from its top-left corner,
-// each bitmap pixel as Scale × Scale pixels (nearest neighbour, never smoothed), and only the
-// part a paint event exposes, so a sheet of any height and scale costs no more to show than
-// the pixels on screen.
+// each bitmap pixel as Scale × Scale pixels (nearest neighbour, never smoothed), or reduced,
+// each shown pixel as the average of Reduction × Reduction bitmap pixels; and only the part a
+// paint event exposes, so a sheet of any height and scale costs no more to show than the
+// pixels on screen.
 
 #include "platform/TBitmap32.h"
 
@@ -33,6 +34,13 @@ public:
     // A whole factor from 1 (clamped there); takes effect as Changed() does.
     int Scale() const { return FScale; }
     void SetScale(int scale);
+    // 1 (none), or a divisor: 2, 4 or 8; a reduction shows at scale 1. Takes effect as
+    // Changed() does.
+    int Reduction() const { return FReduction; }
+    void SetReduction(int divisor);
+    // A length of the bitmap as shown, and the bitmap pixel under a shown position (floor).
+    int ShownLength(int length) const;
+    int BitmapAt(int shown) const;
 
     // Call after every change of the bitmap: the control takes the bitmap's size times the
     // scale when both of the bitmap's sides are above 0 (it keeps its own size otherwise)
@@ -63,6 +71,8 @@ protected:
     // The scaled pixels of area, which lies inside the scaled bitmap, into buffer (sized to
     // area, Format_RGB32).
     void RenderArea(const QRect& area, QImage& buffer) const;
+    // RenderArea for a reduction: each shown pixel the average of its block's shown colours.
+    void RenderReduced(const QRect& area, QImage& buffer) const;
 
 private:
     const TBitmap32& Shown() const { return FShown ? *FShown : FBitmap; }
@@ -70,6 +80,8 @@ private:
     TBitmap32 FBitmap;
     const TBitmap32* FShown = nullptr;
     int FScale = 1;
+    int FReduction = 1;
     QImage FBuffer;                        // kept between paints of the same size
     mutable std::vector<uint32_t> FScratch; // one row of shown colours
+    mutable std::vector<uint32_t> FSums;    // a reduced row's channel sums
 };

@@ -7,6 +7,7 @@
 #include "app/TileSetVieverU.h"
 #include "tileset/TilesetWriter.h"
 
+#include <algorithm>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -52,8 +53,18 @@ struct TSeenBox {
     QString Title;
     QMessageBox::Icon Icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons Buttons;
-    int ButtonCount = 0;
+    int ButtonCount = 0; // those that answer the box (AnswerCount)
+    QString Detail; // the detailed text
 };
+
+// The buttons of box that answer it: the toggle of a detailed text is none.
+inline int AnswerCount(const QMessageBox& box)
+{
+    const QList<QAbstractButton*> buttons = box.buttons();
+    return static_cast<int>(std::count_if(buttons.begin(), buttons.end(), [&](QAbstractButton* button) {
+        return box.buttonRole(button) != QMessageBox::ActionRole || box.detailedText().isEmpty();
+    }));
+}
 
 // Runs action while a timer looks for modal dialogs. Each message box is recorded, handed
 // to onBox (which may do more while the box is up), then closed by its OK button; any
@@ -81,7 +92,7 @@ inline std::vector<TSeenBox> RunWatchingDialogs(const std::function<void()>& act
         }
         if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
             seen.push_back({box->text(), box->windowTitle(), box->icon(), box->standardButtons(),
-                            static_cast<int>(box->buttons().size())});
+                            AnswerCount(*box), box->detailedText()});
             if (onBox)
                 onBox(box);
             if (QAbstractButton* ok = box->button(QMessageBox::Ok))

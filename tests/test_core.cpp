@@ -94,6 +94,116 @@ TEST(CoreZoom, ScrollAboutAnchorKeepsTheSheetPixelUnderTheAnchor)
             }
 }
 
+TEST(CoreZoom, StepsRunFromAnEighthToEightAndHoldAtTheEnds)
+{
+    std::vector<std::string> texts;
+    for (int step = 0; step < Zoom::StepCount; ++step) {
+        const Zoom::TLevel level = Zoom::LevelAt(step);
+        EXPECT_EQ(Zoom::StepOf(level), step);
+        texts.push_back(Zoom::Text(level));
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"1/8", "1/4", "1/2", "1\u00D7", "2\u00D7", "3\u00D7", "4\u00D7",
+                                               "5\u00D7", "6\u00D7", "7\u00D7", "8\u00D7"}));
+    EXPECT_EQ(Zoom::Stepped({1, 1}, -1), (Zoom::TLevel{1, 2}));
+    EXPECT_EQ(Zoom::Stepped({1, 2}, 1), (Zoom::TLevel{1, 1}));
+    EXPECT_EQ(Zoom::Stepped({1, 8}, -3), (Zoom::TLevel{1, 8}));
+    EXPECT_EQ(Zoom::Stepped({7, 1}, 5), (Zoom::TLevel{8, 1}));
+    // Stored values: only a divisor of 2, 4 or 8 reduces; junk falls back to the factor.
+    EXPECT_EQ(Zoom::FromStored(3, 1), (Zoom::TLevel{3, 1}));
+    EXPECT_EQ(Zoom::FromStored(3, 4), (Zoom::TLevel{1, 4}));
+    EXPECT_EQ(Zoom::FromStored(99, 3), (Zoom::TLevel{8, 1}));
+    EXPECT_EQ(Zoom::FromStored(0, 16), (Zoom::TLevel{1, 1}));
+}
+
+TEST(CoreZoom, ReducedLengthsAndPositionsCoverTheWholeSheet)
+{
+    // 4,096 tiles: 409 full rows of 32 pixels.
+    const int tall = 409 * 32;
+    struct Case {
+        Zoom::TLevel Level;
+        int Shown;
+    };
+    for (const Case c : {Case{{1, 1}, tall}, Case{{3, 1}, 3 * tall}, Case{{1, 2}, 6544}, Case{{1, 4}, 3272},
+                         Case{{1, 8}, 1636}}) {
+        EXPECT_EQ(Zoom::Shown(tall, c.Level), c.Shown) << Zoom::Text(c.Level);
+        // Every shown pixel lies on a sheet pixel of the sheet, and the first shown pixel of
+        // that sheet pixel's block leads back to it.
+        for (const int shown : {0, 1, c.Shown / 2, c.Shown - 1}) {
+            const int sheet = Zoom::SheetAt(shown, c.Level);
+            EXPECT_GE(sheet, 0);
+            EXPECT_LT(sheet, tall);
+            EXPECT_LE(Zoom::ShownAt(sheet, c.Level), shown);
+            EXPECT_EQ(Zoom::SheetAt(Zoom::ShownAt(sheet, c.Level), c.Level), sheet - sheet % c.Level.Divisor);
+        }
+    }
+    EXPECT_EQ(Zoom::Shown(13, {1, 4}), 4); // a partly covered last pixel counts
+    EXPECT_EQ(Zoom::SheetAt(-1, {2, 1}), -1);
+}
+
+TEST(CoreZoom, FitWholeTakesTheLargestLevelThatShowsTheWholeSheet)
+{
+    struct Case {
+        int Width, Height, SheetHeight;
+        Zoom::TLevel Expected;
+    };
+    const Case cases[] = {
+        {493, 476, 409 * 32, {1, 8}},  // 4,096 tiles in the designed window: 1,636 tall at 1/8 still
+        {493, 1700, 409 * 32, {1, 8}}, //   fits only at the smallest
+        {493, 3300, 409 * 32, {1, 4}},
+        {493, 476, 10 * 32, {1, 1}},
+        {700, 700, 10 * 32, {2, 1}},
+        {5000, 5000, 32, {8, 1}},
+        {100, 100, 0, {1, 4}}, // no rows: as wide as the frame allows
+        {10, 10, 64, {1, 8}},  // never smaller than the smallest
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Zoom::FitWhole(c.Width, c.Height, 320, c.SheetHeight), c.Expected) << c.Width << "x" << c.Height;
+}
+
+TEST(CoreZoom, ScrollAboutAnchorThroughReductionsComesBack)
+{
+    // Zooming from 1/4 to 2 and back about the same anchor keeps the sheet block under it.
+    const TPoint anchor{120, 80};
+    for (int y = 0; y < 200; ++y) {
+        const TPoint on{y, y};
+        const TPoint up = Zoom::ScrollAboutAnchor(anchor, on, {1, 4}, {2, 1}, {0, 0});
+        const TPoint onUp{anchor.X + up.X, anchor.Y + up.Y};
+        ASSERT_EQ(onUp.Y / 2 / 4, on.Y) << y;
+        const TPoint back = Zoom::ScrollAboutAnchor(anchor, onUp, {2, 1}, {1, 4}, {0, 0});
+        ASSERT_EQ(anchor.Y + back.Y, on.Y) << y;
+    }
+    // Factors alone give what the whole-factor form gives.
+    EXPECT_EQ(Zoom::ScrollAboutAnchor({100, 50}, {14, 50}, {1, 1}, {2, 1}, {0, 0}), (TPoint{-71, 51}));
+}
+
+TEST(CoreZoom, GridAndNumbersSayWhyTheyDoNotShow)
+{
+    EXPECT_EQ(Zoom::HiddenNotice({2, 1}, false), "");
+    EXPECT_EQ(Zoom::HiddenNotice({4, 1}, true), "");
+    EXPECT_EQ(Zoom::HiddenNotice({1, 1}, false), "The grid shows from zoom 2\u00D7 on (now 1\u00D7)");
+    EXPECT_EQ(Zoom::HiddenNotice({1, 2}, true), "Tile numbers show from zoom 4\u00D7 on (now 1/2)");
+    EXPECT_FALSE(Zoom::GridShows({1, 2}));
+    EXPECT_TRUE(Zoom::NumbersShow({8, 1}));
+}
+
+TEST(CoreZoom, PanMovesTheSheetWithThePointerWithinTheScrollRanges)
+{
+    struct Case {
+        TPoint Scroll, Pressed, Now, Maximum, Expected;
+    };
+    const Case cases[] = {
+        {{100, 500}, {50, 50}, {40, 80}, {300, 3000}, {110, 470}}, // left and down: the sheet follows
+        {{100, 500}, {50, 50}, {50, 50}, {300, 3000}, {100, 500}}, // no move
+        {{10, 20}, {0, 0}, {50, 60}, {300, 3000}, {0, 0}},         // held at the start
+        {{290, 2990}, {50, 50}, {0, 0}, {300, 3000}, {300, 3000}}, // held at the end
+        {{0, 0}, {0, 0}, {-40, -40}, {0, 500}, {0, 40}},           // nothing to scroll sideways
+        {{0, 0}, {0, 0}, {-40, -40}, {-5, 500}, {0, 40}},          // a range below 0 is none
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Zoom::PanTo(c.Scroll, c.Pressed, c.Now, c.Maximum), c.Expected)
+            << c.Now.X << "," << c.Now.Y;
+}
+
 // ---- Readout -------------------------------------------------------------------------------
 
 TEST(CoreReadout, HexTextIsUpperCasePaddedNeverCut)

@@ -124,11 +124,44 @@ TEST_F(Desktop, ADroppedBrokenTilesetIsToldLikeAnyOtherOpen)
     EXPECT_EQ(boxes[0].Text, "Not detected a TileSet");
 }
 
+// A tileset is known by its content, whatever its name; several open one after another, as
+// "Open with" opens them, the last staying on show; what is no tileset among them is passed.
+TEST_F(Desktop, TilesetsOfAnyNameAndSeveralAtOnceAreTaken)
+{
+    const auto form = Show();
+    const QString png = Write("castle.png", 30); // a tileset inside, but not named as one
+    const QString second = Write("second.tnx", 20);
+    const QString notes = QString::fromStdString(FDir.Write("notes.txt", TilesetWriter::Bytes(400, 0x41)));
+    struct Case {
+        const char* Name;
+        std::unique_ptr<QMimeData> Data;
+        QStringList Opened;
+    };
+    Case cases[] = {
+        {"a tileset named otherwise", Urls({Local(png)}), {png}},
+        {"two tilesets", Urls({Local(second), Local(png)}), {second, png}},
+        {"a tileset among others", Urls({Local(notes), Local(second), QUrl("https://example.org/x.tnx")}), {second}},
+    };
+    for (Case& c : cases) {
+        QStringList opened;
+        const auto connection = QObject::connect(form.get(), &TForm58::Opened, [&](const QString& path) { opened << path; });
+        TDropOutcome outcome;
+        const auto boxes = RunWatchingDialogs([&] {
+            outcome = DragAndDrop(*form, QPoint(200, 200), *c.Data);
+            EXPECT_TRUE(WaitUntil([&] { return opened.size() >= c.Opened.size(); })) << c.Name;
+        });
+        QObject::disconnect(connection);
+        EXPECT_TRUE(outcome.Dropped) << c.Name;
+        EXPECT_TRUE(boxes.empty()) << c.Name;
+        EXPECT_EQ(opened, c.Opened) << c.Name;
+        EXPECT_EQ(form->CurrentFile(), c.Opened.constLast()) << c.Name;
+    }
+}
+
 TEST_F(Desktop, AnythingElseDroppedIsNotEvenAccepted)
 {
     const QString tileset = Write("castle.tnx", 30);
-    const QString other = Write("castle.png", 30); // a tileset inside, but not named as one
-    const QString second = Write("second.tnx", 20);
+    const QString other = QString::fromStdString(FDir.Write("castle.png", TilesetWriter::Bytes(400, 0x41)));
     const QString folder = QString::fromStdString(FDir.File("folder.tnx"));
     QDir().mkpath(folder);
     auto text = std::make_unique<QMimeData>();
@@ -136,7 +169,6 @@ TEST_F(Desktop, AnythingElseDroppedIsNotEvenAccepted)
 
     std::vector<std::pair<const char*, std::unique_ptr<QMimeData>>> cases;
     cases.emplace_back("another file", Urls({Local(other)}));
-    cases.emplace_back("two tilesets", Urls({Local(tileset), Local(second)}));
     cases.emplace_back("a folder", Urls({Local(folder)}));
     cases.emplace_back("a missing file", Urls({Local(QString::fromStdString(FDir.File("missing.tnx")))}));
     cases.emplace_back("a remote URL", Urls({QUrl("https://example.org/castle.tnx")}));

@@ -255,6 +255,25 @@ TEST_F(Renderer, DrawingBesideTheInflationGivesWhatSinglePixelWritesGive)
     };
     for (const auto& [file, label] : cases) {
         ExpectFastDrawingEqualsLiteral(file, label);
+        {
+            // The viewer's drawing: the same sheet and indices, and no per-tile colour copy.
+            TBitmap32 full, only;
+            TIndexSheet fullIndices, onlyIndices;
+            ASSERT_EQ(LoadTileset(FDir.Write("set.tnx", file.Serialize())), Loaded);
+            DrawTileset(full, fullIndices);
+            ReleaseTileset();
+            ASSERT_FALSE(TilePixels.empty()) << label;
+            ASSERT_EQ(LoadTileset(FDir.Write("set.tnx", file.Serialize())), Loaded);
+            DrawSheetOnly(only, onlyIndices);
+            ReleaseTileset();
+            EXPECT_TRUE(TilePixels.empty()) << label;
+            ASSERT_EQ(only.Height(), full.Height()) << label;
+            ASSERT_EQ(onlyIndices.Height(), fullIndices.Height()) << label;
+            EXPECT_TRUE(std::equal(full.Bits(), full.Bits() + 320 * full.Height(), only.Bits())) << label;
+            EXPECT_TRUE(std::equal(fullIndices.ScanLine(0), fullIndices.ScanLine(0) + 320 * fullIndices.Height(),
+                                   onlyIndices.ScanLine(0)))
+                << label;
+        }
         // The indices kept beside: in a palette of distinct colours, each pixel's colour
         // names its index.
         TBitmap32 sheet;

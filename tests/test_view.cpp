@@ -6,13 +6,18 @@
 
 #include "app/PalettePanel.h"
 #include "app/SheetViewer.h"
-#include "app/TileReadout.h"
+#include "app/StatusLine.h"
+#include "core/Readout.h"
 #include "app/TileSetVieverU.h"
 #include "tileset/HackTileset.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QDir>
 #include <QDockWidget>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QScrollBar>
 #include <QSettings>
@@ -154,6 +159,139 @@ TEST_F(View, MenuAndKeysZoomWithinOneToEight)
     EXPECT_FALSE(Viewer(*form).ZoomIn1->isEnabled());
 }
 
+// Reduced, each shown pixel is its block's average, channel by channel (rounded), and a tile
+// still lies where the tile arithmetic says.
+TEST_F(View, AReducedPaintAveragesEachBlock)
+{
+    const auto form = Show(800, 600);
+    form->OpenLevel(Write("set.tnx", 300));
+    const TBitmap32& sheet = Image(*form).Bitmap();
+    for (const int d : {2, 4, 8}) {
+        Viewer(*form).SetLevel({1, d});
+        ASSERT_EQ(Image(*form).size(), QSize(320 / d, 960 / d));
+        for (const QPoint at : {QPoint(0, 0), QPoint(7, 3), QPoint(320 / d - 1, 960 / d - 1)}) {
+            uint32_t sum[3] = {0, 0, 0};
+            for (int y = at.y() * d; y < at.y() * d + d; ++y)
+                for (int x = at.x() * d; x < at.x() * d + d; ++x)
+                    for (int channel = 0; channel < 3; ++channel)
+                        sum[channel] += sheet.Pixel(x, y) >> (8 * channel) & 0xFFu;
+            const uint32_t n = static_cast<uint32_t>(d * d);
+            const uint32_t expected = HackTileset::MakeColor(static_cast<uint8_t>((sum[0] + n / 2) / n),
+                                                             static_cast<uint8_t>((sum[1] + n / 2) / n),
+                                                             static_cast<uint8_t>((sum[2] + n / 2) / n));
+            EXPECT_EQ(ShownAt(*form, at), expected) << "1/" << d << " at " << at.x() << "," << at.y();
+        }
+        EXPECT_EQ(Image(*form).TileAt(QPoint(32 / d * 3 + 1, 32 / d * 2 + 1)), 23) << d;
+        EXPECT_EQ(Image(*form).TileRect(23), QRect(32 / d * 3, 32 / d * 2, 32 / d, 32 / d)) << d;
+    }
+}
+
+// Zoom Out stops at actual size as designed; below it on purpose, then Zoom Out and In step
+// through the reductions. The level shows in the View menu.
+TEST_F(View, ReductionsAndFitWholeSet)
+{
+    const auto form = Show();
+    form->OpenLevel(Write("set.tnx", 1000));
+    TSheetViewer& viewer = Viewer(*form);
+    struct Case {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        Zoom::TLevel expected;
+    };
+    const Case cases[] = {
+        {Qt::Key_Minus, Qt::ControlModifier, {1, 1}},
+        {Qt::Key_Minus, Qt::ControlModifier | Qt::ShiftModifier, {1, 2}},
+        {Qt::Key_Minus, Qt::ControlModifier, {1, 4}},
+        {Qt::Key_Minus, Qt::ControlModifier, {1, 8}},
+        {Qt::Key_Minus, Qt::ControlModifier, {1, 8}},
+        {Qt::Key_Plus, Qt::ControlModifier, {1, 4}},
+        {Qt::Key_0, Qt::ControlModifier, {1, 1}},
+    };
+    for (const Case& c : cases) {
+        Press(*form, c.key, c.modifiers);
+        EXPECT_EQ(viewer.Level(), c.expected) << QKeySequence(c.key | c.modifiers).toString().toStdString();
+        EXPECT_EQ(viewer.ZoomLevel1->text(), QStringLiteral("Zoom: ") + QString::fromStdString(Zoom::Text(c.expected)));
+    }
+    // The whole 3,200-pixel sheet in the designed window: at 1/8, with nothing to scroll.
+    Press(*form, Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(viewer.Level(), (Zoom::TLevel{1, 8}));
+    EXPECT_EQ(form->Frame321->VertScrollRange(), 0);
+    EXPECT_TRUE(form->Frame321->viewport()->rect().contains(
+        QRect(form->Image1->mapTo(form->Frame321->viewport(), QPoint(0, 0)), form->Image1->size())));
+    // A set of one row grows to the largest factor that shows it whole.
+    form->OpenLevel(Write("row.tnx", 10));
+    viewer.FitWhole1->trigger();
+    EXPECT_EQ(viewer.Level(), (Zoom::TLevel{1, 1}));
+    const auto wide = Show(1400, 900);
+    wide->OpenLevel(Write("row.tnx", 10));
+    Viewer(*wide).FitWhole1->trigger();
+    EXPECT_EQ(Viewer(*wide).Level(), (Zoom::TLevel{4, 1}));
+    // Every view toggle has a mnemonic and a shortcut.
+    for (QAction* action : {viewer.Grid1, viewer.TileNumbers1, viewer.Palette1, viewer.FitWidth1, viewer.FitWhole1}) {
+        EXPECT_TRUE(action->text().contains('&')) << action->text().toStdString();
+        EXPECT_FALSE(action->shortcut().isEmpty()) << action->text().toStdString();
+    }
+}
+
+TEST_F(View, GridAndNumbersWhereTheyCannotShowSayWhy)
+{
+    const auto form = Show();
+    form->OpenLevel(Write("set.tnx", 100));
+    TSheetViewer& viewer = Viewer(*form);
+    TStatusLine& status = form->Status();
+    viewer.Grid1->trigger();
+    EXPECT_EQ(status.Notice(), QStringLiteral("The grid shows from zoom 2\u00D7 on (now 1\u00D7)"));
+    EXPECT_EQ(viewer.Grid1->text(), QStringLiteral("&Grid (shows from zoom 2\u00D7)"));
+    viewer.SetZoom(2);
+    EXPECT_EQ(status.Notice(), QString());
+    EXPECT_EQ(viewer.Grid1->text(), "&Grid");
+    viewer.TileNumbers1->trigger();
+    EXPECT_EQ(status.Notice(), QStringLiteral("Tile numbers show from zoom 4\u00D7 on (now 2\u00D7)"));
+    viewer.SetZoom(4);
+    EXPECT_EQ(status.Notice(), QString());
+    viewer.SetLevel({1, 2});
+    EXPECT_EQ(status.Notice(), QStringLiteral("The grid shows from zoom 2\u00D7 on (now 1/2)"));
+    viewer.Grid1->trigger();
+    viewer.TileNumbers1->trigger();
+    EXPECT_EQ(status.Notice(), QString());
+}
+
+// The middle button, or the left with Space held, drags the sheet both ways; the cursor is a
+// hand meanwhile, and the left button selects nothing.
+TEST_F(View, DraggingMovesTheSheetUnderThePointer)
+{
+    const auto form = Show();
+    form->OpenLevel(Write("tall.tnx", 1000));
+    Viewer(*form).SetZoom(3);
+    TFrame32& frame = *form->Frame321;
+    QWidget& viewport = *frame.viewport();
+    frame.horizontalScrollBar()->setValue(200);
+    frame.SetVertScrollPosition(3000);
+    const QPoint from(200, 200);
+    QTest::mousePress(&viewport, Qt::MiddleButton, Qt::NoModifier, from);
+    EXPECT_EQ(viewport.cursor().shape(), Qt::ClosedHandCursor);
+    QTest::mouseMove(&viewport, from + QPoint(-30, 45));
+    EXPECT_EQ(frame.horizontalScrollBar()->value(), 230);
+    EXPECT_EQ(frame.VertScrollPosition(), 2955);
+    QTest::mouseMove(&viewport, from + QPoint(5000, -9000)); // held at the ends
+    EXPECT_EQ(frame.horizontalScrollBar()->value(), 0);
+    EXPECT_EQ(frame.VertScrollPosition(), frame.VertScrollRange());
+    QTest::mouseRelease(&viewport, Qt::MiddleButton, Qt::NoModifier, from + QPoint(5000, -9000));
+    EXPECT_EQ(viewport.cursor().shape(), Qt::ArrowCursor);
+
+    frame.SetVertScrollPosition(3000);
+    frame.setFocus();
+    QTest::keyPress(&frame, Qt::Key_Space);
+    EXPECT_EQ(viewport.cursor().shape(), Qt::OpenHandCursor);
+    QTest::mousePress(&viewport, Qt::LeftButton, Qt::NoModifier, from);
+    QTest::mouseMove(&viewport, from + QPoint(0, -100));
+    QTest::mouseRelease(&viewport, Qt::LeftButton, Qt::NoModifier, from + QPoint(0, -100));
+    QTest::keyRelease(&frame, Qt::Key_Space);
+    EXPECT_EQ(frame.VertScrollPosition(), 3100);
+    EXPECT_EQ(form->SelectedTile(), -1);
+    EXPECT_EQ(viewport.cursor().shape(), Qt::ArrowCursor);
+}
+
 TEST_F(View, FitWidthTakesTheLargestFactorThatFits)
 {
     const std::pair<int, int> cases[] = {{495, 1}, {300, 1}, {680, 2}, {1000, 3}, {2700, 8}};
@@ -290,14 +428,84 @@ TEST_F(View, GoToTileSelectsTheTileAndScrollsToIt)
     const QRect tile = Image(*form).TileRect(987);
     const QRect shown(form->Image1->mapTo(form->Frame321->viewport(), tile.topLeft()), tile.size());
     EXPECT_TRUE(form->Frame321->viewport()->rect().contains(shown));
-    // Beyond the shown tiles the dialog keeps to the last; a cancel changes nothing.
-    RunWatchingDialogs([&] { Viewer(*form).GoToTile1->trigger(); }, {}, answer(5000));
+    // A number beyond the shown tiles is refused with a message, never cut to the last tile
+    // or to the digits the range allows; a cancel changes nothing.
+    const auto typed = [](const QString& text) {
+        return [text](QDialog* dialog) {
+            auto* field = dialog->findChild<QLineEdit*>();
+            ASSERT_NE(field, nullptr);
+            field->selectAll();
+            QTest::keyClicks(field, text);
+            static_cast<QInputDialog*>(dialog)->accept();
+        };
+    };
+    using THandler = std::function<void(QDialog*)>;
+    for (const auto& [handler, number] : {std::pair<THandler, int>{answer(5000), 5000}, std::pair<THandler, int>{typed("1000"), 1000}}) {
+        const std::vector<TSeenBox> boxes = RunWatchingDialogs([&] { Viewer(*form).GoToTile1->trigger(); }, {}, handler);
+        ASSERT_EQ(boxes.size(), 1u) << number;
+        EXPECT_EQ(boxes[0].Text, QStringLiteral("There is no tile %1 on the sheet: its tiles are 0 to 999.").arg(number));
+        EXPECT_EQ(form->SelectedTile(), 987);
+    }
+    RunWatchingDialogs([&] { Viewer(*form).GoToTile1->trigger(); }, {}, typed("999"));
     EXPECT_EQ(form->SelectedTile(), 999);
     RunWatchingDialogs([&] { Viewer(*form).GoToTile1->trigger(); });
     EXPECT_EQ(form->SelectedTile(), 999);
     // A new open starts without a selection.
     form->OpenLevel(Write("other.tnx", 30));
     EXPECT_EQ(form->SelectedTile(), -1);
+}
+
+// A box about a file keeps the designed text and caption, and names the file and the
+// system's reason in its detail.
+TEST_F(View, ABoxNamesTheFileAndTheSystemsReason)
+{
+    const auto form = Show();
+    const QString missing = QString::fromStdString(FDir.File("missing.tnx"));
+    const QString folder = QString::fromStdString(FDir.File("folder.tnx"));
+    QDir().mkpath(folder);
+    const QString junk = QString::fromStdString(FDir.Write("junk.tnx", TilesetWriter::Bytes(400, 0x41)));
+    const std::tuple<QString, QString, QString> cases[] = {
+        {missing, "Error with reading the File", "File: " + missing + "\nReason: No such file or directory"},
+        {folder, "Error with reading the File", "File: " + folder + "\nReason: Is a directory"},
+        {junk, "Not detected a TileSet", "File: " + junk},
+    };
+    for (const auto& [path, text, detail] : cases) {
+        const auto boxes = RunWatchingDialogs([&] { form->OpenLevel(path); });
+        ASSERT_EQ(boxes.size(), 1u) << path.toStdString();
+        EXPECT_EQ(boxes[0].Text, text);
+        EXPECT_EQ(boxes[0].Title, form->windowTitle());
+        EXPECT_EQ(boxes[0].Detail, detail);
+    }
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr); // the busy cursor went with the open
+}
+
+// The palette panel from the keyboard: Tab reaches it, the arrows move, Space highlights,
+// Ctrl+C copies the colour's value; and in a window too small for it beside the sheet it
+// floats rather than squeeze the pane to nothing.
+TEST_F(View, ThePalettePanelWorksFromTheKeyboardAndNeverSqueezesThePane)
+{
+    const auto form = Show();
+    form->OpenLevel(Write("set.tnx", 100));
+    TSheetViewer& viewer = Viewer(*form);
+    viewer.Palette1->trigger();
+    TPalettePanel& panel = *viewer.PalettePanel;
+    panel.setFocus();
+    ASSERT_TRUE(panel.hasFocus());
+    for (const Qt::Key key : {Qt::Key_Right, Qt::Key_Right, Qt::Key_Down, Qt::Key_Left})
+        QTest::keyClick(&panel, key);
+    EXPECT_EQ(panel.Current(), 17);
+    QTest::keyClick(&panel, Qt::Key_Space);
+    EXPECT_EQ(panel.Highlight(), 17);
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(&panel, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), panel.ColourValue(17));
+    EXPECT_TRUE(panel.ColourValue(17).startsWith('#'));
+    EXPECT_EQ(panel.ColourValue(17).size(), 7);
+
+    // As small as the window goes: the panel floats, or the pane keeps two tiles' width.
+    form->SetClientSize(100, 300);
+    QCoreApplication::processEvents();
+    EXPECT_GE(form->Frame321->width(), 2 * 32) << viewer.PaletteDock->isFloating();
 }
 
 // --- The readout --------------------------------------------------------------------------
@@ -335,7 +543,7 @@ TEST(Readout, NamesTheTileItsAddressAndTheTilesSharingIt)
         {22, 20, "25 tiles in the file, 20 shown"}, // not shown: nothing said about it
     };
     for (const auto& [tile, shown, expected] : cases)
-        EXPECT_EQ(ReadoutText(table, tile, shown), expected) << tile;
+        EXPECT_EQ(QString::fromStdString(ReadoutText(table, tile, shown)), expected) << tile;
 }
 
 TEST_F(View, TheReadoutFollowsThePointerUnlessATileIsSelected)
@@ -441,9 +649,9 @@ TEST_F(View, ThePaletteHighlightFollowsIndicesNotColours)
     TPalettePanel& panel = *viewer.PalettePanel;
     const uint32_t twin = Image(*form).Bitmap().Pixel(0, 0);
     ASSERT_EQ(Image(*form).Bitmap().Pixel(20, 0), twin);
-    EXPECT_EQ(panel.Describe(5), QStringLiteral("Index 5  \u00B7  #%1").arg(HexText(
+    EXPECT_EQ(panel.Describe(5), QStringLiteral("Index 5  \u00B7  #%1").arg(QString::fromStdString(HexText(
                                      uint32_t(content.Palette[5].Red) << 16 | content.Palette[5].Green << 8 |
-                                         content.Palette[5].Blue, 6)));
+                                         content.Palette[5].Blue, 6))));
 
     QTest::mouseClick(&panel, Qt::LeftButton, Qt::NoModifier, panel.SwatchRect(5).center());
     EXPECT_EQ(panel.Highlight(), 5);

@@ -15,6 +15,9 @@
 #include "tileset/HackTileset.h"
 
 #include <QClipboard>
+#include <QLabel>
+#include <QMimeData>
+#include <QPushButton>
 #include <QDir>
 #include <QImage>
 #include <QMenuBar>
@@ -291,6 +294,24 @@ TEST_F(ViewerActions, RecentFiles)
     EXPECT_EQ(form->Actions->RecentList().size(), 10);
     EXPECT_EQ(form->Actions->RecentList().first(), files[5]);
     {
+        // A start without a file says how to open one and lists the recent files, each a
+        // click away; the first open takes the list away.
+        auto* start = form->Frame321->viewport()->findChild<QWidget*>("StartPane1");
+        ASSERT_NE(start, nullptr);
+        EXPECT_TRUE(start->isVisible());
+        auto* hint = start->findChild<QLabel*>("StartHint1");
+        ASSERT_NE(hint, nullptr);
+        EXPECT_TRUE(hint->text().contains("Ctrl+O"));
+        EXPECT_TRUE(hint->text().contains("drop"));
+        const QList<QPushButton*> buttons = start->findChildren<QPushButton*>();
+        ASSERT_EQ(buttons.size(), 10);
+        EXPECT_EQ(buttons[1]->text(), files[11]);
+        QTest::mouseClick(buttons[1], Qt::LeftButton);
+        EXPECT_EQ(form->CurrentFile(), files[11]);
+        EXPECT_FALSE(start->isVisible());
+        form->OpenLevel(files[5]);
+    }
+    {
         QSettings stored(TRegistry::KeyLocation(RecentFiles::SettingsKey), QSettings::IniFormat);
         EXPECT_EQ(stored.childKeys(), (QStringList{"Height", "Left", "State", "Top", "Width"}));
         EXPECT_TRUE(stored.childGroups().contains("RecentFiles"));
@@ -391,6 +412,33 @@ TEST_F(ViewerActions, ExportAndCopyGiveTheSheet)
     EXPECT_EQ(tile.pixel(5, 7), form->Image1->grab(QRect(3 * 32 + 5, 2 * 32 + 7, 1, 1)).toImage().pixel(0, 0) | 0xFF000000u);
 
     EXPECT_FALSE(form->Actions->ExportSheet(QString::fromStdString(FDir.File("no/folder/x.png"))).Ok());
+
+    // Copy offers the same as an indexed PNG with the set's palette too: the selected tile,
+    // or with none the sheet; Export Tile writes the tile so.
+    const TSheetImage& image = *form->Frame321->Image1;
+    const auto expectIndexed = [&](const QImage& png, QRect area, const char* what) {
+        ASSERT_EQ(png.format(), QImage::Format_Indexed8) << what;
+        ASSERT_EQ(png.size(), area.size()) << what;
+        EXPECT_EQ(png.colorTable()[7], qRgb(c.Palette[7].Red, c.Palette[7].Green, c.Palette[7].Blue)) << what;
+        for (int y = 0; y < area.height(); y += 3)
+            for (int x = 0; x < area.width(); x += 5)
+                ASSERT_EQ(png.pixelIndex(x, y), image.Indices().ScanLine(area.top() + y)[area.left() + x])
+                    << what << " " << x << "," << y;
+    };
+    for (const int selected : {23, -1}) {
+        form->Viewer()->SelectTile(selected);
+        QGuiApplication::clipboard()->clear();
+        form->Actions->Copy1->trigger();
+        const QMimeData* offered = QGuiApplication::clipboard()->mimeData();
+        ASSERT_NE(offered, nullptr);
+        EXPECT_TRUE(offered->hasImage());
+        const QRect area = selected < 0 ? QRect(0, 0, 320, 160) : QRect(3 * 32, 2 * 32, 32, 32);
+        expectIndexed(QImage::fromData(offered->data("image/png"), "PNG"), area, selected < 0 ? "sheet" : "tile");
+    }
+    const QString tilePng = QString::fromStdString(FDir.File("tile.png"));
+    EXPECT_TRUE(TViewerActions::ExportTile(form->OnShow().get(), 23, tilePng).Ok());
+    expectIndexed(QImage(tilePng), QRect(3 * 32, 2 * 32, 32, 32), "exported tile");
+    EXPECT_FALSE(TViewerActions::ExportTile(form->OnShow().get(), 50, tilePng).Ok()); // not shown
 }
 
 } // namespace

@@ -160,17 +160,18 @@ void FinishSheet()
 #endif
 }
 
-// Fills TilePixels[i] from the tile's palette indices and, when Draw, sets the same colours
-// on the sheet from sheetTop, the tile's top-left pixel, down rows stride pixels apart, and
-// the indices themselves from indexTop when it is given. One colour lookup serves both, four
-// pixels a step (a row holds eight such steps).
-template <bool Draw>
+// Fills TilePixels[i] from the tile's palette indices (unless Keep is false) and, when Draw,
+// sets the same colours on the sheet from sheetTop, the tile's top-left pixel, down rows
+// stride pixels apart, and the indices themselves from indexTop when it is given. One colour
+// lookup serves both, four pixels a step (a row holds eight such steps).
+template <bool Draw, bool Keep = true>
 void ExpandTile(size_t i, const uint8_t* indices, const TColourTable& colours,
                 uint32_t* sheetTop = nullptr, size_t stride = 0, uint8_t* indexTop = nullptr)
 {
     constexpr int Step = 4;
     static_assert(TileSide % Step == 0);
-    uint8_t* out = TilePixels[i].data();
+    static_assert(Draw || Keep);
+    uint8_t* out = Keep ? TilePixels[i].data() : nullptr;
     for (int y = 0; y < TileSide; ++y) {
         uint32_t* dst = Draw ? sheetTop + y * stride : nullptr;
         if (Draw && indexTop)
@@ -182,17 +183,23 @@ void ExpandTile(size_t i, const uint8_t* indices, const TColourTable& colours,
             const uint32_t c3 = colours[indices[3]];
             if constexpr (Draw)
                 StoreSheet4(dst + x, c0, c1, c2, c3);
-            StoreRgb4(out, c0, c1, c2, c3);
+            if constexpr (Keep)
+                StoreRgb4(out, c0, c1, c2, c3);
         }
     }
 }
 
-// The steps of ExpandTilePixels and the drawing before the image section is inflated.
-void PrepareTiles()
+// The steps of ExpandTilePixels and the drawing before the image section is inflated. Without
+// keepPixels the per-tile colour copy is given up (its memory too): it is three bytes a
+// sheet pixel that only the exporter's per-tile output reads.
+void PrepareTiles(bool keepPixels = true)
 {
     LoadPalette();
     LoadTileAddresses();
-    ResizeDiscarding(TilePixels, TileAddresses.size());
+    if (keepPixels)
+        ResizeDiscarding(TilePixels, TileAddresses.size());
+    else
+        TTilePixels().swap(TilePixels);
 }
 
 } // namespace
@@ -328,15 +335,20 @@ struct TTileDrawing {
     TBitmap32& Sheet;
     TIndexSheet* IndexSheet;
     size_t Shown;
+    bool KeepPixels = true;
 
     void Expand(size_t i, const uint8_t* indices) const
     {
         if (i < Shown) {
             const int column = static_cast<int>(i % TilesPerRow);
             const int row = static_cast<int>(i / TilesPerRow);
-            ExpandTile<true>(i, indices, Colours, Sheet.ScanLine(row * TileSide) + column * TileSide, SheetWidth,
-                             IndexSheet ? IndexSheet->ScanLine(row * TileSide) + column * TileSide : nullptr);
-        } else {
+            uint32_t* sheetTop = Sheet.ScanLine(row * TileSide) + column * TileSide;
+            uint8_t* indexTop = IndexSheet ? IndexSheet->ScanLine(row * TileSide) + column * TileSide : nullptr;
+            if (KeepPixels)
+                ExpandTile<true>(i, indices, Colours, sheetTop, SheetWidth, indexTop);
+            else
+                ExpandTile<true, false>(i, indices, Colours, sheetTop, SheetWidth, indexTop);
+        } else if (KeepPixels) {
             ExpandTile<false>(i, indices, Colours);
         }
     }
@@ -418,18 +430,20 @@ private:
 // A set this large is drawn beside its inflation; a smaller one costs less than a thread.
 constexpr size_t DrawBesideFrom = 256;
 
-// DrawTileset, keeping the drawn indices too when indexSheet is given.
-void DrawSheet(TBitmap32& sheet, TIndexSheet* indexSheet)
+// DrawTileset, keeping the drawn indices too when indexSheet is given, and TilePixels when
+// keepPixels.
+void DrawSheet(TBitmap32& sheet, TIndexSheet* indexSheet, bool keepPixels = true)
 {
     // ExpandTilePixels and the drawing in one pass over the tiles: each pixel's colour is
     // looked up once, for TilePixels and the sheet alike.
-    PrepareTiles();
+    PrepareTiles(keepPixels);
     const size_t n = TileAddresses.size();
     // Every pixel is set below, so neither sheet is cleared first.
     sheet.SetSizeForOverwrite(SheetWidth, SheetHeight(static_cast<int32_t>(n)));
     if (indexSheet)
         indexSheet->SetSizeForOverwrite(sheet.Width(), sheet.Height());
-    const TTileDrawing drawing{ColourTable(), sheet, indexSheet, static_cast<size_t>(ShownTileCount(static_cast<int64_t>(n)))};
+    const TTileDrawing drawing{ColourTable(), sheet, indexSheet,
+                               static_cast<size_t>(ShownTileCount(static_cast<int64_t>(n))), keepPixels};
     size_t first = 0;
     if (!SectionReady[ImageSection] && n >= DrawBesideFrom && std::thread::hardware_concurrency() > 1) {
         std::optional<TTileExpander> expander;
@@ -476,6 +490,11 @@ void DrawTileset(TBitmap32& sheet)
 void DrawTileset(TBitmap32& sheet, TIndexSheet& indices)
 {
     DrawSheet(sheet, &indices);
+}
+
+void DrawSheetOnly(TBitmap32& sheet, TIndexSheet& indices)
+{
+    DrawSheet(sheet, &indices, false);
 }
 
 void ExpandTilePixelsByValue()

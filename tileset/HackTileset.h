@@ -137,6 +137,9 @@ private:
 // DrawTileset that also keeps each drawn pixel's palette index in indices, sized as the
 // sheet, in the same pass: the colours alone cannot tell two equal palette entries apart.
 void DrawTileset(TBitmap32& sheet, TIndexSheet& indices);
+// DrawTileset(sheet, indices) for a viewer: TilePixels is left empty (its memory released),
+// since only the exporter's per-tile output reads it. Same sheet, indices and errors.
+void DrawSheetOnly(TBitmap32& sheet, TIndexSheet& indices);
 
 // The same decoding and drawing done one reader call per palette and pixel byte and one
 // single-pixel write per sheet pixel: the reference the fast paths are measured and

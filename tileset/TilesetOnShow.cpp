@@ -1,7 +1,10 @@
 #include "TilesetOnShow.h"
 
+#include "platform/TFileStream.h"
 #include "tileset/Hack.h"
 #include "tileset/StatusText.h"
+
+#include <cstring>
 
 #include <new>
 
@@ -36,6 +39,17 @@ TOpenStatus StatusOf(LoadResult result)
 
 } // namespace
 
+bool StartsAsTileset(const std::string& path)
+{
+    const std::unique_ptr<TFileStream> file = TFileStream::Open(path);
+    if (!file || file->Size() < TilesetFormat::HeaderSize)
+        return false;
+    char magic[TilesetFormat::MagicLength];
+    file->SetPosition(TilesetFormat::MagicOffset);
+    return file->Read(magic, sizeof magic) == static_cast<int64_t>(sizeof magic) &&
+           std::memcmp(magic, TilesetFormat::Magic, sizeof magic) == 0;
+}
+
 TOpenResult OpenTilesetOnShow(const std::string& path, TTilesetOnShow& tileset)
 {
     const LoadResult loaded = LoadTileset(path);
@@ -47,7 +61,7 @@ TOpenResult OpenTilesetOnShow(const std::string& path, TTilesetOnShow& tileset)
         const int32_t tiles = GetTileCount();
         if (tiles > 0 && tiles < TilesetFormat::TilesPerRow)
             return {TOpenStatus::NothingToShow, PartialRowText(static_cast<size_t>(tiles))};
-        DrawTileset(tileset.Sheet, tileset.Indices);
+        DrawSheetOnly(tileset.Sheet, tileset.Indices);
     } catch (const EDrawingError&) {
         return {TOpenStatus::NothingToShow, PartialRowText(TileAddresses.size())};
     } catch (const ETilesetError& e) {

@@ -50,6 +50,10 @@ struct TOpenResult {
     bool Shown() const { return Status == TOpenStatus::Opened || Status == TOpenStatus::Damaged; }
 };
 
+// Whether the file at path begins as a tileset does (its magic in place): how a file of any
+// name is known as a tileset before it is opened. Reads the header only.
+bool StartsAsTileset(const std::string& path);
+
 // Loads the tileset at path, draws its sheet and index sheet into tileset and releases the
 // loader again on every path. On a result that is not Shown(), tileset may hold part of a
 // drawing and is to be thrown away.

@@ -1,0 +1,52 @@
+#include "StartPane.h"
+
+#include "app/PlainText.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TStartPane::TStartPane(QWidget& pane, std::function<void(const QString&)> open)
+    : QWidget(&pane), FOpen(std::move(open))
+{
+    setObjectName(QStringLiteral("StartPane1"));
+    // Light text on the pane's black, whatever the style's palette.
+    QPalette colours = palette();
+    colours.setColor(QPalette::WindowText, QColor(220, 220, 220));
+    colours.setColor(QPalette::ButtonText, QColor(140, 190, 255));
+    setPalette(colours);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 16, 16, 16);
+    auto* how = PlainLabel(new QLabel(this));
+    how->setObjectName(QStringLiteral("StartHint1"));
+    how->setText(QStringLiteral("No tileset is open.\n"
+                                "Open one with File \u203A Open\u2026 (Ctrl+O), or drop a tileset file on this window."));
+    layout->addWidget(how);
+    FFiles = new QVBoxLayout;
+    FFiles->setSpacing(0);
+    layout->addLayout(FFiles);
+    layout->addStretch();
+}
+
+void TStartPane::SetRecent(const QStringList& recent)
+{
+    FRecent = recent;
+    while (QLayoutItem* item = FFiles->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    if (!recent.isEmpty()) {
+        auto* title = PlainLabel(new QLabel(QStringLiteral("Recent files:"), this));
+        FFiles->addWidget(title);
+    }
+    for (const QString& path : recent) {
+        // The name as it is: '&' doubled so that it is no mnemonic.
+        auto* button = new QPushButton(QString(path).replace(QLatin1Char('&'), QStringLiteral("&&")), this);
+        button->setFlat(true);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setStyleSheet(QStringLiteral("text-align: left; padding: 2px 4px; color: rgb(140, 190, 255);"));
+        connect(button, &QPushButton::clicked, this, [this, path] { FOpen(path); });
+        FFiles->addWidget(button);
+    }
+    adjustSize();
+}
