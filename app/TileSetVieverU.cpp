@@ -269,6 +269,12 @@ TForm58::~TForm58()
     if (FHandOffServer)
         FHandOffServer->Close();
     FormDestroy(this);
+    // The features hold this window by its narrow interface, which ends before the widgets
+    // do: they go first, so that no event of the widgets' end reaches them.
+    delete FViewer;
+    FViewer = nullptr;
+    delete Actions;
+    Actions = nullptr;
 }
 
 bool TForm58::ListenForHandOffs(const QString& path, bool replaceStale, int listeningFd)
@@ -357,7 +363,7 @@ void TForm58::CentreImage()
 
 int TForm58::SelectedTile() const
 {
-    return FViewer->SelectedTile();
+    return FViewer ? FViewer->SelectedTile() : -1;
 }
 
 int TForm58::SelectionAnchor() const
@@ -367,7 +373,8 @@ int TForm58::SelectionAnchor() const
 
 void TForm58::SelectTile(int tile)
 {
-    FViewer->SelectTile(tile);
+    if (FViewer)
+        FViewer->SelectTile(tile);
 }
 
 int TForm58::MenuBarHeight() const
@@ -519,7 +526,7 @@ void TForm58::Close1Click(QObject* /*Sender*/)
 void TForm58::Frame321MouseWheel(QObject* /*Sender*/, Qt::KeyboardModifiers Shift, int WheelDelta,
                                  const QPoint& MousePos, bool& /*Handled*/)
 {
-    if (FViewer->MouseWheel(Shift, WheelDelta, MousePos))
+    if (FViewer && FViewer->MouseWheel(Shift, WheelDelta, MousePos))
         return; // Ctrl zooms; Shift scrolls a sheet wider than the pane sideways
     Frame321->SetVertScrollPosition(Frame321->VertScrollPosition() - WheelDelta);
 }

@@ -340,6 +340,66 @@ TEST_F(Trust, AScreenshotRunLeavesTheSettingsAlone)
     EXPECT_EQ(shot.width(), 495); // the stored size is not applied either
 }
 
+// A pipe at every path the window reads (the first argument, a recent file, the next file of
+// the folder, the settings file): never waited on, never held open, told as a file that
+// cannot be read.
+TEST_F(Trust, APipeAtEveryPathTheWindowReads)
+{
+    const std::string settings = TRegistry::KeyLocation(QString::fromUtf8(SettingsKey)).toStdString();
+    std::filesystem::create_directories(std::filesystem::path(settings).parent_path());
+    ASSERT_EQ(::mkfifo(settings.c_str(), 0600), 0);
+    std::filesystem::create_directory(FDir.Path() / "sets");
+    const std::string good = FDir.Write("sets/a.tnx", Titled("Castle", 30));
+    const std::string pipe = FDir.File("sets/b.tnx");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const QString pipePath = QString::fromStdString(pipe);
+
+    // The first argument, with the settings file a pipe too.
+    std::unique_ptr<TForm58> form;
+    auto boxes = RunWatchingDialogs([&] { form = ShowViewer({pipePath}); QCoreApplication::processEvents(); });
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Text, "Error with reading the File");
+    form->OpenLevel(QString::fromStdString(good));
+    // The next file of the folder: a pipe is no tileset file, so there is none to step to.
+    boxes = RunWatchingDialogs([&] { form->Actions->NextTileset1->trigger(); });
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(form->StatusPanel->text(), StatusOf("a.tnx", "Castle", 30));
+    // A recent file that became a pipe.
+    std::filesystem::remove(good);
+    ASSERT_EQ(::mkfifo(good.c_str(), 0600), 0);
+    boxes = RunWatchingDialogs([&] { form->Actions->OpenRecent1->actions().first()->trigger(); });
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Text, "Error with reading the File");
+    EXPECT_EQ(form->StatusPanel->text(), StatusOf("a.tnx", "Castle", 30));
+    for (const std::string& path : {pipe, good, settings})
+        EXPECT_FALSE(FifoHasReader(path)) << path;
+    // The end cannot store the settings there: said once, and the pipe is left as it was.
+    form.reset();
+    struct stat st {};
+    ASSERT_EQ(::stat(settings.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// A name that is not UTF-8 is visited by next and previous and reloaded when it changes.
+TEST_F(Trust, NamesThatAreNotUtf8WorkEverywhere)
+{
+    std::filesystem::create_directory(FDir.Path() / "odd");
+    const std::string first = FDir.Write("odd/a.tnx", Titled("A", 30));
+    const std::string odd = FDir.Write(std::string("odd/b\xE9.tnx"), Titled("Odd", 40));
+    auto form = ShowViewer();
+    form->OpenLevel(QString::fromStdString(first));
+    form->Actions->NextTileset1->trigger();
+    EXPECT_EQ(NativeFromPath(form->CurrentFile().toStdU16String()), odd);
+    EXPECT_TRUE(form->StatusPanel->text().endsWith("Tilecount: 40"));
+    WriteFile(odd, Titled("Odd", 50));
+    EXPECT_TRUE(WaitUntil([&] { return form->StatusPanel->text().endsWith("Tilecount: 50"); }, 5000))
+        << form->StatusPanel->text().toStdString();
+    form->Actions->NextTileset1->trigger(); // wraps
+    EXPECT_EQ(NativeFromPath(form->CurrentFile().toStdU16String()), first);
+    form->Actions->PreviousTileset1->trigger();
+    EXPECT_EQ(NativeFromPath(form->CurrentFile().toStdU16String()), odd);
+}
+
 // Paths are made absolute by joining, never cleaned as text; ":0" and ":0.0" are one display.
 TEST(Paths, JoinedNotCleanedAndOneDisplay)
 {
