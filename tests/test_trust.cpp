@@ -400,6 +400,31 @@ TEST_F(Trust, NamesThatAreNotUtf8WorkEverywhere)
     EXPECT_EQ(NativeFromPath(form->CurrentFile().toStdU16String()), odd);
 }
 
+// At the design's size the status text keeps its figures: the file name gives way first, in
+// its middle, and the readout and notices take only the room it leaves.
+TEST_F(Trust, TheStatusLineKeepsItsFiguresAtTheDesignedSize)
+{
+    auto form = ShowViewer();
+    ASSERT_EQ(form->ClientWidth(), 495);
+    const struct {
+        const char* File;
+        int Tiles;
+        int Shown;
+    } cases[] = {{"a-rather-long-name-for-a-castle-tileset.tnx", 300, 300}, {"partial.tnx", 305, 300}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.File);
+        form->OpenLevel(QString::fromStdString(FDir.Write(c.File, Titled("Castle", c.Tiles))));
+        form->SelectTile(5); // the readout shows
+        QCoreApplication::processEvents();
+        const QString shown = form->StatusPanel->ShownText();
+        EXPECT_TRUE(shown.endsWith(QStringLiteral("Version: 1.24   //   Tilecount: %1").arg(c.Shown))) << shown.toStdString();
+        EXPECT_TRUE(shown.startsWith("File: ")) << shown.toStdString();
+        EXPECT_TRUE(shown.contains("Name: Castle")) << shown.toStdString();
+        EXPECT_TRUE(form->StatusPanel->toolTip().contains(QString::fromUtf8(c.File)));
+        EXPECT_LE(form->StatusPanel->fontMetrics().horizontalAdvance(shown), form->StatusPanel->width());
+    }
+}
+
 // Paths are made absolute by joining, never cleaned as text; ":0" and ":0.0" are one display.
 TEST(Paths, JoinedNotCleanedAndOneDisplay)
 {
