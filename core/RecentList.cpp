@@ -1,5 +1,7 @@
 #include "RecentList.h"
 
+#include "platform/NativePath.h"
+
 #include <algorithm>
 #include <cstdint>
 
@@ -9,35 +11,11 @@ namespace {
 
 constexpr char Escape = '%';
 
-// The length of the valid UTF-8 sequence at the start of bytes, or 0: overlong forms,
-// encoded surrogates and code points past U+10FFFF are not valid.
+// The length of the valid UTF-8 sequence at the start of bytes, or 0.
 size_t Utf8Length(std::string_view bytes)
 {
-    const auto b0 = static_cast<uint8_t>(bytes[0]);
-    size_t length;
-    uint32_t c;
-    uint32_t min;
-    if (b0 < 0x80)
-        return 1;
-    if ((b0 & 0xE0) == 0xC0)
-        length = 2, min = 0x80, c = b0 & 0x1Fu;
-    else if ((b0 & 0xF0) == 0xE0)
-        length = 3, min = 0x800, c = b0 & 0x0Fu;
-    else if ((b0 & 0xF8) == 0xF0)
-        length = 4, min = 0x10000, c = b0 & 0x07u;
-    else
-        return 0;
-    if (bytes.size() < length)
-        return 0;
-    for (size_t i = 1; i < length; ++i) {
-        const auto b = static_cast<uint8_t>(bytes[i]);
-        if ((b & 0xC0) != 0x80)
-            return 0;
-        c = c << 6 | (b & 0x3Fu);
-    }
-    if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-        return 0;
-    return length;
+    char32_t ignored;
+    return DecodeOne(bytes, ignored);
 }
 
 bool IsControl(char c)

@@ -25,14 +25,6 @@ using namespace TilesetFormat;
 
 namespace {
 
-// Releases the loaded tileset on every way out of a scope.
-struct TReleaseGuard {
-    TReleaseGuard() = default;
-    TReleaseGuard(const TReleaseGuard&) = delete;
-    TReleaseGuard& operator=(const TReleaseGuard&) = delete;
-    ~TReleaseGuard() { ReleaseTileset(); }
-};
-
 TResult Failure(TStatus status, std::string error)
 {
     return {status, "", std::move(error)};

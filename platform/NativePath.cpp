@@ -32,7 +32,8 @@ void PutUtf8(std::string& out, char32_t c)
     }
 }
 
-// The length of the valid UTF-8 sequence at the start of bytes and its code point, or 0.
+} // namespace
+
 size_t DecodeOne(std::string_view bytes, char32_t& c)
 {
     const auto b0 = static_cast<uint8_t>(bytes[0]);
@@ -63,8 +64,6 @@ size_t DecodeOne(std::string_view bytes, char32_t& c)
         return 0;
     return length;
 }
-
-} // namespace
 
 std::u16string PathFromNative(std::string_view bytes)
 {

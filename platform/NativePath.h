@@ -10,6 +10,10 @@
 
 std::u16string PathFromNative(std::string_view bytes);
 
+// The length of the valid UTF-8 sequence at the start of bytes (not empty) and its code
+// point, or 0: overlong forms, encoded surrogates and code points past U+10FFFF are not valid.
+size_t DecodeOne(std::string_view bytes, char32_t& c);
+
 // The bytes of a name PathFromNative gave, exactly; any other lone surrogate becomes U+FFFD.
 std::string NativeFromPath(std::u16string_view path);
 

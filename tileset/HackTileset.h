@@ -102,6 +102,14 @@ void ExpandTilePixels();
 const uint8_t* TileIndices(size_t i, std::array<uint8_t, TilesetFormat::TilePixelCount>& spare);
 void ReleaseTileset();
 
+// Releases the loaded tileset on every way out of a scope.
+struct TReleaseGuard {
+    TReleaseGuard() = default;
+    TReleaseGuard(const TReleaseGuard&) = delete;
+    TReleaseGuard& operator=(const TReleaseGuard&) = delete;
+    ~TReleaseGuard() { ReleaseTileset(); }
+};
+
 // 0x00BBGGRR.
 constexpr uint32_t MakeColor(uint8_t red, uint8_t green, uint8_t blue)
 {

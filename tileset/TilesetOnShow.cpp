@@ -17,14 +17,6 @@ std::string TTilesetOnShow::StatusText() const
 
 namespace {
 
-// Releases the loaded tileset on every way out of a scope.
-struct TRelease {
-    TRelease() = default;
-    TRelease(const TRelease&) = delete;
-    TRelease& operator=(const TRelease&) = delete;
-    ~TRelease() { ReleaseTileset(); }
-};
-
 TOpenStatus StatusOf(LoadResult result)
 {
     switch (result) {
@@ -55,7 +47,7 @@ TOpenResult OpenTilesetOnShow(const std::string& path, TTilesetOnShow& tileset)
     const LoadResult loaded = LoadTileset(path);
     if (loaded != Loaded)
         return {StatusOf(loaded), LoadFailureText(loaded)}; // the loader has closed the file
-    TRelease release;
+    TReleaseGuard release;
     try {
         // 1 to 9 tiles leave no full row: found before anything is drawn.
         const int32_t tiles = GetTileCount();

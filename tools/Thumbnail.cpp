@@ -19,13 +19,6 @@ using TilesetExport::TStatus;
 
 namespace {
 
-struct TReleaseGuard {
-    TReleaseGuard() = default;
-    TReleaseGuard(const TReleaseGuard&) = delete;
-    TReleaseGuard& operator=(const TReleaseGuard&) = delete;
-    ~TReleaseGuard() { ReleaseTileset(); }
-};
-
 TResult Failure(TStatus status, std::string error)
 {
     return {status, "", std::move(error)};
