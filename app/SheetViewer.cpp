@@ -6,7 +6,7 @@
 #include "app/PlainText.h"
 #include "app/SettingsStore.h"
 #include "app/StatusLine.h"
-#include "app/Unit32.h"
+#include "view/Unit32.h"
 #include "app/ViewerWindow.h"
 #include "platform/TRegistry.h"
 #include "tileset/HackTileset.h"

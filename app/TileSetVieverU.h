@@ -10,7 +10,7 @@
 #include "app/StatusLine.h"
 #include "app/ViewerWindow.h"
 #include "platform/CopyData.h"
-#include "app/Unit32.h"
+#include "view/Unit32.h"
 #include "ui_TForm58.h"
 
 #include <QFileDialog>

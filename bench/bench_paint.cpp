@@ -5,7 +5,7 @@
 // window does. A program of its own, so that the other benchmark's processes load no Qt.
 
 #include "TimesReporter.h"
-#include "app/Unit32.h"
+#include "view/Unit32.h"
 #include "platform/TTempDir.h"
 #include "tileset/HackTileset.h"
 #include "tileset/TilesetWriter.h"

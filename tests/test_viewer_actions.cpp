@@ -7,7 +7,7 @@
 
 #include "core/FolderOrder.h"
 #include "app/RecentFiles.h"
-#include "app/SheetImage.h"
+#include "view/SheetImage.h"
 #include "app/SheetViewer.h"
 #include "app/TileSetVieverU.h"
 #include "app/ViewerActions.h"

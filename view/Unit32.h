@@ -4,7 +4,7 @@
 // as far right and down as Image1 does, so the scroll bars appear when Image1 extends past
 // the frame; a part of Image1 left of or above the frame's origin is not reachable.
 
-#include "app/SheetImage.h"
+#include "view/SheetImage.h"
 #include "ui_TFrame32.h"
 
 #include <QScrollArea>
