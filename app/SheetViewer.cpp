@@ -39,6 +39,22 @@ constexpr int WheelNotch = 120;
 // The narrowest pane left beside a docked palette panel: two tiles.
 constexpr int MinimumPaneBesideDock = 2 * TileSide;
 
+// The moving corner tile of a rectangle from anchor that holds whole tiles only, of a view
+// that shows shown tiles: only the last row may be partial, and a rectangle reaching into
+// it keeps to the columns that row has. From an anchor in that row the corner keeps to them;
+// from one above it the corner stays in the last full row.
+int WholeRectangleCorner(int anchor, int tile, int shown)
+{
+    const int partial = shown % TilesPerRow;
+    const int partialRow = shown / TilesPerRow;
+    if (partial == 0 || std::max(anchor, tile) / TilesPerRow < partialRow ||
+        std::max(anchor % TilesPerRow, tile % TilesPerRow) < partial)
+        return tile;
+    if (anchor / TilesPerRow == partialRow)
+        return tile / TilesPerRow * TilesPerRow + std::min(tile % TilesPerRow, partial - 1);
+    return (partialRow - 1) * TilesPerRow + tile % TilesPerRow;
+}
+
 } // namespace
 
 TSheetViewer::TSheetViewer(IViewerWindow& window)
@@ -111,6 +127,9 @@ void TSheetViewer::BuildActions()
     Palette1->setObjectName(QStringLiteral("Palette1"));
     Palette1->setText(QStringLiteral("&Palette Panel"));
     Palette1->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
+    PartialRow1 = add("PartialRow1", QStringLiteral("Show &Last Partial Row"),
+                      {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R)});
+    PartialRow1->setCheckable(true);
     GoToTile1 = add("GoToTile1", QStringLiteral("Go to &Tile\u2026"), {QKeySequence(Qt::CTRL | Qt::Key_G)});
 
     connect(ZoomIn1, &QAction::triggered, this, [this] { SetLevel(Zoom::Stepped(Level(), 1)); });
@@ -131,6 +150,7 @@ void TSheetViewer::BuildActions()
     connect(TileNumbers1, &QAction::toggled, &FImage, &TSheetImage::SetNumbers);
     connect(Grid1, &QAction::triggered, this, [this] { UpdateNotice(); });
     connect(TileNumbers1, &QAction::triggered, this, [this] { UpdateNotice(); });
+    connect(PartialRow1, &QAction::toggled, this, [this](bool on) { ShowPartialRow(on); });
     connect(GoToTile1, &QAction::triggered, this, [this] { GoToTile(); });
 }
 
@@ -193,14 +213,14 @@ void TSheetViewer::SetLevel(Zoom::TLevel level)
 void TSheetViewer::FitWidth()
 {
     const TFrame32& frame = FWindow.Pane();
-    SetZoom(Zoom::FitWidth(frame.width(), frame.height(), SheetWidth, FImage.Bitmap().Height(),
+    SetZoom(Zoom::FitWidth(frame.width(), frame.height(), SheetWidth, FImage.PaintedHeight(),
                            frame.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &frame)));
 }
 
 void TSheetViewer::FitWhole()
 {
     const QSize room = FWindow.Pane().maximumViewportSize();
-    SetLevel(Zoom::FitWhole(room.width(), room.height(), SheetWidth, FImage.Bitmap().Height()));
+    SetLevel(Zoom::FitWhole(room.width(), room.height(), SheetWidth, FImage.PaintedHeight()));
 }
 
 int TSheetViewer::SelectedTile() const
@@ -225,6 +245,7 @@ void TSheetViewer::ExtendSelection(int tile)
         SelectTile(tile);
         return;
     }
+    tile = WholeRectangleCorner(anchor, tile, FImage.ShownTiles());
     FImage.SetSelectedTile(tile, anchor);
     PalettePanel->SetMarked(FImage.IndicesOfTile(tile));
     ScrollIntoView(tile);
@@ -261,6 +282,27 @@ void TSheetViewer::GoToTile()
     FWindow.Pane().setFocus();
 }
 
+void TSheetViewer::ShowPartialRow(bool on)
+{
+    if (PartialRow1->isChecked() != on)
+        PartialRow1->setChecked(on); // comes back here through toggled
+    if (FImage.PartialRow() == on)
+        return;
+    FImage.SetPartialRow(on);
+    // A selection in the row that went away is cleared; a rectangle into it keeps its
+    // selected tile alone.
+    const int shown = FImage.ShownTiles();
+    if (SelectedTile() >= shown)
+        SelectTile(-1);
+    else if (FImage.SelectionAnchor() >= shown)
+        SelectTile(SelectedTile());
+    if (FHover >= shown)
+        FHover = -1;
+    HoverAtPointer();
+    UpdateReadout();
+    UpdateActions();
+}
+
 void TSheetViewer::SetHighlight(int index)
 {
     FImage.SetHighlight(index);
@@ -281,6 +323,7 @@ TViewSettings TSheetViewer::Settings() const
 {
     TViewSettings settings{Zoom(), Grid1->isChecked(), TileNumbers1->isChecked(), !PaletteDock->isHidden()};
     settings.Reduce = Level().Divisor;
+    settings.PartialRow = PartialRow1->isChecked();
     return settings;
 }
 
@@ -290,6 +333,7 @@ void TSheetViewer::ApplySettings(const TViewSettings& settings)
     Grid1->setChecked(settings.Grid);
     TileNumbers1->setChecked(settings.TileNumbers);
     PaletteDock->setVisible(settings.Palette);
+    ShowPartialRow(settings.PartialRow);
 }
 
 void TSheetViewer::SheetShown()

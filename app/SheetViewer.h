@@ -42,6 +42,7 @@ public:
     QAction* Grid1;
     QAction* TileNumbers1;
     QAction* Palette1;
+    QAction* PartialRow1; // the tiles of a last partial row shown after the full rows
     QAction* GoToTile1;
     QLabel* ReadoutPanel;
     QDockWidget* PaletteDock;
@@ -70,6 +71,8 @@ public:
     void GoToTile();
     // Palette index whose pixels stay bright; -1 ends the highlight.
     void SetHighlight(int index);
+    // Shows or hides the tiles of a last partial row (View > Show Last Partial Row).
+    void ShowPartialRow(bool on);
 
     QString ReadoutText() const;
     // The palette of the sheet on show, as its open found it.

@@ -237,7 +237,7 @@ void TForm58::BuildMenus()
     view->addActions({FViewer->ZoomIn1, FViewer->ZoomOut1, FViewer->ZoomBelow1, FViewer->ActualSize1,
                       FViewer->FitWidth1, FViewer->FitWhole1, FViewer->ZoomLevel1});
     view->addSeparator();
-    view->addActions({FViewer->Grid1, FViewer->TileNumbers1, FViewer->Palette1});
+    view->addActions({FViewer->Grid1, FViewer->TileNumbers1, FViewer->Palette1, FViewer->PartialRow1});
     view->addSeparator();
     view->addAction(FViewer->GoToTile1);
     view->addSeparator();

@@ -37,6 +37,20 @@ namespace {
 
 using namespace TilesetFormat;
 
+// count indices of sheet row y from column x on; rows past the sheet's are the partial row's.
+void ReadIndexRow(const HackTileset::TIndexSheet& indices, int y, int x, int count, uint8_t* out)
+{
+    if (y < indices.Height())
+        std::memcpy(out, indices.ScanLine(y) + x, static_cast<size_t>(count));
+    else
+        std::fill_n(out, count, uint8_t{0});
+}
+
+uint32_t SheetColourOf(const HackTileset::TPaletteEntry& entry)
+{
+    return HackTileset::MakeColor(entry.Red, entry.Green, entry.Blue);
+}
+
 } // namespace
 
 TViewerActions::TViewerActions(IViewerWindow& window) : QObject(window.Widget()), FWindow(window)
@@ -242,21 +256,45 @@ QImage TViewerActions::CopyImage() const
     const TBitmap32& sheet = tileset->Sheet;
     QRect area(0, 0, sheet.Width(), sheet.Height());
     // The selected tiles when some are selected, the whole sheet otherwise.
+    const int reachable = ReachableTiles(*tileset, FWindow.Sheet().PartialRow());
     const int tile = FWindow.SelectedTile();
     const int anchor = FWindow.SelectionAnchor();
-    if (tile >= 0 && tile < tileset->ShownTiles()) {
+    if (tile >= 0 && tile < reachable) {
         area = QRect(TileOrigin(tile).X, TileOrigin(tile).Y, TileSide, TileSide);
-        if (anchor >= 0 && anchor < tileset->ShownTiles())
+        if (anchor >= 0 && anchor < reachable)
             area = area.united(QRect(TileOrigin(anchor).X, TileOrigin(anchor).Y, TileSide, TileSide));
     }
     QImage image(area.size(), QImage::Format_RGB32);
+    std::vector<uint32_t> band;
+    std::vector<uint8_t> indices;
     for (int y = 0; y < area.height(); ++y) {
-        const uint32_t* from = sheet.ScanLine(area.top() + y) + area.left();
+        const int row = area.top() + y;
+        const uint32_t* from = nullptr;
+        if (row < sheet.Height()) {
+            from = sheet.ScanLine(row) + area.left();
+        } else {
+            // The partial row, which the sheet does not hold: its indices through the palette,
+            // as the drawing colours the sheet.
+            indices.resize(static_cast<size_t>(area.width()));
+            band.resize(indices.size());
+            ReadIndexRow(tileset->Indices, row, area.left(), area.width(), indices.data());
+            for (size_t x = 0; x < indices.size(); ++x)
+                band[x] = SheetColourOf(tileset->Palette[indices[x]]);
+            from = band.data();
+        }
         auto* to = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < area.width(); ++x)
             to[x] = qRgb(from[x] & 0xFF, from[x] >> 8 & 0xFF, from[x] >> 16 & 0xFF);
     }
     return image;
+}
+
+int TViewerActions::ReachableTiles(const TTilesetOnShow& tileset, bool partialRow)
+{
+    const int full = tileset.ShownTiles();
+    if (!partialRow || full == 0)
+        return full;
+    return full + std::clamp(tileset.StoredTiles() - full, 0, TilesPerRow - 1);
 }
 
 void TViewerActions::CopyClick()
@@ -270,12 +308,14 @@ void TViewerActions::CopyClick()
     QGuiApplication::clipboard()->setMimeData(data);
 }
 
-TilesetExport::TIndexedImage TViewerActions::IndexedPart(const TTilesetOnShow& tileset, int tile, int anchor)
+TilesetExport::TIndexedImage TViewerActions::IndexedPart(const TTilesetOnShow& tileset, int tile, int anchor,
+                                                        bool partialRow)
 {
     const HackTileset::TIndexSheet& indices = tileset.Indices;
-    if (tile < 0 || tile >= tileset.ShownTiles())
+    const int reachable = ReachableTiles(tileset, partialRow);
+    if (tile < 0 || tile >= reachable)
         return TilesetExport::IndexedImageOf(indices, tileset.Palette);
-    if (anchor < 0 || anchor >= tileset.ShownTiles())
+    if (anchor < 0 || anchor >= reachable)
         anchor = tile;
     const int leftColumn = std::min(tile % TilesPerRow, anchor % TilesPerRow);
     const int right = std::max(tile % TilesPerRow, anchor % TilesPerRow);
@@ -286,8 +326,8 @@ TilesetExport::TIndexedImage TViewerActions::IndexedPart(const TTilesetOnShow& t
     image.Palette = tileset.Palette;
     image.Indices.resize(static_cast<size_t>(image.Width) * static_cast<size_t>(image.Height));
     for (int y = 0; y < image.Height; ++y)
-        std::memcpy(image.Indices.data() + static_cast<size_t>(y) * static_cast<size_t>(image.Width),
-                    indices.ScanLine(top * TileSide + y) + leftColumn * TileSide, static_cast<size_t>(image.Width));
+        ReadIndexRow(indices, top * TileSide + y, leftColumn * TileSide, image.Width,
+                     image.Indices.data() + static_cast<size_t>(y) * static_cast<size_t>(image.Width));
     return image;
 }
 
@@ -297,18 +337,21 @@ QByteArray TViewerActions::CopyPng() const
     if (!tileset || tileset->Indices.Height() == 0)
         return {};
     std::ostringstream out;
-    if (!TilesetExport::WriteIndexedPng(IndexedPart(*tileset, FWindow.SelectedTile(), FWindow.SelectionAnchor()), out).Ok())
+    if (!TilesetExport::WriteIndexedPng(
+             IndexedPart(*tileset, FWindow.SelectedTile(), FWindow.SelectionAnchor(), FWindow.Sheet().PartialRow()), out)
+             .Ok())
         return {};
     const std::string bytes = std::move(out).str();
     return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
 TilesetExport::TWriteResult TViewerActions::ExportTile(const TTilesetOnShow* tileset, int tile, const QString& path,
-                                                       int anchor)
+                                                       int anchor, bool partialRow)
 {
-    if (!tileset || tile < 0 || tile >= tileset->ShownTiles())
+    if (!tileset || tile < 0 || tile >= ReachableTiles(*tileset, partialRow))
         return {TilesetExport::TWriteStatus::NothingToWrite, "There is no tile selected to export"};
-    return TilesetExport::WriteIndexedPng(IndexedPart(*tileset, tile, anchor), NativeFromPath(path.toStdU16String()));
+    return TilesetExport::WriteIndexedPng(IndexedPart(*tileset, tile, anchor, partialRow),
+                                          NativeFromPath(path.toStdU16String()));
 }
 
 void TViewerActions::ExportTileClick()
@@ -316,6 +359,7 @@ void TViewerActions::ExportTileClick()
     const std::shared_ptr<const TTilesetOnShow> tileset = FWindow.OnShow();
     const int tile = FWindow.SelectedTile();
     const int anchor = FWindow.SelectionAnchor();
+    const bool partialRow = FWindow.Sheet().PartialRow();
     if (!tileset || tile < 0) {
         ShowBox(QMessageBox::Information, tr("Select a tile first: click it, or use Go to Tile."), FWindow.Widget());
         return;
@@ -331,7 +375,7 @@ void TViewerActions::ExportTileClick()
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     const QString path = dialog.selectedFiles().constFirst();
-    const TilesetExport::TWriteResult written = ExportTile(tileset.get(), tile, path, anchor);
+    const TilesetExport::TWriteResult written = ExportTile(tileset.get(), tile, path, anchor, partialRow);
     if (!written.Ok()) {
         ShowErrorReport(QString::fromStdString(written.Message), FWindow.Widget());
         return;

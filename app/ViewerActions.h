@@ -68,11 +68,16 @@ public:
     // Copy offers it as image/png beside the picture, for programs that keep the indices.
     QByteArray CopyPng() const;
     // The rectangle of tiles from tile to anchor of tileset (tile alone for an anchor of -1,
-    // the whole sheet for a tile of -1) as palette indices with its palette.
-    static TilesetExport::TIndexedImage IndexedPart(const TTilesetOnShow& tileset, int tile, int anchor = -1);
+    // the whole sheet for a tile of -1) as palette indices with its palette. partialRow: the
+    // tiles of a last partial row are shown and may be taken; a rectangle covers tiles only.
+    static TilesetExport::TIndexedImage IndexedPart(const TTilesetOnShow& tileset, int tile, int anchor = -1,
+                                                    bool partialRow = false);
     // Writes that rectangle of tileset as a palette PNG at path, whole or not at all.
     static TilesetExport::TWriteResult ExportTile(const TTilesetOnShow* tileset, int tile, const QString& path,
-                                                  int anchor = -1);
+                                                  int anchor = -1, bool partialRow = false);
+    // The tiles of tileset that can be selected: those of its full rows, and with partialRow
+    // those of the last partial row too.
+    static int ReachableTiles(const TTilesetOnShow& tileset, bool partialRow);
     QAction* ExportTile1 = nullptr;
     // Over the pane until the first tileset is on show.
     class TStartPane* StartPane = nullptr;

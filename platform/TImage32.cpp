@@ -33,12 +33,16 @@ int TImage32::BitmapAt(int shown) const
 void TImage32::Changed()
 {
     if (Shown().Width() > 0 && Shown().Height() > 0)
-        resize(ShownLength(Shown().Width()), ShownLength(Shown().Height()));
+        resize(ShownLength(Shown().Width()), ShownLength(PaintedHeight()));
     update();
 }
 
-const uint32_t* TImage32::ShownColours(int x, int y, int /*count*/, uint32_t* /*scratch*/) const
+const uint32_t* TImage32::ShownColours(int x, int y, int count, uint32_t* scratch) const
 {
+    if (y >= Shown().Height()) {
+        std::fill_n(scratch, count, 0u);
+        return scratch;
+    }
     return Shown().ScanLine(y) + x;
 }
 
@@ -80,7 +84,7 @@ void TImage32::RenderReduced(const QRect& area, QImage& buffer) const
     if (buffer.size() != area.size() || buffer.format() != QImage::Format_RGB32)
         buffer = QImage(area.size(), QImage::Format_RGB32);
     const int d = FReduction;
-    const int width = Shown().Width(), height = Shown().Height();
+    const int width = Shown().Width(), height = PaintedHeight();
     const int first = area.left() * d;
     const int count = std::min(width, (area.right() + 1) * d) - first;
     FScratch.resize(static_cast<size_t>(count));
@@ -113,17 +117,31 @@ void TImage32::RenderReduced(const QRect& area, QImage& buffer) const
 
 void TImage32::paintEvent(QPaintEvent* event)
 {
-    const QRect exposed =
-        event->rect() & QRect(0, 0, ShownLength(Shown().Width()), ShownLength(Shown().Height()));
-    if (exposed.isEmpty())
+    // The bitmap, and the band below it: two areas, each painted as far as it is exposed.
+    const int width = ShownLength(Shown().Width()), height = ShownLength(Shown().Height());
+    const QRect sheet = event->rect() & QRect(0, 0, width, height);
+    const QRect band =
+        FBand.isEmpty() || Shown().Width() <= 0 || Shown().Height() <= 0
+            ? QRect()
+            : event->rect() & QRect(0, height, ShownLength(FBand.width()), ShownLength(PaintedHeight()) - height);
+    if (sheet.isEmpty() && band.isEmpty())
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    if (!sheet.isEmpty())
+        PaintArea(painter, sheet, true);
+    if (!band.isEmpty())
+        PaintArea(painter, band, false);
+    PaintOver(painter, sheet.united(band));
+}
+
+void TImage32::PaintArea(QPainter& painter, const QRect& exposed, bool inBitmap)
+{
     if (FReduction > 1) {
         RenderReduced(exposed, FBuffer);
         DecorateArea(FBuffer, exposed);
         painter.drawImage(exposed.topLeft(), FBuffer);
-    } else if (FScale == 1 && !AltersColours()) {
+    } else if (FScale == 1 && !AltersColours() && inBitmap) {
         // The exposed part of the buffer as it lies in memory (bytes R, G, B, unused), wrapped
         // without a copy; never the whole sheet, whose height may pass what a pixmap can hold.
         // Drawn whole: Qt paints nothing for a source rectangle of a single pixel.
@@ -136,5 +154,4 @@ void TImage32::paintEvent(QPaintEvent* event)
         DecorateArea(FBuffer, exposed);
         painter.drawImage(exposed.topLeft(), FBuffer);
     }
-    PaintOver(painter, exposed);
 }

@@ -31,6 +31,15 @@ public:
     // copy; null goes back to the control's own. Changed() follows as for any change.
     void ShowBitmap(const TBitmap32* bitmap) { FShown = bitmap; }
 
+    // A band of rows below the bitmap, from its left edge, width × height bitmap pixels, that
+    // is painted like the bitmap from ShownColours (which gives its colours, the bitmap
+    // having none there); the rest of the band's rows is left unpainted. Empty: none.
+    // Takes effect as Changed() does.
+    QSize Band() const { return FBand; }
+    void SetBand(QSize band) { FBand = band.isEmpty() ? QSize(0, 0) : band; }
+    // The painted height in bitmap pixels: the bitmap's, and the band's below it.
+    int PaintedHeight() const { return Shown().Height() + FBand.height(); }
+
     // A whole factor from 1 (clamped there); takes effect as Changed() does.
     int Scale() const { return FScale; }
     void SetScale(int scale);
@@ -42,9 +51,9 @@ public:
     int ShownLength(int length) const;
     int BitmapAt(int shown) const;
 
-    // Call after every change of the bitmap: the control takes the bitmap's size times the
-    // scale when both of the bitmap's sides are above 0 (it keeps its own size otherwise)
-    // and repaints.
+    // Call after every change of the bitmap: the control takes the bitmap's size (its height
+    // with the band's) times the scale when both of the bitmap's sides are above 0 (it keeps
+    // its own size otherwise) and repaints.
     void Changed();
 
     // The shown colour (0xAARRGGBB, as a QImage::Format_RGB32 pixel) of bitmap colour c.
@@ -63,24 +72,27 @@ protected:
     // the painted bitmap, clipped to the exposed part, in every paint.
     virtual bool AltersColours() const { return false; }
     // The colours (0x00BBGGRR) of count bitmap pixels from (x, y) as they are to be shown:
-    // the bitmap's own, or written into scratch.
+    // the bitmap's own, or written into scratch. Rows from the bitmap's height on are the
+    // band's: a control with a band gives them (here they are black).
     virtual const uint32_t* ShownColours(int x, int y, int count, uint32_t* scratch) const;
     virtual void DecorateArea(QImage& buffer, const QRect& area) const;
     virtual void PaintOver(QPainter& painter, const QRect& exposed) const;
 
-    // The scaled pixels of area, which lies inside the scaled bitmap, into buffer (sized to
-    // area, Format_RGB32).
+    // The scaled pixels of area, which lies inside the scaled bitmap or inside the band, into
+    // buffer (sized to area, Format_RGB32).
     void RenderArea(const QRect& area, QImage& buffer) const;
     // RenderArea for a reduction: each shown pixel the average of its block's shown colours.
     void RenderReduced(const QRect& area, QImage& buffer) const;
 
 private:
     const TBitmap32& Shown() const { return FShown ? *FShown : FBitmap; }
+    void PaintArea(QPainter& painter, const QRect& area, bool inBitmap);
 
     TBitmap32 FBitmap;
     const TBitmap32* FShown = nullptr;
     int FScale = 1;
     int FReduction = 1;
+    QSize FBand{0, 0};
     QImage FBuffer;                        // kept between paints of the same size
     mutable std::vector<uint32_t> FScratch; // one row of shown colours
     mutable std::vector<uint32_t> FSums;    // a reduced row's channel sums

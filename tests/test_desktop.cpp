@@ -297,6 +297,11 @@ TEST_F(Desktop, TheTooltipNamesTheTileUnderThePointer)
     };
     for (const auto& [pos, expected] : cases)
         EXPECT_EQ(ToolTipAt(*form, pos), expected) << pos.x() << "," << pos.y();
+    // With the last partial row shown, its tiles have their tips, and only they.
+    form->Viewer()->PartialRow1->trigger();
+    EXPECT_EQ(ToolTipAt(*form, at(32 + 10, 64 + 10)), "Tile 21");
+    EXPECT_EQ(ToolTipAt(*form, at(5 * 32 + 10, 64 + 10)), "");
+    form->Viewer()->PartialRow1->trigger();
     // Zoomed, a tile covers zoom × 32 pixels a side.
     form->Viewer()->SetZoom(3);
     QScrollBar& sideways = *form->Frame321->horizontalScrollBar();

@@ -9,6 +9,7 @@
 #include "app/StatusLine.h"
 #include "core/Readout.h"
 #include "app/TileSetVieverU.h"
+#include "app/ViewerActions.h"
 #include "tileset/HackTileset.h"
 
 #include <QClipboard>
@@ -18,6 +19,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QMenuBar>
 #include <QScrollBar>
 #include <QSettings>
@@ -676,6 +678,235 @@ TEST_F(View, ThePaletteHighlightFollowsIndicesNotColours)
     EXPECT_FALSE(panel.Marked(5));
 }
 
+// --- The last partial row -----------------------------------------------------------------
+
+// The colour the sheet drawing would give pixel (x, y) of tile: its index through the palette.
+uint32_t DrawnColour(const TilesetWriter::TTilesetContent& content, int tile, int x, int y)
+{
+    const TilesetWriter::TStoredColour& c = content.Palette[content.Tiles[size_t(tile)][size_t(y * TileSide + x)]];
+    return HackTileset::MakeColor(c.Red, c.Green, c.Blue);
+}
+
+// Off, the view is the designed one; on, the tiles of the partial row lie after the last full
+// row at their columns, and the status text stays as designed either way.
+TEST_F(View, TheLastPartialRowShowsOnlyWhileItsToggleIsOn)
+{
+    const auto form = Show();
+    TSheetImage& image = Image(*form);
+    TSheetViewer& viewer = Viewer(*form);
+    QLabel& readout = *viewer.ReadoutPanel;
+    EXPECT_EQ(viewer.PartialRow1->text(), "Show &Last Partial Row");
+    EXPECT_TRUE(viewer.View1->actions().contains(viewer.PartialRow1));
+    for (const int tiles : {1024, 1005, 1000}) {
+        form->OpenLevel(Write("set.tnx", tiles));
+        const int rows = tiles / TilesPerRow, full = rows * TilesPerRow, partial = tiles - full;
+        const QString status = form->StatusPanel->text();
+        const int range = form->Frame321->VertScrollRange();
+        const QPoint second(32 + 5, rows * 32 + 5);     // the row's second column
+        const QPoint empty(9 * 32 + 5, rows * 32 + 5);  // its last, where no tile is
+        const QString count = partial ? QStringLiteral("%1 tiles in the file, %2 shown").arg(tiles).arg(full) : "";
+        for (const bool on : {false, true, false}) {
+            SCOPED_TRACE(testing::Message() << tiles << " tiles, " << (on ? "on" : "off"));
+            if (on != viewer.PartialRow1->isChecked())
+                Press(*form, Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+            QCoreApplication::processEvents();
+            ASSERT_EQ(viewer.PartialRow1->isChecked(), on);
+            const int extra = on && partial ? 32 : 0;
+            EXPECT_EQ(image.size(), QSize(320, rows * 32 + extra));
+            EXPECT_EQ(form->Frame321->VertScrollRange(), range + extra);
+            EXPECT_EQ(image.ShownTiles(), on ? tiles : full);
+            EXPECT_EQ(image.TileAt(second), on && partial > 1 ? full + 1 : -1);
+            EXPECT_EQ(image.TileAt(empty), -1);
+            EXPECT_EQ(image.TileRect(full + 1).isEmpty(), !(on && partial > 1));
+            EXPECT_EQ(form->StatusPanel->text(), status);
+            // The readout counts the tiles not shown while there are some.
+            form->Frame321->SetVertScrollPosition(form->Frame321->VertScrollRange());
+            QTest::mouseMove(form->Image1, second);
+            if (on && partial > 1) {
+                EXPECT_EQ(readout.text().section(QStringLiteral("  \u00B7  "), 0, 1),
+                          QStringLiteral("Tile %1  \u00B7  row %2, column 1").arg(full + 1).arg(rows));
+            }
+            EXPECT_EQ(readout.text().endsWith(count) && !count.isEmpty(), partial > 0 && !on) << readout.text().toStdString();
+        }
+    }
+}
+
+TEST_F(View, GoToTileReachesThePartialRowOnlyWhileItShows)
+{
+    const auto form = Show();
+    form->OpenLevel(Write("set.tnx", 1024));
+    const auto typed = [](const QString& text) {
+        return [text](QDialog* dialog) {
+            auto* field = dialog->findChild<QLineEdit*>();
+            ASSERT_NE(field, nullptr);
+            field->selectAll();
+            QTest::keyClicks(field, text);
+            static_cast<QInputDialog*>(dialog)->accept();
+        };
+    };
+    const auto goTo = [&](int tile) {
+        return RunWatchingDialogs([&] { Viewer(*form).GoToTile1->trigger(); }, {}, typed(QString::number(tile)));
+    };
+    std::vector<TSeenBox> boxes = goTo(1020);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Text, "There is no tile 1020 on the sheet: its tiles are 0 to 1019.");
+    EXPECT_EQ(form->SelectedTile(), -1);
+
+    Viewer(*form).PartialRow1->trigger();
+    EXPECT_TRUE(goTo(1023).empty());
+    EXPECT_EQ(form->SelectedTile(), 1023);
+    const QRect tile = Image(*form).TileRect(1023);
+    EXPECT_TRUE(form->Frame321->viewport()->rect().contains(
+        QRect(form->Image1->mapTo(form->Frame321->viewport(), tile.topLeft()), tile.size())));
+    boxes = goTo(1024);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Text, "There is no tile 1024 on the sheet: its tiles are 0 to 1023.");
+    // Turned off, a selection in the row that goes away goes with it.
+    Viewer(*form).PartialRow1->trigger();
+    EXPECT_EQ(form->SelectedTile(), -1);
+}
+
+// Every shown pixel of the row, at every level: the palette's colour through the tile's
+// indices, scaled nearest neighbour or averaged block by block as the sheet is; the highlight
+// dims the row as it dims the sheet.
+TEST_F(View, ThePartialRowIsPaintedInThePalettesColoursAtEveryLevel)
+{
+    const TilesetWriter::TTilesetContent content = CastleContent(1024);
+    const auto form = Show(800, 600);
+    form->OpenLevel(Write("set.tnx", TilesetWriter::MakeTileset(content)));
+    Viewer(*form).PartialRow1->trigger();
+    const int top = 102 * 32; // the row's first sheet pixel row
+    // Sheet pixel (x, y) of the row, and a shown pixel of it: a block's average when reduced.
+    const auto sheetPixel = [&](int x, int y) { return DrawnColour(content, 1020 + x / 32, x % 32, y); };
+    const auto expected = [&](Zoom::TLevel level, int x, int y) {
+        if (level.Divisor == 1)
+            return sheetPixel(x / level.Factor, y / level.Factor);
+        const int d = level.Divisor;
+        uint32_t sum[3] = {0, 0, 0};
+        for (int by = y * d; by < y * d + d; ++by)
+            for (int bx = x * d; bx < x * d + d; ++bx)
+                for (int channel = 0; channel < 3; ++channel)
+                    sum[channel] += sheetPixel(bx, by) >> (8 * channel) & 0xFFu;
+        const uint32_t n = uint32_t(d * d);
+        return HackTileset::MakeColor(uint8_t((sum[0] + n / 2) / n), uint8_t((sum[1] + n / 2) / n),
+                                      uint8_t((sum[2] + n / 2) / n));
+    };
+    const Zoom::TLevel levels[] = {{1, 1}, {2, 1}, {5, 1}, {1, 2}, {1, 4}, {1, 8}};
+    for (const Zoom::TLevel level : levels) {
+        Viewer(*form).SetLevel(level);
+        const auto shown = [&](int length) { return level.Divisor > 1 ? length / level.Divisor : length * level.Factor; };
+        ASSERT_EQ(Image(*form).height(), shown(top + 32)) << Zoom::Text(level);
+        const QRect row(0, shown(top), shown(4 * 32), shown(32));
+        EXPECT_EQ(Image(*form).TileRect(1021), QRect(shown(32), shown(top), shown(32), shown(32))) << Zoom::Text(level);
+        EXPECT_EQ(Image(*form).TileAt(row.bottomRight()), 1023) << Zoom::Text(level);
+        EXPECT_EQ(Image(*form).TileAt(row.bottomRight() + QPoint(1, 0)), -1) << Zoom::Text(level);
+        const QImage grabbed = form->Image1->grab(row).toImage();
+        ASSERT_EQ(grabbed.size(), row.size());
+        for (int y = 0; y < row.height(); ++y)
+            for (int x = 0; x < row.width(); ++x) {
+                const QRgb c = grabbed.pixel(x, y);
+                ASSERT_EQ(HackTileset::MakeColor(uint8_t(qRed(c)), uint8_t(qGreen(c)), uint8_t(qBlue(c))),
+                          expected(level, x, y))
+                    << Zoom::Text(level) << " at " << x << "," << y;
+            }
+    }
+    Viewer(*form).SetLevel({1, 1});
+    const uint8_t index = content.Tiles[1021][0];
+    const int other = int(std::find_if(content.Tiles[1021].begin(), content.Tiles[1021].end(),
+                                       [index](uint8_t i) { return i != index; }) - content.Tiles[1021].begin());
+    Viewer(*form).SetHighlight(index);
+    EXPECT_EQ(ShownAt(*form, {32, top}), sheetPixel(32, 0));
+    EXPECT_EQ(ShownAt(*form, {32 + other % 32, top + other / 32}),
+              TSheetImage::Dimmed(sheetPixel(32 + other % 32, other / 32)));
+}
+
+// The row's tiles are selected by click and arrows (which reach into it only where a tile
+// is), a Shift rectangle holds tiles only, and Copy and Export Tile give exactly their pixels.
+TEST_F(View, PartialRowTilesAreSelectedCopiedAndExported)
+{
+    const TilesetWriter::TTilesetContent content = CastleContent(1024);
+    const auto form = Show();
+    form->OpenLevel(Write("set.tnx", TilesetWriter::MakeTileset(content)));
+    TSheetImage& image = Image(*form);
+    TSheetViewer& viewer = Viewer(*form);
+    viewer.PartialRow1->trigger();
+    QTest::mouseClick(form->Image1, Qt::LeftButton, Qt::NoModifier, image.TileRect(1021).center());
+    EXPECT_EQ(form->SelectedTile(), 1021);
+
+    struct Move {
+        int start;
+        int key;
+        int expected;
+    };
+    const Move moves[] = {{1013, Qt::Key_Down, 1023}, {1015, Qt::Key_Down, 1015}, {1023, Qt::Key_Right, 1023},
+                          {1022, Qt::Key_Up, 1012},   {1020, Qt::Key_Down, 1020}, {1019, Qt::Key_Right, 1019}};
+    for (const Move& m : moves) {
+        viewer.SelectTile(m.start);
+        Press(*form, m.key);
+        EXPECT_EQ(form->SelectedTile(), m.expected) << m.start << " " << m.key;
+    }
+    // A rectangle that would cover a column the row lacks: from an anchor above the row its
+    // corner stays in the last full row, from one in the row the corner keeps to its columns.
+    struct Rectangle {
+        int anchor;
+        int clicked;
+        int corner;
+    };
+    const Rectangle rectangles[] = {{1008, 1021, 1011}, {1021, 1008, 1003}, {1002, 1023, 1023}, {1020, 1023, 1023}};
+    for (const Rectangle& r : rectangles) {
+        viewer.SelectTile(r.anchor);
+        QTest::mouseClick(form->Image1, Qt::LeftButton, Qt::ShiftModifier, image.TileRect(r.clicked).center());
+        EXPECT_EQ(form->SelectedTile(), r.corner) << r.anchor << " to " << r.clicked;
+        EXPECT_EQ(form->SelectionAnchor(), r.anchor) << r.anchor << " to " << r.clicked;
+    }
+    viewer.SelectTile(1008);
+    QTest::mouseClick(form->Image1, Qt::LeftButton, Qt::ShiftModifier, image.TileRect(1018).center());
+    Press(*form, Qt::Key_Down, Qt::ShiftModifier); // into the row where it lacks columns 8 and 9
+    EXPECT_EQ(form->SelectedTile(), 1018);
+
+    // Copy and Export Tile of tile 1021 alone, and of the rectangle 1002 to 1023 (2 × 3 tiles).
+    const QString exported = QString::fromStdString(FDir.File("tile.png"));
+    for (const auto& [anchor, tile] : {std::pair{1021, 1021}, std::pair{1002, 1023}}) {
+        SCOPED_TRACE(testing::Message() << anchor << " to " << tile);
+        viewer.SelectTile(anchor);
+        viewer.ExtendSelection(tile);
+        const int left = std::min(anchor, tile) % 10, topRow = std::min(anchor, tile) / 10;
+        const QSize size((std::max(anchor, tile) % 10 - left + 1) * 32, (std::max(anchor, tile) / 10 - topRow + 1) * 32);
+        const auto tileAt = [&](int x, int y) { return (topRow + y / 32) * 10 + left + x / 32; };
+        QGuiApplication::clipboard()->clear();
+        form->Actions->Copy1->trigger();
+        const QMimeData* offered = QGuiApplication::clipboard()->mimeData();
+        ASSERT_NE(offered, nullptr);
+        RunWatchingDialogs([&] { form->Actions->ExportTile1->trigger(); }, {}, ChooseFile(exported));
+        const QImage copied = qvariant_cast<QImage>(offered->imageData()).convertToFormat(QImage::Format_RGB32);
+        for (const QImage& png : {QImage::fromData(offered->data("image/png"), "PNG"), QImage(exported)}) {
+            ASSERT_EQ(png.format(), QImage::Format_Indexed8);
+            ASSERT_EQ(png.size(), size);
+            ASSERT_EQ(copied.size(), size);
+            for (int y = 0; y < size.height(); ++y)
+                for (int x = 0; x < size.width(); ++x) {
+                    const int t = tileAt(x, y);
+                    ASSERT_EQ(png.pixelIndex(x, y), content.Tiles[size_t(t)][size_t(y % 32 * 32 + x % 32)]) << x << "," << y;
+                    const QRgb c = copied.pixel(x, y);
+                    ASSERT_EQ(HackTileset::MakeColor(uint8_t(qRed(c)), uint8_t(qGreen(c)), uint8_t(qBlue(c))),
+                              DrawnColour(content, t, x % 32, y % 32))
+                        << x << "," << y;
+                }
+        }
+    }
+    // With no tile selected Copy gives the designed sheet of full rows.
+    viewer.SelectTile(-1);
+    form->Actions->Copy1->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->image().size(), QSize(320, 102 * 32));
+    // Off, the row's tiles are out of reach again.
+    viewer.SelectTile(1023);
+    viewer.PartialRow1->trigger();
+    EXPECT_EQ(form->SelectedTile(), -1);
+    viewer.SelectTile(1021);
+    EXPECT_EQ(form->SelectedTile(), -1);
+    EXPECT_FALSE(TViewerActions::ExportTile(form->OnShow().get(), 1021, exported).Ok());
+}
+
 // --- Settings -------------------------------------------------------------------------------
 
 class ViewSettings : public View {
@@ -710,6 +941,23 @@ TEST_F(ViewSettings, ZoomGridNumbersAndPaletteAreRemembered)
     EXPECT_TRUE(Image(*form).Grid());
 }
 
+TEST_F(ViewSettings, ThePartialRowIsRememberedOnlyWhileOn)
+{
+    auto form = Show();
+    Viewer(*form).PartialRow1->trigger();
+    form.reset();
+    EXPECT_EQ(QSettings(QString::fromStdString(SettingsFile()), QSettings::IniFormat).value("View/PartialRow").toInt(), 1);
+
+    form = Show();
+    EXPECT_TRUE(Viewer(*form).PartialRow1->isChecked());
+    EXPECT_TRUE(Viewer(*form).Settings().PartialRow);
+    form->OpenLevel(Write("set.tnx", 1005));
+    EXPECT_EQ(Image(*form).ShownTiles(), 1005);
+    Viewer(*form).PartialRow1->trigger();
+    form.reset();
+    EXPECT_FALSE(QSettings(QString::fromStdString(SettingsFile()), QSettings::IniFormat).contains("View/PartialRow"));
+}
+
 TEST_F(ViewSettings, JunkValuesFallBackQuietly)
 {
     const std::pair<std::string, TViewSettings> cases[] = {
@@ -717,6 +965,12 @@ TEST_F(ViewSettings, JunkValuesFallBackQuietly)
         {"Zoom=99\nGrid=2\nPalette=0\n", {8, true, false, false}},
         {"Zoom=0\nTileNumbers=1\n", {1, false, true, false}},
         {"Zoom=-4\nZoom2=3\n", {}},
+        {"PartialRow=yes\n", {}},
+        {"PartialRow=1\n", [] {
+             TViewSettings on;
+             on.PartialRow = true;
+             return on;
+         }()},
     };
     for (const auto& [lines, expected] : cases) {
         std::filesystem::create_directories(std::filesystem::path(SettingsFile()).parent_path());

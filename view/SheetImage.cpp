@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cstring>
 
 using namespace TilesetFormat;
 
@@ -26,6 +27,20 @@ void Outline(QPainter& painter, const QRect& r, const QColor& colour)
     painter.fillRect(QRect(r.right(), r.top(), 1, r.height()), colour);
 }
 
+// count indices of sheet row y from column x on; rows past the sheet's are the partial row's.
+void ReadIndexRow(const HackTileset::TIndexSheet& indices, int y, int x, int count, uint8_t* out)
+{
+    if (y < indices.Height())
+        std::memcpy(out, indices.ScanLine(y) + x, static_cast<size_t>(count));
+    else
+        std::fill_n(out, count, uint8_t{0});
+}
+
+uint32_t SheetColourOf(const HackTileset::TPaletteEntry& entry)
+{
+    return HackTileset::MakeColor(entry.Red, entry.Green, entry.Blue);
+}
+
 } // namespace
 
 TSheetImage::TSheetImage(QWidget* parent) : TImage32(parent) {}
@@ -34,21 +49,49 @@ void TSheetImage::Show(std::shared_ptr<const TTilesetOnShow> tileset)
 {
     static const TBitmap32 None;
     FTileset = std::move(tileset);
+    FSheetColours = {};
+    if (FTileset)
+        for (size_t i = 0; i < FSheetColours.size(); ++i)
+            FSheetColours[i] = SheetColourOf(FTileset->Palette[i]);
     ShowBitmap(FTileset ? &FTileset->Sheet : &None);
+    UpdateBand();
+}
+
+void TSheetImage::SetPartialRow(bool on)
+{
+    FPartialRow = on;
+    UpdateBand();
+    Changed();
+}
+
+int TSheetImage::PartialTiles() const
+{
+    if (!FPartialRow || !FTileset || Bitmap().Width() != SheetWidth || Bitmap().Height() <= 0)
+        return 0;
+    return std::clamp(FTileset->StoredTiles() - TilesOnSheet(Bitmap().Height()), 0, TilesPerRow - 1);
+}
+
+void TSheetImage::UpdateBand()
+{
+    const int partial = PartialTiles();
+    SetBand(partial > 0 ? QSize(partial * TileSide, TileSide) : QSize());
 }
 
 int TSheetImage::ShownTiles() const
 {
     if (Bitmap().Width() != SheetWidth)
         return 0;
-    return TilesOnSheet(Bitmap().Height());
+    return TilesOnSheet(Bitmap().Height()) + PartialTiles();
 }
 
 int TSheetImage::TileAt(QPoint pos) const
 {
-    if (ShownTiles() == 0)
+    const int shown = ShownTiles();
+    const int x = BitmapAt(pos.x()), y = BitmapAt(pos.y());
+    if (shown == 0 || x < 0 || x >= SheetWidth || y < 0 || y >= PaintedHeight())
         return -1;
-    return TileIndexAt(BitmapAt(pos.x()), BitmapAt(pos.y()), Bitmap().Height());
+    const int tile = y / TileSide * TilesPerRow + x / TileSide;
+    return tile < shown ? tile : -1;
 }
 
 QRect TSheetImage::TileRect(int tile) const
@@ -67,10 +110,11 @@ std::array<bool, 256> TSheetImage::IndicesOfTile(int tile) const
         return used;
     const int left = TileOrigin(tile).X;
     const int top = TileOrigin(tile).Y;
+    uint8_t row[TileSide];
     for (int y = top; y < top + TileSide; ++y) {
-        const uint8_t* row = Indices().ScanLine(y) + left;
-        for (int x = 0; x < TileSide; ++x)
-            used[row[x]] = true;
+        ReadIndexRow(Indices(), y, left, TileSide, row);
+        for (const uint8_t index : row)
+            used[index] = true;
     }
     return used;
 }
@@ -144,6 +188,17 @@ bool TSheetImage::AltersColours() const
 
 const uint32_t* TSheetImage::ShownColours(int x, int y, int count, uint32_t* scratch) const
 {
+    if (y >= Bitmap().Height()) {
+        // The partial row, which the sheet does not hold: its indices through the palette.
+        FRowIndices.resize(static_cast<size_t>(count));
+        ReadIndexRow(Indices(), y, x, count, FRowIndices.data());
+        const bool dim = HighlightShown();
+        for (int i = 0; i < count; ++i) {
+            const uint8_t index = FRowIndices[static_cast<size_t>(i)];
+            scratch[i] = dim && index != FHighlight ? Dimmed(FSheetColours[index]) : FSheetColours[index];
+        }
+        return scratch;
+    }
     const uint32_t* colours = Bitmap().ScanLine(y) + x;
     if (!HighlightShown())
         return colours;
@@ -158,10 +213,14 @@ void TSheetImage::DecorateArea(QImage& buffer, const QRect& area) const
 {
     if (!FGrid || Reduction() > 1 || Scale() < GridFromScale)
         return;
-    // A line along the top and the left edge of every tile, and along the sheet's far edges.
+    // A line along the top and the left edge of every tile, and along the far edges of the
+    // sheet and of the partial row below it (whose top line is the sheet's bottom edge there).
     const int pitch = TileSide * Scale();
-    const int right = Bitmap().Width() * Scale() - 1;
-    const int bottom = Bitmap().Height() * Scale() - 1;
+    const int sheetBottom = Bitmap().Height() * Scale() - 1;
+    const bool inBand = area.top() > sheetBottom;
+    const int right = (inBand ? Band().width() : Bitmap().Width()) * Scale() - 1;
+    const int bottom = inBand ? PaintedHeight() * Scale() - 1 : sheetBottom;
+    const int bottomFrom = inBand ? 0 : std::max(0, Band().width() * Scale() - area.left());
     const auto onLine = [pitch](int v, int last) { return v % pitch == 0 || v == last; };
     std::vector<int> columns;
     for (int x = area.left(); x <= area.right(); ++x)
@@ -170,8 +229,12 @@ void TSheetImage::DecorateArea(QImage& buffer, const QRect& area) const
     for (int y = area.top(); y <= area.bottom(); ++y) {
         auto* line = reinterpret_cast<uint32_t*>(buffer.scanLine(y - area.top()));
         if (onLine(y, bottom)) {
-            for (int x = 0; x < area.width(); ++x)
+            const int from = std::min(area.width(), y == bottom ? bottomFrom : 0);
+            for (int x = from; x < area.width(); ++x)
                 line[x] = GridLine(line[x]);
+            for (const int x : columns)
+                if (x < from)
+                    line[x] = GridLine(line[x]);
         } else {
             for (const int x : columns)
                 line[x] = GridLine(line[x]);

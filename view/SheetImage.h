@@ -11,6 +11,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 class TSheetImage : public TImage32 {
     Q_OBJECT
@@ -30,13 +31,21 @@ public:
     HackTileset::TIndexSheet& OwnIndices()
     {
         FTileset.reset();
+        SetBand({});
         ShowBitmap(nullptr);
         return FIndices;
     }
     // The indices behind the sheet on show; used while its size is the bitmap's.
     const HackTileset::TIndexSheet& Indices() const { return FTileset ? FTileset->Indices : FIndices; }
 
-    // The tiles the sheet shows: ten for every full row.
+    // Whether the tiles of a last partial row are shown, after the last full row at their
+    // columns (painted from the indices through the palette; the sheet holds full rows only).
+    bool PartialRow() const { return FPartialRow; }
+    void SetPartialRow(bool on);
+    // The tiles of that row on show: 0 to 9, 0 while the row is not shown.
+    int PartialTiles() const;
+    // The tiles the view shows: ten for every full row, and those of the partial row while it
+    // is shown.
     int ShownTiles() const;
     // The tile under pixel pos of the control, or -1 where none is shown.
     int TileAt(QPoint pos) const;
@@ -77,9 +86,14 @@ protected:
 
 private:
     bool HighlightShown() const;
+    // The band below the sheet that the partial row takes, after a change of either.
+    void UpdateBand();
 
     HackTileset::TIndexSheet FIndices;
     std::shared_ptr<const TTilesetOnShow> FTileset;
+    std::array<uint32_t, 256> FSheetColours{}; // the palette as sheet pixels, for the partial row
+    mutable std::vector<uint8_t> FRowIndices;  // one row of the partial row's indices
+    bool FPartialRow = false;
     bool FGrid = false;
     bool FNumbers = false;
     int FSelected = -1;
