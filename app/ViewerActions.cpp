@@ -286,8 +286,8 @@ TilesetExport::TIndexedImage TViewerActions::IndexedPart(const TTilesetOnShow& t
     image.Palette = tileset.Palette;
     image.Indices.resize(static_cast<size_t>(image.Width) * static_cast<size_t>(image.Height));
     for (int y = 0; y < image.Height; ++y)
-        std::memcpy(image.Indices.data() + static_cast<size_t>(y) * static_cast<size_t>(image.Width),
-                    indices.ScanLine(top * TileSide + y) + leftColumn * TileSide, static_cast<size_t>(image.Width));
+        indices.ReadRow(top * TileSide + y, leftColumn * TileSide, image.Width,
+                        image.Indices.data() + static_cast<size_t>(y) * static_cast<size_t>(image.Width));
     return image;
 }
 

@@ -65,13 +65,10 @@ std::array<bool, 256> TSheetImage::IndicesOfTile(int tile) const
     if (tile < 0 || tile >= ShownTiles() || Indices().Width() != Bitmap().Width() ||
         Indices().Height() != Bitmap().Height())
         return used;
-    const int left = TileOrigin(tile).X;
-    const int top = TileOrigin(tile).Y;
-    for (int y = top; y < top + TileSide; ++y) {
-        const uint8_t* row = Indices().ScanLine(y) + left;
-        for (int x = 0; x < TileSide; ++x)
-            used[row[x]] = true;
-    }
+    std::array<uint8_t, TilePixelCount> indices;
+    Indices().ReadTile(static_cast<size_t>(tile), indices.data());
+    for (const uint8_t index : indices)
+        used[index] = true;
     return used;
 }
 
@@ -147,10 +144,14 @@ const uint32_t* TSheetImage::ShownColours(int x, int y, int count, uint32_t* scr
     const uint32_t* colours = Bitmap().ScanLine(y) + x;
     if (!HighlightShown())
         return colours;
-    const uint8_t* indices = Indices().ScanLine(y) + x;
     const auto highlight = static_cast<uint8_t>(FHighlight);
-    for (int i = 0; i < count; ++i)
-        scratch[i] = indices[i] == highlight ? colours[i] : Dimmed(colours[i]);
+    std::array<uint8_t, SheetWidth> indices;
+    for (int done = 0; done < count;) {
+        const int n = std::min(count - done, SheetWidth);
+        Indices().ReadRow(y, x + done, n, indices.data());
+        for (int i = 0; i < n; ++i, ++done)
+            scratch[done] = indices[i] == highlight ? colours[done] : Dimmed(colours[done]);
+    }
     return scratch;
 }
 
