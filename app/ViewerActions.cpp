@@ -37,20 +37,6 @@ namespace {
 
 using namespace TilesetFormat;
 
-// count indices of sheet row y from column x on; rows past the sheet's are the partial row's.
-void ReadIndexRow(const HackTileset::TIndexSheet& indices, int y, int x, int count, uint8_t* out)
-{
-    if (y < indices.Height())
-        std::memcpy(out, indices.ScanLine(y) + x, static_cast<size_t>(count));
-    else
-        std::fill_n(out, count, uint8_t{0});
-}
-
-uint32_t SheetColourOf(const HackTileset::TPaletteEntry& entry)
-{
-    return HackTileset::MakeColor(entry.Red, entry.Green, entry.Blue);
-}
-
 } // namespace
 
 TViewerActions::TViewerActions(IViewerWindow& window) : QObject(window.Widget()), FWindow(window)
@@ -277,9 +263,9 @@ QImage TViewerActions::CopyImage() const
             // as the drawing colours the sheet.
             indices.resize(static_cast<size_t>(area.width()));
             band.resize(indices.size());
-            ReadIndexRow(tileset->Indices, row, area.left(), area.width(), indices.data());
+            tileset->Indices.ReadRow(row, area.left(), area.width(), indices.data());
             for (size_t x = 0; x < indices.size(); ++x)
-                band[x] = SheetColourOf(tileset->Palette[indices[x]]);
+                band[x] = HackTileset::SheetColour(tileset->Palette[indices[x]]);
             from = band.data();
         }
         auto* to = reinterpret_cast<QRgb*>(image.scanLine(y));
@@ -326,8 +312,8 @@ TilesetExport::TIndexedImage TViewerActions::IndexedPart(const TTilesetOnShow& t
     image.Palette = tileset.Palette;
     image.Indices.resize(static_cast<size_t>(image.Width) * static_cast<size_t>(image.Height));
     for (int y = 0; y < image.Height; ++y)
-        ReadIndexRow(indices, top * TileSide + y, leftColumn * TileSide, image.Width,
-                     image.Indices.data() + static_cast<size_t>(y) * static_cast<size_t>(image.Width));
+        indices.ReadRow(top * TileSide + y, leftColumn * TileSide, image.Width,
+                        image.Indices.data() + static_cast<size_t>(y) * static_cast<size_t>(image.Width));
     return image;
 }
 

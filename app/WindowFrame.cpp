@@ -1,5 +1,7 @@
 #include "WindowFrame.h"
 
+#include "core/Placement.h"
+
 #include <QEvent>
 #include <QGuiApplication>
 #include <QMargins>
@@ -7,6 +9,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -173,6 +176,32 @@ TFramePending* PendingOf(QWidget& window)
 
 } // namespace
 
+namespace {
+
+TRect ToRect(const QRect& r)
+{
+    return {r.left(), r.top(), r.width(), r.height()};
+}
+
+// The free areas of the screens, the primary first, as the placement rules take them, and the
+// index among them of the window's own screen.
+std::vector<TRect> ScreenAreas(const QWidget& window, size_t* windowScreen = nullptr)
+{
+    std::vector<TRect> areas;
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    const QScreen* own = window.screen() ? window.screen() : primary;
+    QList<QScreen*> screens = QGuiApplication::screens();
+    std::stable_partition(screens.begin(), screens.end(), [primary](const QScreen* s) { return s == primary; });
+    for (const QScreen* screen : screens) {
+        if (screen == own && windowScreen)
+            *windowScreen = areas.size();
+        areas.push_back(ToRect(screen->availableGeometry()));
+    }
+    return areas;
+}
+
+} // namespace
+
 QRect OuterRect(const QWidget& window)
 {
     return window.frameGeometry();
@@ -199,10 +228,8 @@ void RememberNormalFrame(QWidget& window)
 void SetOuterSize(QWidget& window, QSize size, std::function<void()> madeGood)
 {
     const QSize outer = OuterRect(window).size();
-    // A hand-edited or stale size far beyond the desktop would only give a window that cannot
-    // be handled, or one too big to draw.
-    if (const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen())
-        size = size.boundedTo(screen->availableVirtualSize());
+    const TSize bounded = Placement::BoundedToDesktop({size.width(), size.height()}, ScreenAreas(window));
+    size = {bounded.Width, bounded.Height};
     const bool width = size.width() != outer.width();
     const bool height = size.height() != outer.height();
     if (!width && !height)
@@ -221,62 +248,14 @@ void MoveOuter(QWidget& window, QPoint position)
         pending->GivenPosition(position);
 }
 
-namespace {
-
-bool TopIsReachable(const QRect& outer)
-{
-    const QRect top(outer.topLeft(), QSize(outer.width(), std::min(outer.height(), ReachableTop.height())));
-    for (const QScreen* screen : QGuiApplication::screens()) {
-        const QRect seen = top & screen->availableGeometry();
-        if (seen.width() >= std::min(ReachableTop.width(), outer.width()) &&
-            seen.height() >= std::min(ReachableTop.height(), outer.height()))
-            return true;
-    }
-    return false;
-}
-
-// The screen whose free area lies closest to the rectangle's centre.
-const QScreen* NearestScreen(const QRect& outer)
-{
-    const QPoint centre = outer.center();
-    const QScreen* nearest = QGuiApplication::primaryScreen();
-    qint64 best = -1;
-    for (const QScreen* screen : QGuiApplication::screens()) {
-        const QRect area = screen->availableGeometry();
-        const qint64 dx = std::max({qint64(area.left()) - centre.x(), qint64(0), qint64(centre.x()) - area.right()});
-        const qint64 dy = std::max({qint64(area.top()) - centre.y(), qint64(0), qint64(centre.y()) - area.bottom()});
-        const qint64 distance = dx * dx + dy * dy;
-        if (best < 0 || distance < best) {
-            best = distance;
-            nearest = screen;
-        }
-    }
-    return nearest;
-}
-
-// The start of a span of length within [low, low + room), as close to start as it fits;
-// the low end when it does not fit at all.
-int Pulled(int start, int length, int low, int room)
-{
-    return std::max(low, std::min(start, low + room - length));
-}
-
-} // namespace
-
 void KeepOnScreen(QWidget& window, bool placed, std::function<void()> madeGood)
 {
+    size_t windowScreen = 0;
+    const std::vector<TRect> screens = ScreenAreas(window, &windowScreen);
     const QRect outer = NormalOuterRect(window);
-    const QScreen* screen = placed ? NearestScreen(outer) : (window.screen() ? window.screen() : QGuiApplication::primaryScreen());
-    if (!screen)
-        return;
-    const QRect area = screen->availableGeometry();
-    QSize size = outer.size().expandedTo(MinimumOuterSize);
-    if (!placed)
-        size = size.boundedTo(area.size().expandedTo(MinimumOuterSize));
-    if (size != outer.size())
-        SetOuterSize(window, size, std::move(madeGood));
-    const QRect sized(outer.topLeft(), size);
-    if (placed && !TopIsReachable(sized))
-        MoveOuter(window, {Pulled(sized.left(), sized.width(), area.left(), area.width()),
-                           Pulled(sized.top(), sized.height(), area.top(), area.height())});
+    const Placement::TKept kept = Placement::KeepOnScreen(ToRect(outer), placed, screens, windowScreen);
+    if (kept.Resized)
+        SetOuterSize(window, {kept.Outer.Width, kept.Outer.Height}, std::move(madeGood));
+    if (kept.Moved)
+        MoveOuter(window, {kept.Outer.Left, kept.Outer.Top});
 }

@@ -31,15 +31,9 @@ void SetOuterSize(QWidget& window, QSize size, std::function<void()> madeGood = 
 // Places the window's outer top-left corner (its frame's) at position.
 void MoveOuter(QWidget& window, QPoint position);
 
-// The smallest outer size a window is restored to: room for the menu, a little of the pane and
-// the status line.
-inline constexpr QSize MinimumOuterSize{200, 150};
-// How much of the top of a window (its title bar) must lie on a screen for it to be reached.
-inline constexpr QSize ReachableTop{64, 32};
-
-// Makes the window's normal outer rectangle one that can be seen and handled: a size below
-// MinimumOuterSize grows to it; unless placed, a size larger than its screen's free area is
-// fitted to that area; when placed (the position was set by the program) and less than
-// ReachableTop of its top lies on any screen, the window is moved wholly onto the nearest
-// screen, as far as its size allows. madeGood as for SetOuterSize.
+// Makes the window's normal outer rectangle one that can be seen and handled, by the rules of
+// Placement::KeepOnScreen (core/Placement.h) over the free areas of the screens: grown to the
+// smallest size, fitted to its screen unless placed (the position was set by the program),
+// and moved onto the nearest screen when placed and its top cannot be reached. madeGood as
+// for SetOuterSize.
 void KeepOnScreen(QWidget& window, bool placed, std::function<void()> madeGood = {});

@@ -52,8 +52,7 @@ TIndexedImage IndexedImageOf(const HackTileset::TIndexSheet& indices, const TPal
     TIndexedImage image = Blank(indices.Width(), indices.Height());
     image.Palette = palette;
     for (int y = 0; y < indices.Height(); ++y)
-        std::memcpy(image.Indices.data() + static_cast<size_t>(y) * static_cast<size_t>(indices.Width()),
-                    indices.ScanLine(y), static_cast<size_t>(indices.Width()));
+        indices.ReadRow(y, 0, indices.Width(), image.Indices.data() + static_cast<size_t>(y) * static_cast<size_t>(indices.Width()));
     return image;
 }
 

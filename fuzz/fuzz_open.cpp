@@ -112,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             Finding("the index sheet has another size than the sheet");
         for (int y = 0; y < sheet.Height(); ++y)
             for (int x = 0; x < sheet.Width(); ++x) {
-                const TPaletteEntry& entry = Palette[indices.ScanLine(y)[x]];
+                const TPaletteEntry& entry = Palette[indices.At(x, y)];
                 if (sheet.ScanLine(y)[x] != MakeColor(entry.Red, entry.Green, entry.Blue))
                     Finding("a pixel's colour is not its index's palette entry");
             }

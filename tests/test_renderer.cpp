@@ -270,9 +270,9 @@ TEST_F(Renderer, DrawingBesideTheInflationGivesWhatSinglePixelWritesGive)
             ASSERT_EQ(only.Height(), full.Height()) << label;
             ASSERT_EQ(onlyIndices.Height(), fullIndices.Height()) << label;
             EXPECT_TRUE(std::equal(full.Bits(), full.Bits() + 320 * full.Height(), only.Bits())) << label;
-            EXPECT_TRUE(std::equal(fullIndices.ScanLine(0), fullIndices.ScanLine(0) + 320 * fullIndices.Height(),
-                                   onlyIndices.ScanLine(0)))
-                << label;
+            for (int y = 0; y < fullIndices.Height(); ++y)
+                for (int x = 0; x < 320; ++x)
+                    ASSERT_EQ(fullIndices.At(x, y), onlyIndices.At(x, y)) << label << " " << x << "," << y;
         }
         // The indices kept beside: in a palette of distinct colours, each pixel's colour
         // names its index.
@@ -284,7 +284,7 @@ TEST_F(Renderer, DrawingBesideTheInflationGivesWhatSinglePixelWritesGive)
         ASSERT_EQ(indices.Height(), sheet.Height()) << label;
         for (int y = 0; y < sheet.Height(); ++y)
             for (int x = 0; x < sheet.Width(); ++x) {
-                const TPaletteEntry& c = Palette[indices.ScanLine(y)[x]];
+                const TPaletteEntry& c = Palette[indices.At(x, y)];
                 ASSERT_EQ(sheet.Pixel(x, y), MakeColor(c.Red, c.Green, c.Blue)) << label << " " << x << "," << y;
             }
     }
@@ -292,7 +292,9 @@ TEST_F(Renderer, DrawingBesideTheInflationGivesWhatSinglePixelWritesGive)
 
 // The index sheet drawn beside the sheet holds the index behind every shown pixel, also where
 // a tile lies partly outside the image section (those bytes read as 0), and the colours
-// drawn with it are those drawn without it.
+// drawn with it are those drawn without it; it holds the tiles of the last partial row too,
+// read by rows below the sheet and by tile, and the viewer's drawing (which moves the image
+// section rather than copying it) keeps the same.
 TEST_F(Renderer, TheIndexSheetHoldsEveryShownPixelsPaletteIndex)
 {
     TilesetWriter::Bytes image(3 * 1024);
@@ -300,30 +302,57 @@ TEST_F(Renderer, TheIndexSheetHoldsEveryShownPixelsPaletteIndex)
         image[i] = static_cast<uint8_t>(i * 7 + i / 1024);
     TilesetWriter::TInfoSection info;
     info.Palette = TilesetWriter::DistinctPalette();
-    info.Addresses = {0, 1024, 2048, 1024, 2560, 0, 0, 0, 0, 0, 512, 2048, 9999}; // two hidden
+    info.Addresses = {0, 1024, 2048, 1024, 2560, -512, 0, 0, 0, 0, 512, 2048, 9999}; // three hidden
     info.TileCount = static_cast<int32_t>(info.Addresses.size());
     TilesetWriter::TTilesetFile file = TilesetWriter::MakeTileset(PatternContent(0));
     file.Sections[InfoSection] = TilesetWriter::TSection::Packed(info.Build());
     file.Sections[ImageSection] = TilesetWriter::TSection::Packed(image);
 
-    TBitmap32 plain, sheet;
+    TBitmap32 plain, sheet, viewerSheet;
     Draw(file, plain);
-    TIndexSheet indices;
+    TIndexSheet indices, viewerIndices;
     ASSERT_EQ(LoadTileset(FDir.Write("set.tnx", file.Serialize())), Loaded);
     DrawTileset(sheet, indices);
     ReleaseTileset();
+    ASSERT_EQ(LoadTileset(FDir.Write("set.tnx", file.Serialize())), Loaded);
+    DrawSheetOnly(viewerSheet, viewerIndices);
+    ReleaseTileset();
 
+    const auto expectedAt = [&](size_t tile, int x, int y) -> uint8_t {
+        if (tile >= info.Addresses.size())
+            return 0;
+        const int64_t at = int64_t(info.Addresses[tile]) + y * 32 + x;
+        return at >= 0 && at < int64_t(image.size()) ? image[static_cast<size_t>(at)] : 0;
+    };
     ASSERT_EQ(indices.Width(), 320);
     ASSERT_EQ(indices.Height(), 32);
+    ASSERT_EQ(indices.TileCount(), info.Addresses.size());
     EXPECT_TRUE(std::equal(plain.Bits(), plain.Bits() + 320 * 32, sheet.Bits()));
-    for (int y = 0; y < 32; ++y)
-        for (int x = 0; x < 320; ++x) {
-            const int64_t at = int64_t(info.Addresses[static_cast<size_t>(x / 32)]) + y * 32 + x % 32;
-            const uint8_t expected = at < int64_t(image.size()) ? image[static_cast<size_t>(at)] : 0;
-            ASSERT_EQ(indices.ScanLine(y)[x], expected) << x << "," << y;
-            const auto& p = info.Palette[expected];
-            ASSERT_EQ(sheet.Pixel(x, y), MakeColor(p.Red, p.Green, p.Blue)) << x << "," << y;
+    for (const TIndexSheet* kept : {&indices, &viewerIndices})
+        for (int y = 0; y < 64; ++y) {
+            std::array<uint8_t, 320> row;
+            kept->ReadRow(y, 0, 320, row.data());
+            for (int x = 0; x < 320; ++x) {
+                const uint8_t expected = expectedAt(static_cast<size_t>(y / 32 * 10 + x / 32), x % 32, y % 32);
+                ASSERT_EQ(row[static_cast<size_t>(x)], expected) << x << "," << y;
+                ASSERT_EQ(kept->At(x, y), expected) << x << "," << y;
+                if (y < 32) {
+                    const auto& p = info.Palette[expected];
+                    ASSERT_EQ(sheet.Pixel(x, y), MakeColor(p.Red, p.Green, p.Blue)) << x << "," << y;
+                }
+            }
         }
+    for (size_t tile = 0; tile < info.Addresses.size(); ++tile) {
+        std::array<uint8_t, 1024> got;
+        viewerIndices.ReadTile(tile, got.data());
+        for (int p = 0; p < 1024; ++p)
+            ASSERT_EQ(got[size_t(p)], expectedAt(tile, p % 32, p / 32)) << "tile " << tile << " pixel " << p;
+    }
+    // A row read from the middle of a tile and across tiles.
+    std::array<uint8_t, 50> part;
+    indices.ReadRow(7, 20, 50, part.data());
+    for (int i = 0; i < 50; ++i)
+        ASSERT_EQ(part[size_t(i)], indices.At(20 + i, 7));
 }
 
 // The tile drawn at a pixel of the sheet, as the window asks for its tooltip.

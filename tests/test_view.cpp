@@ -865,9 +865,9 @@ TEST_F(View, PartialRowTilesAreSelectedCopiedAndExported)
     EXPECT_EQ(form->SelectedTile(), 1018);
 
     // Copy and Export Tile of tile 1021 alone, and of the rectangle 1002 to 1023 (2 × 3 tiles).
-    const QString exported = QString::fromStdString(FDir.File("tile.png"));
     for (const auto& [anchor, tile] : {std::pair{1021, 1021}, std::pair{1002, 1023}}) {
         SCOPED_TRACE(testing::Message() << anchor << " to " << tile);
+        const QString exported = QString::fromStdString(FDir.File("tile" + std::to_string(anchor) + ".png"));
         viewer.SelectTile(anchor);
         viewer.ExtendSelection(tile);
         const int left = std::min(anchor, tile) % 10, topRow = std::min(anchor, tile) / 10;
@@ -904,7 +904,7 @@ TEST_F(View, PartialRowTilesAreSelectedCopiedAndExported)
     EXPECT_EQ(form->SelectedTile(), -1);
     viewer.SelectTile(1021);
     EXPECT_EQ(form->SelectedTile(), -1);
-    EXPECT_FALSE(TViewerActions::ExportTile(form->OnShow().get(), 1021, exported).Ok());
+    EXPECT_FALSE(TViewerActions::ExportTile(form->OnShow().get(), 1021, QString::fromStdString(FDir.File("off.png"))).Ok());
 }
 
 // --- Settings -------------------------------------------------------------------------------

@@ -49,6 +49,15 @@ std::vector<uint32_t> PixelsOf(const TBitmap32& sheet)
     return {sheet.Bits(), sheet.Bits() + size_t(sheet.Width()) * size_t(sheet.Height())};
 }
 
+// Every index of the sheet's rows, and of a partial row below them.
+std::vector<uint8_t> IndicesOf(const HackTileset::TIndexSheet& indices)
+{
+    std::vector<uint8_t> all(size_t(indices.Width()) * size_t(indices.Height() + TileSide));
+    for (int y = 0; y < indices.Height() + TileSide; ++y)
+        indices.ReadRow(y, 0, indices.Width(), all.data() + size_t(y) * size_t(indices.Width()));
+    return all;
+}
+
 std::vector<uint32_t> PixelsOf(const QImage& picture)
 {
     const QImage image = picture.convertToFormat(QImage::Format_RGB32);
@@ -173,8 +182,7 @@ TEST_F(ViewerActions, ReloadKeepsThePosition)
     form->Viewer()->SelectTile(12);
     TSheetImage& image = *form->Frame321->Image1;
     const std::vector<uint32_t> shown = PixelsOf(form->Image1->Bitmap());
-    const std::vector<uint8_t> indices(image.Indices().ScanLine(0),
-                                       image.Indices().ScanLine(0) + size_t(320) * image.Indices().Height());
+    const std::vector<uint8_t> indices = IndicesOf(image.Indices());
     const auto palette = form->Viewer()->Palette();
     const QString status = form->StatusPanel->text();
     const QString readout = form->Viewer()->ReadoutText();
@@ -196,7 +204,7 @@ TEST_F(ViewerActions, ReloadKeepsThePosition)
         EXPECT_TRUE(RunWatchingDialogs([&] { form->Actions->Reload1->trigger(); }).empty());
         EXPECT_EQ(PixelsOf(form->Image1->Bitmap()), shown);
         ASSERT_EQ(image.Indices().Height(), form->Image1->Bitmap().Height());
-        EXPECT_TRUE(std::equal(indices.begin(), indices.end(), image.Indices().ScanLine(0)));
+        EXPECT_EQ(IndicesOf(image.Indices()), indices);
         EXPECT_TRUE(form->Viewer()->Palette() == palette);
         EXPECT_EQ(form->StatusPanel->text(), status);
         EXPECT_EQ(form->SelectedTile(), 12);
@@ -422,7 +430,7 @@ TEST_F(ViewerActions, ExportAndCopyGiveTheSheet)
         EXPECT_EQ(png.colorTable()[7], qRgb(c.Palette[7].Red, c.Palette[7].Green, c.Palette[7].Blue)) << what;
         for (int y = 0; y < area.height(); y += 3)
             for (int x = 0; x < area.width(); x += 5)
-                ASSERT_EQ(png.pixelIndex(x, y), image.Indices().ScanLine(area.top() + y)[area.left() + x])
+                ASSERT_EQ(png.pixelIndex(x, y), image.Indices().At(area.left() + x, area.top() + y))
                     << what << " " << x << "," << y;
     };
     for (const int selected : {23, -1}) {

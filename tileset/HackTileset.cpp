@@ -162,11 +162,11 @@ void FinishSheet()
 
 // Fills TilePixels[i] from the tile's palette indices (unless Keep is false) and, when Draw,
 // sets the same colours on the sheet from sheetTop, the tile's top-left pixel, down rows
-// stride pixels apart, and the indices themselves from indexTop when it is given. One colour
-// lookup serves both, four pixels a step (a row holds eight such steps).
+// stride pixels apart. One colour lookup serves both, four pixels a step (a row holds eight
+// such steps).
 template <bool Draw, bool Keep = true>
 void ExpandTile(size_t i, const uint8_t* indices, const TColourTable& colours,
-                uint32_t* sheetTop = nullptr, size_t stride = 0, uint8_t* indexTop = nullptr)
+                uint32_t* sheetTop = nullptr, size_t stride = 0)
 {
     constexpr int Step = 4;
     static_assert(TileSide % Step == 0);
@@ -174,8 +174,6 @@ void ExpandTile(size_t i, const uint8_t* indices, const TColourTable& colours,
     uint8_t* out = Keep ? TilePixels[i].data() : nullptr;
     for (int y = 0; y < TileSide; ++y) {
         uint32_t* dst = Draw ? sheetTop + y * stride : nullptr;
-        if (Draw && indexTop)
-            std::memcpy(indexTop + y * stride, indices, TileSide);
         for (int x = 0; x < TileSide; x += Step, indices += Step, out += 3 * Step) {
             const uint32_t c0 = colours[indices[0]];
             const uint32_t c1 = colours[indices[1]];
@@ -329,11 +327,10 @@ void ReleaseTileset()
 namespace {
 
 // Where and how tiles are drawn: tile i's colours go to TilePixels[i] and, for the tiles of
-// full rows, to the sheet, and its indices to the index sheet when there is one.
+// full rows, to the sheet.
 struct TTileDrawing {
     TColourTable Colours;
     TBitmap32& Sheet;
-    TIndexSheet* IndexSheet;
     size_t Shown;
     bool KeepPixels = true;
 
@@ -343,11 +340,10 @@ struct TTileDrawing {
             const int column = static_cast<int>(i % TilesPerRow);
             const int row = static_cast<int>(i / TilesPerRow);
             uint32_t* sheetTop = Sheet.ScanLine(row * TileSide) + column * TileSide;
-            uint8_t* indexTop = IndexSheet ? IndexSheet->ScanLine(row * TileSide) + column * TileSide : nullptr;
             if (KeepPixels)
-                ExpandTile<true>(i, indices, Colours, sheetTop, SheetWidth, indexTop);
+                ExpandTile<true>(i, indices, Colours, sheetTop, SheetWidth);
             else
-                ExpandTile<true, false>(i, indices, Colours, sheetTop, SheetWidth, indexTop);
+                ExpandTile<true, false>(i, indices, Colours, sheetTop, SheetWidth);
         } else if (KeepPixels) {
             ExpandTile<false>(i, indices, Colours);
         }
@@ -430,9 +426,21 @@ private:
 // A set this large is drawn beside its inflation; a smaller one costs less than a thread.
 constexpr size_t DrawBesideFrom = 256;
 
-// DrawTileset, keeping the drawn indices too when indexSheet is given, and TilePixels when
-// keepPixels.
-void DrawSheet(TBitmap32& sheet, TIndexSheet* indexSheet, bool keepPixels = true)
+// The count bytes at position of the size bytes at data, those outside them as 0: what
+// ReadZeroFilled reads of a stream holding them.
+void CopyZeroFilled(const uint8_t* data, int64_t size, int64_t position, uint8_t* out, int64_t count)
+{
+    std::memset(out, 0, static_cast<size_t>(count));
+    const int64_t from = std::max<int64_t>(position, 0), to = std::min(position + count, size);
+    if (from < to)
+        std::memcpy(out + (from - position), data + from, static_cast<size_t>(to - from));
+}
+
+// How a drawing keeps the indices behind its sheet.
+enum class TKeepIndices { No, Copy, Move };
+
+// DrawTileset, keeping the indices too as keepIndices says, and TilePixels when keepPixels.
+void DrawSheet(TBitmap32& sheet, TIndexSheet* indexSheet, TKeepIndices keepIndices, bool keepPixels = true)
 {
     // ExpandTilePixels and the drawing in one pass over the tiles: each pixel's colour is
     // looked up once, for TilePixels and the sheet alike.
@@ -440,9 +448,7 @@ void DrawSheet(TBitmap32& sheet, TIndexSheet* indexSheet, bool keepPixels = true
     const size_t n = TileAddresses.size();
     // Every pixel is set below, so neither sheet is cleared first.
     sheet.SetSizeForOverwrite(SheetWidth, SheetHeight(static_cast<int32_t>(n)));
-    if (indexSheet)
-        indexSheet->SetSizeForOverwrite(sheet.Width(), sheet.Height());
-    const TTileDrawing drawing{ColourTable(), sheet, indexSheet,
+    const TTileDrawing drawing{ColourTable(), sheet,
                                static_cast<size_t>(ShownTileCount(static_cast<int64_t>(n))), keepPixels};
     size_t first = 0;
     if (!SectionReady[ImageSection] && n >= DrawBesideFrom && std::thread::hardware_concurrency() > 1) {
@@ -468,33 +474,77 @@ void DrawSheet(TBitmap32& sheet, TIndexSheet* indexSheet, bool keepPixels = true
     // Tiles but no full row: the first pixel write of the drawing fails.
     if (n > 0 && sheet.Empty())
         sheet.SetPixel(0, 0, 0);
+    if (keepIndices == TKeepIndices::No)
+        return;
+    TMemoryStream& images = *Section(ImageSection);
+    TByteBlock bytes;
+    if (keepIndices == TKeepIndices::Move) {
+        bytes = images.TakeBytes();
+        SectionReady[ImageSection] = false; // inflated again should anything read it
+    } else {
+        bytes.Resize(static_cast<size_t>(images.Size()));
+        if (bytes.Size() > 0)
+            std::memcpy(bytes.Data(), images.Data(), bytes.Size());
+    }
+    indexSheet->Keep(std::move(bytes), TileAddresses, sheet.Width(), sheet.Height());
 }
 
 } // namespace
 
-void TIndexSheet::SetSizeForOverwrite(int width, int height)
+void TIndexSheet::Keep(TByteBlock images, std::vector<int32_t> addresses, int width, int height)
 {
-    if (width < 0 || height < 0)
-        throw std::invalid_argument("TIndexSheet: a side cannot be negative");
-    FWidth = FHeight = 0;
-    ResizeDiscarding(FIndices, static_cast<size_t>(width) * static_cast<size_t>(height));
+    FImages = std::move(images);
+    FAddresses = std::move(addresses);
     FWidth = width;
     FHeight = height;
 }
 
+void TIndexSheet::ReadTile(size_t tile, uint8_t* out) const
+{
+    CopyZeroFilled(FImages.Data(), static_cast<int64_t>(FImages.Size()), FAddresses.at(tile),
+                                      out, TilePixelCount);
+}
+
+void TIndexSheet::ReadRow(int y, int x, int count, uint8_t* out) const
+{
+    const int64_t firstTile = static_cast<int64_t>(y / TileSide) * TilesPerRow;
+    const int line = y % TileSide;
+    while (count > 0) {
+        const int column = x / TileSide, within = x % TileSide;
+        const int n = std::min(count, TileSide - within);
+        const int64_t tile = firstTile + column;
+        if (tile < static_cast<int64_t>(FAddresses.size()))
+            CopyZeroFilled(FImages.Data(), static_cast<int64_t>(FImages.Size()),
+                                              int64_t(FAddresses[static_cast<size_t>(tile)]) + line * TileSide + within,
+                                              out, n);
+        else
+            std::memset(out, 0, static_cast<size_t>(n));
+        out += n;
+        x += n;
+        count -= n;
+    }
+}
+
+uint8_t TIndexSheet::At(int x, int y) const
+{
+    uint8_t index = 0;
+    ReadRow(y, x, 1, &index);
+    return index;
+}
+
 void DrawTileset(TBitmap32& sheet)
 {
-    DrawSheet(sheet, nullptr);
+    DrawSheet(sheet, nullptr, TKeepIndices::No);
 }
 
 void DrawTileset(TBitmap32& sheet, TIndexSheet& indices)
 {
-    DrawSheet(sheet, &indices);
+    DrawSheet(sheet, &indices, TKeepIndices::Copy);
 }
 
 void DrawSheetOnly(TBitmap32& sheet, TIndexSheet& indices)
 {
-    DrawSheet(sheet, &indices, false);
+    DrawSheet(sheet, &indices, TKeepIndices::Move, false);
 }
 
 void ExpandTilePixelsByValue()

@@ -121,32 +121,48 @@ constexpr uint32_t MakeColor(uint8_t red, uint8_t green, uint8_t blue)
 // write raises EDrawingError; with 0 tiles it ends normally with an empty sheet.
 void DrawTileset(TBitmap32& sheet);
 
-// The palette index behind every pixel of a sheet, laid out as the sheet: Width() bytes a
-// row, row after row from the top.
+// The palette index behind every pixel of a sheet, kept as the file keeps it: the inflated
+// image section and the tile table. It costs the section's size (4 MiB for 4096 tile images),
+// never a byte a sheet pixel (64 MiB for 65,536 tiles), and holds every tile of the file, the
+// tiles of a last partial row too. Bytes a tile's address puts outside the section read as 0,
+// as the drawing reads them.
 class TIndexSheet {
 public:
+    // The drawn sheet's sides: full rows only.
     int Width() const { return FWidth; }
     int Height() const { return FHeight; }
-    // Gives the sheet that size with its indices unset, for a writer that sets every one;
-    // the buffer is kept or released as the bitmap's is (ResizeDiscarding).
-    void SetSizeForOverwrite(int width, int height);
-    uint8_t* ScanLine(int y) { return FIndices.data() + static_cast<size_t>(y) * static_cast<size_t>(FWidth); }
-    const uint8_t* ScanLine(int y) const
-    {
-        return FIndices.data() + static_cast<size_t>(y) * static_cast<size_t>(FWidth);
-    }
+    // Every tile of the file.
+    size_t TileCount() const { return FAddresses.size(); }
+    // Tile's 32 × 32 indices, row after row, into out; tile below TileCount().
+    void ReadTile(size_t tile, uint8_t* out) const;
+    // The count indices of sheet row y from column x on, into out: rows below Height() are
+    // those of a last partial row (0 where no tile is), columns within the sheet's width.
+    void ReadRow(int y, int x, int count, uint8_t* out) const;
+    uint8_t At(int x, int y) const;
+
+    // What a drawing keeps: images, the image section's bytes, and the table addressing them.
+    void Keep(TByteBlock images, std::vector<int32_t> addresses, int width, int height);
 
 private:
     int FWidth = 0;
     int FHeight = 0;
-    TLargeVector<uint8_t> FIndices;
+    TByteBlock FImages;
+    std::vector<int32_t> FAddresses;
 };
 
-// DrawTileset that also keeps each drawn pixel's palette index in indices, sized as the
-// sheet, in the same pass: the colours alone cannot tell two equal palette entries apart.
+// The sheet pixel of a palette entry, exactly as the drawing writes it.
+inline uint32_t SheetColour(const TPaletteEntry& entry)
+{
+    return MakeColor(entry.Red, entry.Green, entry.Blue);
+}
+
+// DrawTileset that also keeps the palette index behind each drawn pixel in indices (a copy of
+// the image section): the colours alone cannot tell two equal palette entries apart.
 void DrawTileset(TBitmap32& sheet, TIndexSheet& indices);
-// DrawTileset(sheet, indices) for a viewer: TilePixels is left empty (its memory released),
-// since only the exporter's per-tile output reads it. Same sheet, indices and errors.
+// DrawTileset(sheet, indices) for a viewer, which releases the tileset next: TilePixels is
+// left empty (its memory released), since only the exporter's per-tile output reads it, and
+// the image section moves into indices rather than being copied. Same sheet, indices and
+// errors.
 void DrawSheetOnly(TBitmap32& sheet, TIndexSheet& indices);
 
 // The same decoding and drawing done one reader call per palette and pixel byte and one

@@ -4,7 +4,6 @@
 #include <QPainter>
 
 #include <algorithm>
-#include <cstring>
 
 using namespace TilesetFormat;
 
@@ -27,20 +26,6 @@ void Outline(QPainter& painter, const QRect& r, const QColor& colour)
     painter.fillRect(QRect(r.right(), r.top(), 1, r.height()), colour);
 }
 
-// count indices of sheet row y from column x on; rows past the sheet's are the partial row's.
-void ReadIndexRow(const HackTileset::TIndexSheet& indices, int y, int x, int count, uint8_t* out)
-{
-    if (y < indices.Height())
-        std::memcpy(out, indices.ScanLine(y) + x, static_cast<size_t>(count));
-    else
-        std::fill_n(out, count, uint8_t{0});
-}
-
-uint32_t SheetColourOf(const HackTileset::TPaletteEntry& entry)
-{
-    return HackTileset::MakeColor(entry.Red, entry.Green, entry.Blue);
-}
-
 } // namespace
 
 TSheetImage::TSheetImage(QWidget* parent) : TImage32(parent) {}
@@ -52,7 +37,7 @@ void TSheetImage::Show(std::shared_ptr<const TTilesetOnShow> tileset)
     FSheetColours = {};
     if (FTileset)
         for (size_t i = 0; i < FSheetColours.size(); ++i)
-            FSheetColours[i] = SheetColourOf(FTileset->Palette[i]);
+            FSheetColours[i] = HackTileset::SheetColour(FTileset->Palette[i]);
     ShowBitmap(FTileset ? &FTileset->Sheet : &None);
     UpdateBand();
 }
@@ -106,16 +91,12 @@ std::array<bool, 256> TSheetImage::IndicesOfTile(int tile) const
 {
     std::array<bool, 256> used{};
     if (tile < 0 || tile >= ShownTiles() || Indices().Width() != Bitmap().Width() ||
-        Indices().Height() != Bitmap().Height())
+        Indices().Height() != Bitmap().Height() || static_cast<size_t>(tile) >= Indices().TileCount())
         return used;
-    const int left = TileOrigin(tile).X;
-    const int top = TileOrigin(tile).Y;
-    uint8_t row[TileSide];
-    for (int y = top; y < top + TileSide; ++y) {
-        ReadIndexRow(Indices(), y, left, TileSide, row);
-        for (const uint8_t index : row)
-            used[index] = true;
-    }
+    std::array<uint8_t, TilePixelCount> indices;
+    Indices().ReadTile(static_cast<size_t>(tile), indices.data());
+    for (const uint8_t index : indices)
+        used[index] = true;
     return used;
 }
 
@@ -191,7 +172,7 @@ const uint32_t* TSheetImage::ShownColours(int x, int y, int count, uint32_t* scr
     if (y >= Bitmap().Height()) {
         // The partial row, which the sheet does not hold: its indices through the palette.
         FRowIndices.resize(static_cast<size_t>(count));
-        ReadIndexRow(Indices(), y, x, count, FRowIndices.data());
+        Indices().ReadRow(y, x, count, FRowIndices.data());
         const bool dim = HighlightShown();
         for (int i = 0; i < count; ++i) {
             const uint8_t index = FRowIndices[static_cast<size_t>(i)];
@@ -202,10 +183,14 @@ const uint32_t* TSheetImage::ShownColours(int x, int y, int count, uint32_t* scr
     const uint32_t* colours = Bitmap().ScanLine(y) + x;
     if (!HighlightShown())
         return colours;
-    const uint8_t* indices = Indices().ScanLine(y) + x;
     const auto highlight = static_cast<uint8_t>(FHighlight);
-    for (int i = 0; i < count; ++i)
-        scratch[i] = indices[i] == highlight ? colours[i] : Dimmed(colours[i]);
+    std::array<uint8_t, SheetWidth> indices;
+    for (int done = 0; done < count;) {
+        const int n = std::min(count - done, SheetWidth);
+        Indices().ReadRow(y, x + done, n, indices.data());
+        for (int i = 0; i < n; ++i, ++done)
+            scratch[done] = indices[i] == highlight ? colours[done] : Dimmed(colours[done]);
+    }
     return scratch;
 }
 
