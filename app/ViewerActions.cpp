@@ -39,7 +39,7 @@ using namespace TilesetFormat;
 
 } // namespace
 
-TViewerActions::TViewerActions(IViewerWindow& window) : QObject(window.Widget()), FWindow(window)
+TViewerActions::TViewerActions(TViewerWindow& window) : QObject(window.Widget()), FWindow(window)
 {
     OpenRecent1 = new QMenu(QStringLiteral("Open &Recent"), window.Widget());
     OpenRecent1->setObjectName(QStringLiteral("OpenRecent1"));

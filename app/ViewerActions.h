@@ -17,7 +17,7 @@
 #include <memory>
 #include <string>
 
-class IViewerWindow;
+class TViewerWindow;
 class QAction;
 class QImage;
 class QLabel;
@@ -27,7 +27,7 @@ class TViewerActions : public QObject {
     Q_OBJECT
 
 public:
-    explicit TViewerActions(IViewerWindow& window);
+    explicit TViewerActions(TViewerWindow& window);
 
     QAction* Reload1 = nullptr;
     QAction* Export1 = nullptr;
@@ -88,7 +88,7 @@ private:
     void CopyClick();
     void ExportTileClick();
 
-    IViewerWindow& FWindow;
+    TViewerWindow& FWindow;
     // Where Next and Previous step from: the file on show, or the one last stepped to when
     // that could not be opened, so that stepping goes past a damaged file.
     QString FStepBase;
