@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,7 +19,7 @@
 extern char** environ;
 
 std::string ChildOutput(std::vector<std::string> args, const std::vector<std::string>* environment,
-                        std::chrono::seconds timeout)
+                        std::chrono::seconds timeout, double* cpuSeconds)
 {
     std::vector<char*> argv;
     for (std::string& a : args)
@@ -63,8 +64,12 @@ std::string ChildOutput(std::vector<std::string> args, const std::vector<std::st
     }
     close(pipeFds[0]);
     int status = 0;
-    if (spawned != 0 || waitpid(pid, &status, 0) != pid || late || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    rusage usage{};
+    if (spawned != 0 || wait4(pid, &status, 0, &usage) != pid || late || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         throw std::runtime_error(args[0] + (late ? ": still running, killed" : ": the child failed"));
+    if (cpuSeconds)
+        *cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                      double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
     return out;
 }
 

@@ -13,9 +13,10 @@
 // Runs args (the program first, started without a shell) and returns what it prints on
 // standard output. environment: its NAME=value entries, or null for this process's own.
 // Throws when it cannot be started, fails, or is still running after timeout (it is then
-// killed).
+// killed). cpuSeconds, when given, receives the CPU time the child used, its kernel time
+// included.
 std::string ChildOutput(std::vector<std::string> args, const std::vector<std::string>* environment = nullptr,
-                        std::chrono::seconds timeout = std::chrono::seconds(120));
+                        std::chrono::seconds timeout = std::chrono::seconds(120), double* cpuSeconds = nullptr);
 
 template <typename T>
 T Median(std::vector<T> values)

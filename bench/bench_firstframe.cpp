@@ -121,10 +121,14 @@ std::vector<std::string> BaseEnvironment()
     return kept;
 }
 
-// Seconds from the start of program (args) to its first frame on display: fresh runtime and
-// settings folders, so that a viewer finds no running one to hand its file to and reads no
-// settings.
-double FirstFrame(const std::vector<std::string>& args, const std::vector<std::string>& base, const std::string& display)
+struct TTimes {
+    double Wall = 0, Cpu = 0;
+};
+
+// Seconds from the start of program (args) to its first frame on display, and the CPU time of
+// its whole run: fresh runtime and settings folders, so that a viewer finds no running one to
+// hand its file to and reads no settings.
+TTimes FirstFrame(const std::vector<std::string>& args, const std::vector<std::string>& base, const std::string& display)
 {
     const TTempDir runtime("tnx-firstframe-run");
     const TTempDir config("tnx-firstframe-config");
@@ -133,13 +137,14 @@ double FirstFrame(const std::vector<std::string>& args, const std::vector<std::s
     environment.push_back("XDG_RUNTIME_DIR=" + runtime.Path().string());
     environment.push_back("XDG_CONFIG_HOME=" + config.Path().string());
     environment.push_back("TNX_QUIT_AFTER_FIRST_FRAME=1");
+    double cpu = 0;
     const double start = MonotonicSeconds();
-    std::istringstream out(ChildOutput(args, &environment, std::chrono::seconds(60)));
+    std::istringstream out(ChildOutput(args, &environment, std::chrono::seconds(60), &cpu));
     std::string word;
     double shown = 0;
     while (out >> word)
         if (word == "first-frame" && out >> shown)
-            return shown - start;
+            return {shown - start, cpu};
     throw std::runtime_error(args[0] + " reported no first frame");
 }
 
@@ -184,24 +189,36 @@ int main(int argc, char** argv)
         FirstFrame(viewer, base, server.Display);
         RunTimedChild(cold);
 
-        std::vector<double> plainTimes, viewerTimes, coldTimes;
+        std::vector<double> plainWall, plainCpu, viewerWall, viewerCpu, coldWall, coldCpu;
+        const auto keep = [](TTimes t, std::vector<double>& wall, std::vector<double>& cpu) {
+            wall.push_back(t.Wall);
+            cpu.push_back(t.Cpu);
+        };
         for (int round = 0; round < samples; ++round) {
             for (int k = 0; k < 3; ++k) {
                 switch ((round + k) % 3) {
-                case 0: plainTimes.push_back(FirstFrame(plain, base, server.Display)); break;
-                case 1: viewerTimes.push_back(FirstFrame(viewer, base, server.Display)); break;
-                default: coldTimes.push_back(RunTimedChild(cold).Wall); break;
+                case 0: keep(FirstFrame(plain, base, server.Display), plainWall, plainCpu); break;
+                case 1: keep(FirstFrame(viewer, base, server.Display), viewerWall, viewerCpu); break;
+                default: {
+                    const TChildResult r = RunTimedChild(cold);
+                    keep({r.Wall, r.Cpu}, coldWall, coldCpu);
+                    break;
+                }
                 }
             }
         }
-        const double p = Median(plainTimes), v = Median(viewerTimes), c = Median(coldTimes);
+        const double p = Median(plainWall), v = Median(viewerWall), c = Median(coldWall);
+        const auto row = [](const char* what, double wall, double cpu) {
+            std::cout << std::left << std::setw(48) << what << std::setw(12) << Ms(wall) << "(" << Ms(cpu) << ")\n";
+        };
         std::cout << "\nFirst frame on Xvfb, no window manager: medians of " << samples
-                  << " fresh processes each, in rotating order\n"
-                  << std::left << std::setw(44) << "plain window, start to first frame" << Ms(p) << '\n'
-                  << std::setw(44) << "viewer on 4096 tiles, start to first frame" << Ms(v) << '\n'
-                  << std::setw(44) << "cold open of the 4096 tiles" << Ms(c) << '\n'
-                  << std::setw(44) << "viewer / (plain + cold open)" << std::fixed << std::setprecision(2)
-                  << v / (p + c) << " (target at most 1.25)\n";
+                  << " fresh processes each, in rotating order;\nwall time, CPU time in brackets (of the whole "
+                     "process for the windows, their end included)\n";
+        row("(p) plain window, start to first frame", p, Median(plainCpu));
+        row("(v) viewer on 4096 tiles, start to first frame", v, Median(viewerCpu));
+        row("(c) cold open of the 4096 tiles", c, Median(coldCpu));
+        std::cout << std::setw(48) << "(v) / ((p) + (c))" << std::fixed << std::setprecision(2) << v / (p + c)
+                  << " (target at most 1.25)\n";
     } catch (const std::exception& e) {
         std::fprintf(stderr, "tnx_bench_firstframe: %s\n", e.what());
         return 1;

@@ -14,6 +14,7 @@
 #include <QSettings>
 
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <unistd.h>
 #include <map>
@@ -554,6 +555,44 @@ TEST_F(Program, AScreenshotRunNeedsNoDisplay)
     EXPECT_EQ(run.ExitCode, 0);
     EXPECT_EQ(run.Errors, "");
     EXPECT_EQ(QImage(Shot()).width(), 495);
+}
+
+// TNX_QUIT_AFTER_FIRST_FRAME=1 (make bench's measure of a start): the viewer opens its file,
+// shows it, then prints the monotonic time of that first frame and ends the orderly way.
+// Any other value leaves a run as it was.
+TEST_F(Program, TheFirstFrameSignalComesAfterTheFileIsShownAndEndsTheRun)
+{
+    const std::string file = FRuntime.File("first.tnx");
+    TilesetWriter::WriteFile(file, TilesetWriter::MakeTileset(CastleContent(40)).Serialize());
+    timespec before{};
+    clock_gettime(CLOCK_MONOTONIC, &before);
+    // The open's log says when the sheet was shown, on the same clock in milliseconds.
+    TRun run = Run({"--", QString::fromStdString(file)},
+                   {{"TNX_QUIT_AFTER_FIRST_FRAME", "1"},
+                    {"QT_LOGGING_RULES", "tarnix.viewer.open.info=true"},
+                    {"QT_MESSAGE_PATTERN", "%{time boot} %{message}"}});
+    timespec after{};
+    clock_gettime(CLOCK_MONOTONIC, &after);
+    EXPECT_EQ(run.ExitCode, 0) << run.Errors.toStdString();
+    const QRegularExpressionMatch frame = QRegularExpression("^first-frame (\\d+\\.\\d{9})\n$").match(run.Out);
+    ASSERT_TRUE(frame.hasMatch()) << run.Out.toStdString();
+    const double shownAt = frame.captured(1).toDouble();
+    EXPECT_GT(shownAt, double(before.tv_sec) + double(before.tv_nsec) * 1e-9);
+    EXPECT_LT(shownAt, double(after.tv_sec) + double(after.tv_nsec) * 1e-9);
+    const QRegularExpressionMatch shown =
+        QRegularExpression("^ *(\\d+\\.\\d+) shown File: first\\.tnx", QRegularExpression::MultilineOption)
+            .match(run.Errors);
+    ASSERT_TRUE(shown.hasMatch()) << run.Errors.toStdString();
+    EXPECT_LE(shown.captured(1).toDouble(), shownAt);
+    // The end was the orderly one: the window stored its placement.
+    EXPECT_EQ(Stored().size(), 5u);
+
+    for (const char* value : {"0", "yes", ""}) {
+        run = Run({"--screenshot", Shot(), "--", QString::fromStdString(file)}, {{"TNX_QUIT_AFTER_FIRST_FRAME", value}});
+        EXPECT_EQ(run.ExitCode, 0) << value;
+        EXPECT_EQ(run.Out, "") << value;
+        EXPECT_EQ(QImage(Shot()).width(), 495) << value;
+    }
 }
 
 // The PNG is written as the exporter writes its sheets: a link at the path is replaced, the
