@@ -2,6 +2,7 @@
 // stored when it is destroyed. Each test has a settings folder of its own.
 
 #include "GuiSupport.h"
+#include "QtWait.h"
 #include "TestSupport.h"
 
 #include "app/TileSetVieverU.h"
@@ -482,17 +483,7 @@ protected:
     TRun Run(const QStringList& arguments, const std::map<QString, QString>& environment = {})
     {
         QProcess process;
-        QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
-        variables.insert("QT_QPA_PLATFORM", "offscreen");
-        variables.insert("XDG_CONFIG_HOME", QString::fromStdString(FDir.Path().string()));
-        variables.insert("XDG_RUNTIME_DIR", QString::fromStdString(FRuntime.Path().string()));
-        for (const auto& [name, value] : environment) {
-            if (value == "-")
-                variables.remove(name);
-            else
-                variables.insert(name, value);
-        }
-        process.setProcessEnvironment(variables);
+        process.setProcessEnvironment(Environment(environment));
         process.start(TNX_VIEWER_PROGRAM, arguments);
         if (!process.waitForFinished(60000)) {
             ADD_FAILURE() << "the program did not end";
@@ -505,6 +496,21 @@ protected:
         run.Out = QString::fromUtf8(process.readAllStandardOutput());
         run.Errors = QString::fromUtf8(process.readAllStandardError());
         return run;
+    }
+
+    QProcessEnvironment Environment(const std::map<QString, QString>& environment = {}) const
+    {
+        QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+        variables.insert("QT_QPA_PLATFORM", "offscreen");
+        variables.insert("XDG_CONFIG_HOME", QString::fromStdString(FDir.Path().string()));
+        variables.insert("XDG_RUNTIME_DIR", QString::fromStdString(FRuntime.Path().string()));
+        for (const auto& [name, value] : environment) {
+            if (value == "-")
+                variables.remove(name);
+            else
+                variables.insert(name, value);
+        }
+        return variables;
     }
 
     QString Shot() const { return QString::fromStdString(FRuntime.File("shot.png")); }
@@ -593,6 +599,23 @@ TEST_F(Program, TheFirstFrameSignalComesAfterTheFileIsShownAndEndsTheRun)
         EXPECT_EQ(run.Out, "") << value;
         EXPECT_EQ(QImage(Shot()).width(), 495) << value;
     }
+}
+
+// The file named at start enters the recent list on the disk once the window is on screen,
+// not only at the end: a viewer killed then still leaves it there.
+TEST_F(Program, TheFileNamedAtStartIsStoredAsRecentWithoutWaitingForTheEnd)
+{
+    const std::string file = FRuntime.File("start.tnx");
+    TilesetWriter::WriteFile(file, TilesetWriter::MakeTileset(CastleContent(40)).Serialize());
+    QProcess process;
+    process.setProcessEnvironment(Environment());
+    process.start(TNX_VIEWER_PROGRAM, {"--", QString::fromStdString(file)});
+    const bool written = WaitUntil([&] { return ReadAll(SettingsFile()).find("[RecentFiles]") != std::string::npos; }, 30000);
+    process.kill();
+    process.waitForFinished();
+    ASSERT_TRUE(written);
+    EXPECT_EQ(QSettings(QString::fromStdString(SettingsFile()), QSettings::IniFormat).value("RecentFiles/1").toString(),
+              QString::fromStdString(file));
 }
 
 // The PNG is written as the exporter writes its sheets: a link at the path is replaced, the
