@@ -80,9 +80,13 @@ public:
     // From the window: path has been opened and is on show.
     void Opened(const QString& path);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void UpdateRecentMenu();
     void StoreRecent(const QStringList& list);
+    void WriteRecent();
     void Notice(const QString& text);
     void ExportClick();
     void CopyClick();
@@ -95,4 +99,6 @@ private:
     QStringList FRecent;
     TFileFollower FFollower;
     bool FReloading = false;
+    bool FAwaitingFirstPaint = true;     // the window has not been painted yet
+    bool FWriteAfterFirstPaint = false;  // the list is written once it has
 };
