@@ -2,7 +2,9 @@
 
 // The main window TForm58: the File menu, the open dialog, the scrolling frame whose image
 // control shows the tile sheet, and the status bar with one panel describing the tileset
-// on show. Every open of a tileset goes through OpenLevel, whatever its source.
+// on show. Every open of a tileset, whatever its source, goes through the document's one
+// open (TTilesetDocument::Open; OpenLevel from the window's own commands), and the window
+// puts each new tileset on show.
 
 #include "app/AppIdentity.h"
 #include "app/CommandLine.h"

@@ -16,6 +16,9 @@
 
 class QWidget;
 
+// What each open was given and how it ended, for diagnosing a user's report and for the
+// tests of the hand-off between processes; off unless QT_LOGGING_RULES turns it on
+// ("tarnix.viewer.open.info=true").
 Q_DECLARE_LOGGING_CATEGORY(lcOpenLevel)
 
 // A box's detail about a file that failed to open: its name and, where the system refused it,
