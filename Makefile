@@ -142,12 +142,15 @@ test-windows: build windows
 
 # The speed benchmarks on the optimised build: the open and the exporter (tnx_bench), then
 # the paint of the viewer's pane (tnx_bench_paint; PAINT_ARGS for its own flags), then the
-# thumbnailer's process on a full set.
+# thumbnailer's process on a full set, then the viewer's first frame against a plain window's
+# and the cold open (tnx_bench_firstframe, on an Xvfb of its own; FIRSTFRAME_ARGS).
 bench: configure
-	cmake --build $(BUILD) -j $(JOBS) --target tnx_bench tnx_bench_paint tileset-thumbnailer tileset-sample
+	cmake --build $(BUILD) -j $(JOBS) --target tnx_bench tnx_bench_paint tileset-thumbnailer tileset-sample \
+	  tnx_bench_firstframe
 	$(BUILD)/bench/tnx_bench $(ARGS)
 	$(BUILD)/bench/tnx_bench_paint $(PAINT_ARGS)
 	bench/thumbnailer.sh $(BUILD)
+	$(BUILD)/bench/tnx_bench_firstframe $(FIRSTFRAME_ARGS)
 
 # make run [FILE=path]: the viewer on FILE, or on the generated sample. Without a display
 # the same window is rendered offscreen to $(SCREENSHOT) instead. FILE reaches the shell

@@ -57,7 +57,7 @@ int WholeRectangleCorner(int anchor, int tile, int shown)
 
 } // namespace
 
-TSheetViewer::TSheetViewer(IViewerWindow& window)
+TSheetViewer::TSheetViewer(TViewerWindow& window)
     : QObject(window.Widget()), FWindow(window), FImage(window.Sheet())
 {
     setObjectName(QStringLiteral("SheetViewer"));
@@ -180,7 +180,7 @@ void TSheetViewer::SetLevel(Zoom::TLevel level, QPoint anchor)
     FImage.SetScale(level.Factor);
     FImage.SetReduction(level.Divisor);
     FImage.Changed();
-    FWindow.CentreImage();
+    FWindow.Pane().CentreImage();
     frame.horizontalScrollBar()->setSingleStep(level == Zoom::TLevel{} ? FDefaultColumnStep
                                                                        : FImage.ShownLength(TileSide));
     const TPoint scroll =
@@ -347,7 +347,7 @@ void TSheetViewer::SheetShown()
 void TSheetViewer::Reframe()
 {
     if (Level() != Zoom::TLevel{})
-        FWindow.CentreImage(); // the zoomed sheet may now be wider or narrower than the last
+        FWindow.Pane().CentreImage(); // the zoomed sheet may now be wider or narrower than the last
     FHover = -1;
     SelectTile(-1);
     UpdateActions();
@@ -388,7 +388,7 @@ void TSheetViewer::FitPane()
         FPaneBesideDock = beside;
         TFrame32& frame = FWindow.Pane();
         frame.resize(frame.parentWidget()->width(), frame.height());
-        FWindow.CentreImage();
+        FWindow.Pane().CentreImage();
     }
     FWindow.Status().Layout();
 }
@@ -591,7 +591,7 @@ bool TSheetViewer::eventFilter(QObject* watched, QEvent* event)
         if (watched == FWindow.Pane().parentWidget())
             FitPane();
         else if (watched == frame.viewport() && Level() != Zoom::TLevel{})
-            FWindow.CentreImage(); // a scroll bar came or went
+            FWindow.Pane().CentreImage(); // a scroll bar came or went
         break;
     default:
         break;

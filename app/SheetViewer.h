@@ -19,7 +19,7 @@ class QAction;
 class QDockWidget;
 class QLabel;
 class QMenu;
-class IViewerWindow;
+class TViewerWindow;
 class TPalettePanel;
 class TSheetImage;
 
@@ -29,7 +29,7 @@ class TSheetViewer : public QObject {
 public:
     // Makes the View menu's items (the window places them), the palette panel, and applies
     // the stored view settings, registering them to be stored at the end.
-    explicit TSheetViewer(IViewerWindow& window);
+    explicit TSheetViewer(TViewerWindow& window);
 
     QMenu* View1 = nullptr; // the menu the window put the items in
     QAction* ZoomIn1;
@@ -110,7 +110,7 @@ private:
     // After the sheet on show was replaced: its place, no hovered or selected tile.
     void Reframe();
 
-    IViewerWindow& FWindow;
+    TViewerWindow& FWindow;
     TSheetImage& FImage;
     TTileTable FTiles;
     int FHover = -1;

@@ -4,6 +4,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 TStartPane::TStartPane(QWidget& pane, std::function<void(const QString&)> open)
@@ -31,6 +32,25 @@ TStartPane::TStartPane(QWidget& pane, std::function<void(const QString&)> open)
 void TStartPane::SetRecent(const QStringList& recent)
 {
     FRecent = recent;
+    // Gone once a tileset is on show: the buttons (each with its style sheet, dear to build)
+    // are made only when the pane shows again, not while the first frame waits.
+    FBuilt = !isHidden();
+    if (FBuilt)
+        Build();
+}
+
+void TStartPane::showEvent(QShowEvent* event)
+{
+    if (!FBuilt) {
+        FBuilt = true;
+        Build();
+    }
+    QWidget::showEvent(event);
+}
+
+void TStartPane::Build()
+{
+    const QStringList& recent = FRecent;
     while (QLayoutItem* item = FFiles->takeAt(0)) {
         delete item->widget();
         delete item;

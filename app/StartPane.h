@@ -22,8 +22,14 @@ public:
     void SetRecent(const QStringList& recent);
     const QStringList& Recent() const { return FRecent; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    void Build();
+
     std::function<void(const QString&)> FOpen;
     QVBoxLayout* FFiles;
     QStringList FRecent;
+    bool FBuilt = false; // the buttons show FRecent
 };

@@ -43,8 +43,6 @@
 
 int32_t InitialFormWidth = 0;
 
-Q_LOGGING_CATEGORY(lcOpenLevel, "tarnix.viewer.open", QtWarningMsg)
-
 namespace {
 
 // The stored window placement: five 32-bit integers under one key of the user's settings.
@@ -128,37 +126,6 @@ int32_t ReadIntegerDefault(const TRegistry& registry, const QString& name, int32
     return registry.ValueExists(name) ? registry.ReadInteger(name) : defaultValue;
 }
 
-// A box's detail about a file that failed to open: its name and, where the system refused it,
-// the system's own reason ("No such file or directory"). Read afresh, so no other call's
-// error number can stand in for it.
-QString FailureDetail(const QString& path)
-{
-    QString detail = QStringLiteral("File: %1").arg(path);
-    const std::string native = NativeFromPath(path.toStdU16String());
-    int error = 0;
-    const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        error = errno;
-    } else {
-        struct stat info {};
-        if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode))
-            error = EISDIR;
-        ::close(fd);
-    }
-    if (error != 0)
-        detail += QStringLiteral("\nReason: %1").arg(QString::fromLocal8Bit(std::strerror(error)));
-    return detail;
-}
-
-// The busy cursor for as long as an open blocks the window; gone before any box it puts up.
-class TBusyCursor {
-public:
-    TBusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TBusyCursor() { QGuiApplication::restoreOverrideCursor(); }
-    TBusyCursor(const TBusyCursor&) = delete;
-    TBusyCursor& operator=(const TBusyCursor&) = delete;
-};
-
 } // namespace
 
 
@@ -196,8 +163,12 @@ TForm58::TForm58(QStringList arguments, TPlacement placement, QWidget* parent)
     connect(Open1, &QAction::triggered, this, [this] { Open1Click(Open1); });
     connect(Close1, &QAction::triggered, this, [this] { Close1Click(Close1); });
 
-    Actions = new TViewerActions(*this);
-    FViewer = new TSheetViewer(*this);
+    FDocument = new TTilesetDocument(*this);
+    connect(FDocument, &TTilesetDocument::Shown, this, &TForm58::ShowTileset);
+    FParts = std::make_unique<TViewerWindow>(*this, *Frame321, *FStatus, FSettings, *FDocument);
+    Actions = new TViewerActions(*FParts);
+    FViewer = new TSheetViewer(*FParts);
+    FParts->TileSelector = [this](int tile) { FViewer->SelectTile(tile); };
     BuildMenus();
     connect(this, &TForm58::Opened, Actions, &TViewerActions::Opened);
     // The five values of the placement, as the window has them when they are stored.
@@ -256,9 +227,9 @@ QFileDialog* TForm58::OpenDialog()
         OpenDialog1->setNameFilters({QStringLiteral("Tarnix-TileSet (*.tnx)"), QStringLiteral("All files (*)")});
     }
     // Moved only here, before it is shown: a file opened while it is up leaves it where it is.
-    if (FOpenFolder != FOpenFolderApplied) {
-        OpenDialog1->setDirectory(FOpenFolder);
-        FOpenFolderApplied = FOpenFolder;
+    if (FDocument->OpenFolder() != FOpenFolderApplied) {
+        OpenDialog1->setDirectory(FDocument->OpenFolder());
+        FOpenFolderApplied = FDocument->OpenFolder();
     }
     return OpenDialog1;
 }
@@ -300,81 +271,19 @@ void TForm58::WMCopyData(const TCopyDataStruct& Message)
 
 void TForm58::OpenLevel(const QString& path)
 {
-    Open(path);
+    FDocument->Open(path);
 }
 
-bool TForm58::Open(const QString& path, const TFailureSink& sink)
+void TForm58::ShowTileset(const QString& path)
 {
-    const std::string file = NativeFromPath(path.toStdU16String());
-    qCInfo(lcOpenLevel).noquote() << "open" << path;
-    // Drawn into a value of its own: the tileset on show is replaced only once this one is
-    // whole, so a failure leaves it as it was.
-    auto tileset = std::make_shared<TTilesetOnShow>();
-    const TOpenResult result = [&] {
-        const TBusyCursor busy;
-        return OpenTilesetOnShow(file, *tileset);
-    }();
-    const QString message = QString::fromUtf8(result.Message);
-    if (!result.Shown()) {
-        qCInfo(lcOpenLevel).noquote() << (result.Status <= TOpenStatus::UnknownVersion ? "message" : "error") << message;
-        // The loader is idle by now, since a modal loop may run another open.
-        if (sink)
-            sink(message);
-        else if (result.Status <= TOpenStatus::UnknownVersion)
-            ShowBox(QMessageBox::NoIcon, message, this, FailureDetail(path));
-        else
-            ShowErrorReport(message, this, FailureDetail(path));
-        return false;
-    }
-    // A reload in the background keeps what was on show rather than a damaged drawing.
-    if (result.Status == TOpenStatus::Damaged && sink) {
-        qCInfo(lcOpenLevel).noquote() << "error" << message;
-        sink(message);
-        return false;
-    }
-    FOnShow = std::move(tileset);
-    FCurrent = QString::fromStdU16String(AbsolutePath(path.toStdU16String()));
-    // The next Open starts where this file lies.
-    FOpenFolder = QFileInfo(path).absolutePath();
-    Frame321->Image1->Show(FOnShow);
+    Frame321->Image1->Show(FDocument->OnShow());
     Image1->Changed();
     // The count is taken from the sheet just drawn: a set of 0 tiles shows 0.
-    FStatus->SetStatus(QString::fromStdString(FOnShow->StatusText()));
+    FStatus->SetStatus(QString::fromStdString(FDocument->OnShow()->StatusText()));
     Frame321->SetVertScrollPosition(0);
     FViewer->SheetShown();
     qCInfo(lcOpenLevel).noquote() << "shown" << StatusPanel->text();
     emit Opened(path);
-    // Said after the drawing, which shows as much as the file gives.
-    if (result.Status == TOpenStatus::Damaged)
-        ShowMessage(message);
-    return true;
-}
-
-void TForm58::ShowMessage(const QString& text)
-{
-    ShowBox(QMessageBox::NoIcon, text, this);
-}
-
-void TForm58::CentreImage()
-{
-    Image1->move(Zoom::ImageLeft(Frame321->width(), Frame321->viewport()->width(), Image1->width(), Image1->Scale()),
-                 Image1->y());
-}
-
-int TForm58::SelectedTile() const
-{
-    return FViewer ? FViewer->SelectedTile() : -1;
-}
-
-int TForm58::SelectionAnchor() const
-{
-    return Frame321->Image1->SelectionAnchor();
-}
-
-void TForm58::SelectTile(int tile)
-{
-    if (FViewer)
-        FViewer->SelectTile(tile);
 }
 
 int TForm58::MenuBarHeight() const
@@ -405,7 +314,7 @@ void TForm58::SetClientSize(int width, int height)
 void TForm58::FormCreate(QObject* /*Sender*/)
 {
     RememberNormalFrame(*this);
-    const auto centre = [this] { CentreImage(); };
+    const auto centre = [this] { Frame321->CentreImage(); };
     if (FPlacement == TPlacement::NotRemembered) {
         KeepOnScreen(*this, false, centre);
         return;
@@ -468,7 +377,7 @@ void TForm58::FormCreate(QObject* /*Sender*/)
     }
     // The width of the window as restored: a window opening maximised has it once restored.
     InitialFormWidth = NormalOuterRect(*this).width();
-    CentreImage();
+    Frame321->CentreImage();
 }
 
 void TForm58::FormDestroy(QObject* /*Sender*/)
@@ -492,14 +401,14 @@ void TForm58::FormShow(QObject* /*Sender*/)
         OpenLevel(FArguments.constFirst());
     else
         ShowBox(QMessageBox::NoIcon, QString::fromUtf8(HackTileset::LoadFailureText(HackTileset::CannotOpen)), this,
-                FailureDetail(FArguments.constFirst()));
+                OpenFailureDetail(FArguments.constFirst()));
 }
 
 void TForm58::FormResize(QObject* /*Sender*/)
 {
     Frame321->resize(ClientWidth(), Frame321->height());
     if (frameGeometry().width() != InitialFormWidth)
-        CentreImage();
+        Frame321->CentreImage();
     Frame321->resize(Frame321->width(), std::max(0, ClientHeight() - FormLayout::StatusBarHeight));
     StatusPanel->setGeometry(0, 0, StatusBar1->width(), StatusBar1->height());
     if (FViewer) // not yet while the window is being built

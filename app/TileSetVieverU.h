@@ -2,12 +2,15 @@
 
 // The main window TForm58: the File menu, the open dialog, the scrolling frame whose image
 // control shows the tile sheet, and the status bar with one panel describing the tileset
-// on show. Every open of a tileset goes through OpenLevel, whatever its source.
+// on show. Every open of a tileset, whatever its source, goes through the document's one
+// open (TTilesetDocument::Open; OpenLevel from the window's own commands), and the window
+// puts each new tileset on show.
 
 #include "app/AppIdentity.h"
 #include "app/CommandLine.h"
 #include "app/SettingsStore.h"
 #include "app/StatusLine.h"
+#include "app/TilesetDocument.h"
 #include "app/ViewerWindow.h"
 #include "platform/CopyData.h"
 #include "view/Unit32.h"
@@ -40,11 +43,6 @@ inline constexpr int StatusBarHeight = 19;
 // FormResize centres Image1 on every resize that leaves the outer width different from it.
 extern int32_t InitialFormWidth;
 
-// What each open was given and how it ended, for diagnosing a user's report and for the
-// tests of the hand-off between processes; off unless QT_LOGGING_RULES turns it on
-// ("tarnix.viewer.open.info=true").
-Q_DECLARE_LOGGING_CATEGORY(lcOpenLevel)
-
 
 class TCopyDataServer;
 class TSheetViewer;
@@ -54,7 +52,7 @@ class TSheetViewer;
 // on a first start and leaves the settings, and a viewer running beside it, alone.
 enum class TPlacement { Remembered, NotRemembered };
 
-class TForm58 : public QMainWindow, public Ui::TForm58, public IViewerWindow {
+class TForm58 : public QMainWindow, public Ui::TForm58 {
     Q_OBJECT
 
 public:
@@ -76,25 +74,13 @@ public:
     // earlier OpenLevel (its message box) or of Open1Click (the dialog).
     void OpenLevel(const QString& path);
 
-    // IViewerWindow
-    QWidget* Widget() override { return this; }
-    TFrame32& Pane() override { return *Frame321; }
-    TSheetImage& Sheet() override { return *Frame321->Image1; }
-    TStatusLine& Status() override { return *FStatus; }
-    TSettingsStore& Settings() override { return FSettings; }
-    std::shared_ptr<const TTilesetOnShow> OnShow() const override { return FOnShow; }
-    QString CurrentFile() const override { return FCurrent; }
-    bool Open(const QString& path, const TFailureSink& sink = {}) override;
-    // Image1's left = Frame321's width div 2 − Image1's width div 2; its top stays. Zoomed
-    // in, a sheet wider than the pane starts at its left edge instead (Zoom::ImageLeft).
-    void CentreImage() override;
-
+    // The tileset on show, its file and the open every source goes through.
+    TTilesetDocument& Document() const { return *FDocument; }
+    // What the features are given of the window.
+    const TViewerWindow& Parts() const { return *FParts; }
+    TStatusLine& StatusLine() const { return *FStatus; }
     // The zoom, the tile cursor, the View menu, the readout and the palette panel.
     TSheetViewer* Viewer() const { return FViewer; }
-    // The tile under the tile cursor, or -1 when none is selected.
-    int SelectedTile() const override;
-    void SelectTile(int tile) override;
-    int SelectionAnchor() const override;
 
     // The client area: the window below its menu bar, status bar included.
     int ClientWidth() const;
@@ -138,7 +124,9 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    void ShowMessage(const QString& text);
+    // Puts the document's new tileset on show: the sheet, the status text, the scroll to
+    // the top, then the features.
+    void ShowTileset(const QString& path);
     void BuildMenus();
     int MenuBarHeight() const;
 
@@ -147,10 +135,9 @@ private:
     TSettingsStore FSettings;
     TStatusLine* FStatus = nullptr;
     QFileDialog* OpenDialog1 = nullptr;
-    QString FOpenFolder; // where the Open dialog starts: the last file's folder
-    QString FOpenFolderApplied;
-    std::shared_ptr<const TTilesetOnShow> FOnShow;
-    QString FCurrent;
+    QString FOpenFolderApplied; // the document's open folder the dialog was last given
+    TTilesetDocument* FDocument = nullptr;
+    std::unique_ptr<TViewerWindow> FParts; // outlives the features, which hold it
     TCopyDataServer* FHandOffServer = nullptr;
     TSheetViewer* FViewer = nullptr;
     bool FShown = false;

@@ -2,6 +2,7 @@
 // loop, and the orderly end.
 
 #include "app/CommandLine.h"
+#include "app/FirstFrame.h"
 #include "app/Screenshot.h"
 #include "app/SingleInstance.h"
 #include "app/TileSetVieverU.h"
@@ -111,6 +112,10 @@ int main(int argc, char* argv[])
         if (!screenshot && ListensForHandOffs())
             form.ListenForHandOffs(InstanceSocketPath(), InstanceMutex != nullptr, TakeEarlyListener());
         form.show();
+        // Queued behind the window's first-show open, so that the frame timed is the one
+        // that shows the window's own file (make bench).
+        if (QuitsAfterFirstFrame())
+            QMetaObject::invokeMethod(&form, &QuitAfterNextFrame, Qt::QueuedConnection);
         if (screenshot) {
             GrabWhenOpened(form, commandLine.ScreenshotPath, [&](const TScreenshotReport& report) {
                 for (const QString& message : report.Messages)

@@ -28,10 +28,12 @@
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstring>
 #include <sstream>
+#include <utility>
 
 namespace {
 
@@ -39,7 +41,7 @@ using namespace TilesetFormat;
 
 } // namespace
 
-TViewerActions::TViewerActions(IViewerWindow& window) : QObject(window.Widget()), FWindow(window)
+TViewerActions::TViewerActions(TViewerWindow& window) : QObject(window.Widget()), FWindow(window)
 {
     OpenRecent1 = new QMenu(QStringLiteral("Open &Recent"), window.Widget());
     OpenRecent1->setObjectName(QStringLiteral("OpenRecent1"));
@@ -67,6 +69,7 @@ TViewerActions::TViewerActions(IViewerWindow& window) : QObject(window.Widget())
     FRecent = RecentFiles::FromGroup(window.Settings().Group(QString::fromUtf8(RecentFiles::Group)));
     window.Settings().Register(QString::fromUtf8(RecentFiles::Group), [this] { return RecentFiles::ToGroup(FRecent); });
     UpdateRecentMenu();
+    window.Widget()->installEventFilter(this); // for the window's first paint
     for (QAction* action : {Reload1, Export1, Copy1, NextTileset1, PreviousTileset1})
         action->setEnabled(false);
 }
@@ -164,6 +167,33 @@ void TViewerActions::StoreRecent(const QStringList& list)
 {
     FRecent = list;
     UpdateRecentMenu();
+    // The window's own file at start opens before the window is first on screen; writing the
+    // settings file (made durable on the disk) then would hold that frame back, so the list
+    // is written once the window's first frame is painted (the end writes it in any case).
+    // Once the window is on screen, or when it starts minimised, every change writes at once.
+    QWidget* window = FWindow.Widget();
+    if (FAwaitingFirstPaint && window->isVisible() && !(window->windowState() & Qt::WindowMinimized) &&
+        window->windowHandle() && !window->windowHandle()->isExposed()) {
+        FWriteAfterFirstPaint = true;
+        return;
+    }
+    WriteRecent();
+}
+
+bool TViewerActions::eventFilter(QObject* watched, QEvent* event)
+{
+    if (FAwaitingFirstPaint && watched == FWindow.Widget() && event->type() == QEvent::Paint) {
+        FAwaitingFirstPaint = false;
+        watched->removeEventFilter(this);
+        // Queued: the frame this paint belongs to goes to the screen first.
+        if (std::exchange(FWriteAfterFirstPaint, false))
+            QMetaObject::invokeMethod(this, &TViewerActions::WriteRecent, Qt::QueuedConnection);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void TViewerActions::WriteRecent()
+{
     const TSettingsStore::TResult stored = FWindow.Settings().Store({QString::fromUtf8(RecentFiles::Group)});
     if (!stored.Ok)
         Notice(tr("The list of recent files could not be stored: %1").arg(stored.Error));

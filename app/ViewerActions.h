@@ -17,7 +17,7 @@
 #include <memory>
 #include <string>
 
-class IViewerWindow;
+class TViewerWindow;
 class QAction;
 class QImage;
 class QLabel;
@@ -27,7 +27,7 @@ class TViewerActions : public QObject {
     Q_OBJECT
 
 public:
-    explicit TViewerActions(IViewerWindow& window);
+    explicit TViewerActions(TViewerWindow& window);
 
     QAction* Reload1 = nullptr;
     QAction* Export1 = nullptr;
@@ -85,19 +85,25 @@ public:
     // From the window: path has been opened and is on show.
     void Opened(const QString& path);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void UpdateRecentMenu();
     void StoreRecent(const QStringList& list);
+    void WriteRecent();
     void Notice(const QString& text);
     void ExportClick();
     void CopyClick();
     void ExportTileClick();
 
-    IViewerWindow& FWindow;
+    TViewerWindow& FWindow;
     // Where Next and Previous step from: the file on show, or the one last stepped to when
     // that could not be opened, so that stepping goes past a damaged file.
     QString FStepBase;
     QStringList FRecent;
     TFileFollower FFollower;
     bool FReloading = false;
+    bool FAwaitingFirstPaint = true;     // the window has not been painted yet
+    bool FWriteAfterFirstPaint = false;  // the list is written once it has
 };

@@ -15,6 +15,7 @@
 // when a small set follows the largest; then the exporter's (d)/(b) and (e)/(b), and (f)/(b).
 // The paint of the viewer's pane is timed by tnx_bench_paint (bench_paint.cpp).
 
+#include "ChildProcess.h"
 #include "TimesReporter.h"
 #include "platform/ProcessStatus.h"
 #include "platform/TTempDir.h"
@@ -26,17 +27,11 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
@@ -47,8 +42,6 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -169,29 +162,11 @@ void Export(benchmark::State& state, const TBenchSet& set)
     state.counters["png_bytes"] = static_cast<double>(std::filesystem::file_size(output));
 }
 
-double ProcessCpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
-// The child: opens each path in turn into one sheet, as a freshly started viewer would, and
-// prints the wall and CPU seconds of the last open, the peak and the final resident size.
+// The child: opens each path in turn into one sheet, as a freshly started viewer would.
 int RunChild(int count, char** paths)
 {
     TBitmap32 sheet;
-    double wall = 0, cpu = 0;
-    for (int i = 0; i < count; ++i) {
-        const auto wallStart = std::chrono::steady_clock::now();
-        const double cpuStart = ProcessCpuSeconds();
-        if (!OpenOnce(paths[i], sheet, HackTileset::DrawTileset))
-            return 1;
-        cpu = ProcessCpuSeconds() - cpuStart;
-        wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-    }
-    std::printf("%.9f %.9f %ld %ld\n", wall, cpu, long(StatusKb("VmHWM")), long(StatusKb("VmRSS")));
-    return 0;
+    return RunTimedOpens(count, paths, [&](const char* path) { return OpenOnce(path, sheet, HackTileset::DrawTileset); });
 }
 
 // The viewer's open in a child of its own: the memory before, the peak of a first open of path
@@ -216,72 +191,12 @@ int RunViewerChild(const char* path)
     return 0;
 }
 
-struct TChildResult {
-    double Wall = 0, Cpu = 0;
-    long PeakKb = 0, ResidentKb = 0;
-};
-
-// Runs args (the program first) and returns what it prints; throws when it fails.
-std::string ChildOutput(std::vector<std::string> args)
-{
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0)
-        throw std::runtime_error("pipe failed");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipeFds[1]);
-    std::string out;
-    char buffer[256];
-    ssize_t got;
-    while (spawned == 0 && (got = read(pipeFds[0], buffer, sizeof buffer)) > 0)
-        out.append(buffer, static_cast<size_t>(got));
-    close(pipeFds[0]);
-    int status = 0;
-    if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error("the open child failed");
-    return out;
-}
-
-// Starts this program again as a child that opens paths, and reads what it prints.
-TChildResult RunChildProcess(const std::vector<std::string>& paths)
+// The median over ColdSamples children that open paths.
+TChildResult ColdMedian(const std::vector<std::string>& paths)
 {
     std::vector<std::string> args = {"/proc/self/exe", ChildFlag};
     args.insert(args.end(), paths.begin(), paths.end());
-    TChildResult r;
-    std::istringstream(ChildOutput(std::move(args))) >> r.Wall >> r.Cpu >> r.PeakKb >> r.ResidentKb;
-    return r;
-}
-
-template <typename T>
-T Median(std::vector<T> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-// The median over ColdSamples children of each figure.
-TChildResult ColdMedian(const std::vector<std::string>& paths)
-{
-    std::vector<double> wall, cpu;
-    std::vector<long> peak, resident;
-    for (int i = 0; i < ColdSamples; ++i) {
-        const TChildResult r = RunChildProcess(paths);
-        wall.push_back(r.Wall);
-        cpu.push_back(r.Cpu);
-        peak.push_back(r.PeakKb);
-        resident.push_back(r.ResidentKb);
-    }
-    return {Median(wall), Median(cpu), Median(peak), Median(resident)};
+    return ::ColdMedian(args, ColdSamples);
 }
 
 // Bytes of memory per sheet pixel at the peak of a viewer's first open of path and of a

@@ -36,17 +36,6 @@ uint32_t TIndexedImage::Colour(int x, int y) const
     return HackTileset::MakeColor(c.Red, c.Green, c.Blue);
 }
 
-TIndexedImage CaptureSheetIndices()
-{
-    const size_t n = HackTileset::TileAddresses.size();
-    TIndexedImage sheet = Blank(SheetWidth, SheetHeight(static_cast<int32_t>(n)));
-    const size_t shown = static_cast<size_t>(ShownTileCount(static_cast<int64_t>(n)));
-    for (size_t i = 0; i < shown; ++i)
-        CopyTile(i, sheet.Indices.data() + static_cast<size_t>(TileOrigin(static_cast<int64_t>(i)).Y) * SheetWidth + TileOrigin(static_cast<int64_t>(i)).X,
-                 SheetWidth);
-    return sheet;
-}
-
 TIndexedImage IndexedImageOf(const HackTileset::TIndexSheet& indices, const TPalette& palette)
 {
     TIndexedImage image = Blank(indices.Width(), indices.Height());

@@ -28,11 +28,9 @@ struct TIndexedImage {
     uint32_t Colour(int x, int y) const;
 };
 
-// The sheet as DrawTileset drew it (its full rows of ten tiles), as palette indices.
-TIndexedImage CaptureSheetIndices();
-
-// The same image from the indices a drawing kept (DrawTileset with an index sheet) and the
-// palette they were drawn with; needs no loaded tileset.
+// The sheet as a drawing drew it (its full rows of ten tiles), as palette indices, from the
+// indices it kept (DrawTileset with an index sheet, IndexSheetOnly) and the palette they were
+// drawn with; needs no loaded tileset.
 TIndexedImage IndexedImageOf(const HackTileset::TIndexSheet& indices, const TPalette& palette);
 
 // Tile i of the loaded tileset, 32 × 32, i below TileAddresses' length.

@@ -8,6 +8,7 @@
 #include "tileset/Hack.h"
 #include "tileset/HackTileset.h"
 #include "tileset/StatusText.h"
+#include "tileset/TilesetOnShow.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -66,6 +67,40 @@ TResult Load(const std::string& input)
     if (loaded == Loaded)
         return {};
     return LoadFailure(loaded, loaded == CannotOpen ? InputFile::WhyNotReadable(input) : "");
+}
+
+// Opens input as the viewer's open does (standard input read whole first), into tileset; a
+// file that cannot be read gets the system's reason after the designed message.
+TResult Open(const std::string& input, TTilesetOnShow& tileset, TDrawn drawn)
+{
+    std::unique_ptr<InputFile::TStandardInput> bytes;
+    if (input == StandardInput) {
+        std::string error;
+        bytes = InputFile::TStandardInput::Read(MaxStandardInput, error);
+        if (!bytes)
+            return LoadFailure(CannotOpen, error);
+    }
+    const TOpenResult opened = OpenTilesetOnShow(bytes ? bytes->Path() : input, tileset, drawn);
+    switch (opened.Status) {
+    case TOpenStatus::Opened:
+    case TOpenStatus::Damaged:
+        return {};
+    case TOpenStatus::CannotOpen:
+        return LoadFailure(CannotOpen, bytes ? "" : InputFile::WhyNotReadable(input));
+    case TOpenStatus::NotATileset:
+        return LoadFailure(NotATileset);
+    case TOpenStatus::UnknownVersion:
+        return LoadFailure(UnknownVersion);
+    case TOpenStatus::NothingToShow:
+        return Failure(TStatus::DrawingFailed, opened.Message);
+    case TOpenStatus::BadTileCount:
+        return Failure(TStatus::DamagedTileset, opened.Message);
+    case TOpenStatus::OutOfMemory:
+        return Failure(TStatus::Failed, "Not enough memory to draw this tileset");
+    case TOpenStatus::Failed:
+        break;
+    }
+    return Failure(TStatus::Failed, opened.Message);
 }
 
 // Why folder cannot take files, or "" when it is a folder.
@@ -139,46 +174,35 @@ TResult ExportTileset(const std::string& input, const std::string& output, TForm
     const bool toStandardOutput = output == StandardOutput && standardOutput;
     if (!toStandardOutput && input != StandardInput && IsSameFile(input, output))
         return Failure(TStatus::WriteFailed, "Cannot write " + output + ": it is the input file");
-    if (TResult failed = Load(input); failed.Status != TStatus::Ok)
+    // The tileset as the viewer shows it; a palette image needs only the indices, so the
+    // colours of the tiles are not worked out for one, but every check of a drawing is made.
+    TTilesetOnShow tileset;
+    if (TResult failed = Open(input, tileset, format == TFormat::Rgb ? TDrawn::SheetAndIndices : TDrawn::IndicesOnly);
+        failed.Status != TStatus::Ok)
         return failed;
-
-    TBitmap32 sheet;
-    TIndexedImage indexed;
-    {
-        TReleaseGuard release;
-        const auto draw = [&] {
-            if (format == TFormat::Rgb) {
-                DrawTileset(sheet);
-                return;
-            }
-            // The indices are all a palette PNG needs: the colours of the tiles are not
-            // worked out, but every check of a drawing is made.
-            LoadPalette();
-            LoadTileAddresses();
-            EnsureSection(ImageSection);
-            indexed = CaptureSheetIndices();
-            if (!TileAddresses.empty() && indexed.Empty())
-                throw EDrawingError();
-        };
-        if (TResult failed = Decode(draw); failed.Status != TStatus::Ok)
-            return failed;
-    }
-    const int height = format == TFormat::Rgb ? sheet.Height() : indexed.Height;
+    const int height = tileset.Indices.Height();
     if (height == 0)
-        return TilesetDamaged() ? Failure(TStatus::Damaged, MessageDamaged)
-                                : Failure(TStatus::NothingToWrite, MessageNothingToWrite);
-    std::string statusLine = BuildStatusText(DisplayName(input), TilesetTitle, MaxTiles, height);
+        return tileset.Damaged ? Failure(TStatus::Damaged, MessageDamaged)
+                               : Failure(TStatus::NothingToWrite, MessageNothingToWrite);
+    std::string statusLine = BuildStatusText(DisplayName(input), tileset.TitleField, tileset.MaxTiles, height);
     TWriteResult written;
-    if (toStandardOutput)
-        written = format == TFormat::Palette ? WriteIndexedPng(indexed, *standardOutput)
-                                             : WriteSheetPng(sheet, *standardOutput);
-    else
-        written = format == TFormat::Palette ? WriteIndexedPng(indexed, output) : WriteSheetPng(sheet, output);
+    if (format == TFormat::Palette) {
+        TIndexedImage indexed;
+        try {
+            indexed = IndexedImageOf(tileset.Indices, tileset.Palette);
+        } catch (const std::bad_alloc&) {
+            return Failure(TStatus::Failed, "Not enough memory to draw this tileset");
+        }
+        tileset.Indices = {}; // its image section is not needed any more
+        written = toStandardOutput ? WriteIndexedPng(indexed, *standardOutput) : WriteIndexedPng(indexed, output);
+    } else {
+        written = toStandardOutput ? WriteSheetPng(tileset.Sheet, *standardOutput) : WriteSheetPng(tileset.Sheet, output);
+    }
     if (!written.Ok())
         return WriteFailure(written);
     // The PNG itself is on standard output: the status line would spoil it.
-    return {TilesetDamaged() ? TStatus::Damaged : TStatus::Ok, toStandardOutput ? "" : std::move(statusLine),
-            TilesetDamaged() ? MessageDamaged : "", true};
+    return {tileset.Damaged ? TStatus::Damaged : TStatus::Ok, toStandardOutput ? "" : std::move(statusLine),
+            tileset.Damaged ? MessageDamaged : "", true};
 }
 
 std::string TileFileName(size_t index, size_t count)

@@ -154,7 +154,7 @@ TEST_F(Desktop, TilesetsOfAnyNameAndSeveralAtOnceAreTaken)
         EXPECT_TRUE(outcome.Dropped) << c.Name;
         EXPECT_TRUE(boxes.empty()) << c.Name;
         EXPECT_EQ(opened, c.Opened) << c.Name;
-        EXPECT_EQ(form->CurrentFile(), c.Opened.constLast()) << c.Name;
+        EXPECT_EQ(form->Parts().CurrentFile(), c.Opened.constLast()) << c.Name;
     }
 }
 

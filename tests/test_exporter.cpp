@@ -2,6 +2,7 @@
 
 #include "tileset/Hack.h"
 #include "tileset/HackTileset.h"
+#include "tileset/TilesetOnShow.h"
 #include "exporter/TilesetExport.h"
 #include "platform/Utf8Path.h"
 
@@ -716,12 +717,9 @@ TEST_F(Exporter, MemoryRunningOutWhileDeflatingIsTold)
         GTEST_SKIP() << "one core: the sheet is deflated on one thread";
     using TestAllocation::TWhere;
     const std::string input = Write("big.tnx", TilesetWriter::MakeTileset(Content(4096)));
-    ASSERT_EQ(HackTileset::LoadTileset(input), HackTileset::Loaded);
-    HackTileset::LoadPalette();
-    HackTileset::LoadTileAddresses();
-    HackTileset::EnsureSection(ImageSection);
-    const TIndexedImage image = CaptureSheetIndices();
-    HackTileset::ReleaseTileset();
+    TTilesetOnShow tileset;
+    ASSERT_TRUE(OpenTilesetOnShow(input, tileset, TDrawn::IndicesOnly).Shown());
+    const TIndexedImage image = IndexedImageOf(tileset.Indices, tileset.Palette);
     const std::string output = FDir.File("out.png");
     TilesetWriter::WriteFile(output, Bytes{'o', 'l', 'd'});
 

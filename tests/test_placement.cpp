@@ -2,6 +2,7 @@
 // stored when it is destroyed. Each test has a settings folder of its own.
 
 #include "GuiSupport.h"
+#include "QtWait.h"
 #include "TestSupport.h"
 
 #include "app/TileSetVieverU.h"
@@ -14,6 +15,7 @@
 #include <QSettings>
 
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <unistd.h>
 #include <map>
@@ -481,17 +483,7 @@ protected:
     TRun Run(const QStringList& arguments, const std::map<QString, QString>& environment = {})
     {
         QProcess process;
-        QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
-        variables.insert("QT_QPA_PLATFORM", "offscreen");
-        variables.insert("XDG_CONFIG_HOME", QString::fromStdString(FDir.Path().string()));
-        variables.insert("XDG_RUNTIME_DIR", QString::fromStdString(FRuntime.Path().string()));
-        for (const auto& [name, value] : environment) {
-            if (value == "-")
-                variables.remove(name);
-            else
-                variables.insert(name, value);
-        }
-        process.setProcessEnvironment(variables);
+        process.setProcessEnvironment(Environment(environment));
         process.start(TNX_VIEWER_PROGRAM, arguments);
         if (!process.waitForFinished(60000)) {
             ADD_FAILURE() << "the program did not end";
@@ -504,6 +496,21 @@ protected:
         run.Out = QString::fromUtf8(process.readAllStandardOutput());
         run.Errors = QString::fromUtf8(process.readAllStandardError());
         return run;
+    }
+
+    QProcessEnvironment Environment(const std::map<QString, QString>& environment = {}) const
+    {
+        QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+        variables.insert("QT_QPA_PLATFORM", "offscreen");
+        variables.insert("XDG_CONFIG_HOME", QString::fromStdString(FDir.Path().string()));
+        variables.insert("XDG_RUNTIME_DIR", QString::fromStdString(FRuntime.Path().string()));
+        for (const auto& [name, value] : environment) {
+            if (value == "-")
+                variables.remove(name);
+            else
+                variables.insert(name, value);
+        }
+        return variables;
     }
 
     QString Shot() const { return QString::fromStdString(FRuntime.File("shot.png")); }
@@ -554,6 +561,61 @@ TEST_F(Program, AScreenshotRunNeedsNoDisplay)
     EXPECT_EQ(run.ExitCode, 0);
     EXPECT_EQ(run.Errors, "");
     EXPECT_EQ(QImage(Shot()).width(), 495);
+}
+
+// TNX_QUIT_AFTER_FIRST_FRAME=1 (make bench's measure of a start): the viewer opens its file,
+// shows it, then prints the monotonic time of that first frame and ends the orderly way.
+// Any other value leaves a run as it was.
+TEST_F(Program, TheFirstFrameSignalComesAfterTheFileIsShownAndEndsTheRun)
+{
+    const std::string file = FRuntime.File("first.tnx");
+    TilesetWriter::WriteFile(file, TilesetWriter::MakeTileset(CastleContent(40)).Serialize());
+    timespec before{};
+    clock_gettime(CLOCK_MONOTONIC, &before);
+    // The open's log says when the sheet was shown, on the same clock in milliseconds.
+    TRun run = Run({"--", QString::fromStdString(file)},
+                   {{"TNX_QUIT_AFTER_FIRST_FRAME", "1"},
+                    {"QT_LOGGING_RULES", "tarnix.viewer.open.info=true"},
+                    {"QT_MESSAGE_PATTERN", "%{time boot} %{message}"}});
+    timespec after{};
+    clock_gettime(CLOCK_MONOTONIC, &after);
+    EXPECT_EQ(run.ExitCode, 0) << run.Errors.toStdString();
+    const QRegularExpressionMatch frame = QRegularExpression("^first-frame (\\d+\\.\\d{9})\n$").match(run.Out);
+    ASSERT_TRUE(frame.hasMatch()) << run.Out.toStdString();
+    const double shownAt = frame.captured(1).toDouble();
+    EXPECT_GT(shownAt, double(before.tv_sec) + double(before.tv_nsec) * 1e-9);
+    EXPECT_LT(shownAt, double(after.tv_sec) + double(after.tv_nsec) * 1e-9);
+    const QRegularExpressionMatch shown =
+        QRegularExpression("^ *(\\d+\\.\\d+) shown File: first\\.tnx", QRegularExpression::MultilineOption)
+            .match(run.Errors);
+    ASSERT_TRUE(shown.hasMatch()) << run.Errors.toStdString();
+    EXPECT_LE(shown.captured(1).toDouble(), shownAt);
+    // The end was the orderly one: the window stored its placement.
+    EXPECT_EQ(Stored().size(), 5u);
+
+    for (const char* value : {"0", "yes", ""}) {
+        run = Run({"--screenshot", Shot(), "--", QString::fromStdString(file)}, {{"TNX_QUIT_AFTER_FIRST_FRAME", value}});
+        EXPECT_EQ(run.ExitCode, 0) << value;
+        EXPECT_EQ(run.Out, "") << value;
+        EXPECT_EQ(QImage(Shot()).width(), 495) << value;
+    }
+}
+
+// The file named at start enters the recent list on the disk once the window is on screen,
+// not only at the end: a viewer killed then still leaves it there.
+TEST_F(Program, TheFileNamedAtStartIsStoredAsRecentWithoutWaitingForTheEnd)
+{
+    const std::string file = FRuntime.File("start.tnx");
+    TilesetWriter::WriteFile(file, TilesetWriter::MakeTileset(CastleContent(40)).Serialize());
+    QProcess process;
+    process.setProcessEnvironment(Environment());
+    process.start(TNX_VIEWER_PROGRAM, {"--", QString::fromStdString(file)});
+    const bool written = WaitUntil([&] { return ReadAll(SettingsFile()).find("[RecentFiles]") != std::string::npos; }, 30000);
+    process.kill();
+    process.waitForFinished();
+    ASSERT_TRUE(written);
+    EXPECT_EQ(QSettings(QString::fromStdString(SettingsFile()), QSettings::IniFormat).value("RecentFiles/1").toString(),
+              QString::fromStdString(file));
 }
 
 // The PNG is written as the exporter writes its sheets: a link at the path is replaced, the

@@ -263,7 +263,7 @@ TEST_F(Trust, ExportWritesWhatWasOnShowWhenChosen)
     const QString a = QString::fromStdString(FDir.Write("a.tnx", Titled("A", 30, 1)));
     const QString b = QString::fromStdString(FDir.Write("b.tnx", Titled("B", 50, 2)));
     form->OpenLevel(a);
-    const std::shared_ptr<const TTilesetOnShow> shownA = form->OnShow();
+    const std::shared_ptr<const TTilesetOnShow> shownA = form->Parts().OnShow();
     const QString png = QString::fromStdString(FDir.File("out.png"));
     const QString reference = QString::fromStdString(FDir.File("reference.png"));
     ASSERT_TRUE(TViewerActions::ExportSheet(shownA.get(), reference).Ok());
@@ -389,15 +389,15 @@ TEST_F(Trust, NamesThatAreNotUtf8WorkEverywhere)
     auto form = ShowViewer();
     form->OpenLevel(QString::fromStdString(first));
     form->Actions->NextTileset1->trigger();
-    EXPECT_EQ(NativeFromPath(form->CurrentFile().toStdU16String()), odd);
+    EXPECT_EQ(NativeFromPath(form->Parts().CurrentFile().toStdU16String()), odd);
     EXPECT_TRUE(form->StatusPanel->text().endsWith("Tilecount: 40"));
     WriteFile(odd, Titled("Odd", 50));
     EXPECT_TRUE(WaitUntil([&] { return form->StatusPanel->text().endsWith("Tilecount: 50"); }, 5000))
         << form->StatusPanel->text().toStdString();
     form->Actions->NextTileset1->trigger(); // wraps
-    EXPECT_EQ(NativeFromPath(form->CurrentFile().toStdU16String()), first);
+    EXPECT_EQ(NativeFromPath(form->Parts().CurrentFile().toStdU16String()), first);
     form->Actions->PreviousTileset1->trigger();
-    EXPECT_EQ(NativeFromPath(form->CurrentFile().toStdU16String()), odd);
+    EXPECT_EQ(NativeFromPath(form->Parts().CurrentFile().toStdU16String()), odd);
 }
 
 // At the design's size the status text keeps its figures: the file name gives way first, in
@@ -414,7 +414,7 @@ TEST_F(Trust, TheStatusLineKeepsItsFiguresAtTheDesignedSize)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.File);
         form->OpenLevel(QString::fromStdString(FDir.Write(c.File, Titled("Castle", c.Tiles))));
-        form->SelectTile(5); // the readout shows
+        form->Parts().SelectTile(5); // the readout shows
         QCoreApplication::processEvents();
         const QString shown = form->StatusPanel->ShownText();
         EXPECT_TRUE(shown.endsWith(QStringLiteral("Version: 1.24   //   Tilecount: %1").arg(c.Shown))) << shown.toStdString();

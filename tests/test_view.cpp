@@ -240,7 +240,7 @@ TEST_F(View, GridAndNumbersWhereTheyCannotShowSayWhy)
     const auto form = Show();
     form->OpenLevel(Write("set.tnx", 100));
     TSheetViewer& viewer = Viewer(*form);
-    TStatusLine& status = form->Status();
+    TStatusLine& status = form->Parts().Status();
     viewer.Grid1->trigger();
     EXPECT_EQ(status.Notice(), QStringLiteral("The grid shows from zoom 2\u00D7 on (now 1\u00D7)"));
     EXPECT_EQ(viewer.Grid1->text(), QStringLiteral("&Grid (shows from zoom 2\u00D7)"));
@@ -290,7 +290,7 @@ TEST_F(View, DraggingMovesTheSheetUnderThePointer)
     QTest::mouseRelease(&viewport, Qt::LeftButton, Qt::NoModifier, from + QPoint(0, -100));
     QTest::keyRelease(&frame, Qt::Key_Space);
     EXPECT_EQ(frame.VertScrollPosition(), 3100);
-    EXPECT_EQ(form->SelectedTile(), -1);
+    EXPECT_EQ(form->Parts().SelectedTile(), -1);
     EXPECT_EQ(viewport.cursor().shape(), Qt::ArrowCursor);
 }
 
@@ -366,9 +366,9 @@ TEST_F(View, AClickSelectsAndTheArrowsMoveTheSelection)
 {
     const auto form = Show();
     form->OpenLevel(Write("set.tnx", 305)); // thirty full rows: tiles 0 to 299 shown
-    EXPECT_EQ(form->SelectedTile(), -1);
+    EXPECT_EQ(form->Parts().SelectedTile(), -1);
     QTest::mouseClick(form->Image1, Qt::LeftButton, Qt::NoModifier, QPoint(3 * 32 + 5, 32 + 9));
-    EXPECT_EQ(form->SelectedTile(), 13);
+    EXPECT_EQ(form->Parts().SelectedTile(), 13);
     // The frame: black, white, white, black from two pixels outside the tile inward.
     const QRect tile = Image(*form).TileRect(13);
     EXPECT_EQ(ShownAt(*form, tile.topLeft() + QPoint(-2, 10)), 0u);
@@ -389,7 +389,7 @@ TEST_F(View, AClickSelectsAndTheArrowsMoveTheSelection)
     for (const Case& c : cases) {
         Viewer(*form).SelectTile(c.start);
         Press(*form, c.key);
-        EXPECT_EQ(form->SelectedTile(), c.expected) << c.start << " " << c.key;
+        EXPECT_EQ(form->Parts().SelectedTile(), c.expected) << c.start << " " << c.key;
     }
     // With none selected the keys scroll again.
     form->Frame321->SetVertScrollPosition(0);
@@ -406,11 +406,11 @@ TEST_F(View, TheMovedSelectionStaysInView)
     const QRect viewport = form->Frame321->viewport()->rect();
     for (int step = 0; step < 30; ++step) {
         Press(*form, step < 20 ? Qt::Key_Down : Qt::Key_Right);
-        const QRect tile = Image(*form).TileRect(form->SelectedTile());
+        const QRect tile = Image(*form).TileRect(form->Parts().SelectedTile());
         const QRect shown(form->Image1->mapTo(form->Frame321->viewport(), tile.topLeft()), tile.size());
-        EXPECT_TRUE(viewport.contains(shown)) << "tile " << form->SelectedTile();
+        EXPECT_TRUE(viewport.contains(shown)) << "tile " << form->Parts().SelectedTile();
     }
-    EXPECT_EQ(form->SelectedTile(), 209);
+    EXPECT_EQ(form->Parts().SelectedTile(), 209);
 }
 
 TEST_F(View, GoToTileSelectsTheTileAndScrollsToIt)
@@ -426,7 +426,7 @@ TEST_F(View, GoToTileSelectsTheTileAndScrollsToIt)
         };
     };
     RunWatchingDialogs([&] { Press(*form, Qt::Key_G, Qt::ControlModifier); }, {}, answer(987));
-    EXPECT_EQ(form->SelectedTile(), 987);
+    EXPECT_EQ(form->Parts().SelectedTile(), 987);
     const QRect tile = Image(*form).TileRect(987);
     const QRect shown(form->Image1->mapTo(form->Frame321->viewport(), tile.topLeft()), tile.size());
     EXPECT_TRUE(form->Frame321->viewport()->rect().contains(shown));
@@ -446,15 +446,15 @@ TEST_F(View, GoToTileSelectsTheTileAndScrollsToIt)
         const std::vector<TSeenBox> boxes = RunWatchingDialogs([&] { Viewer(*form).GoToTile1->trigger(); }, {}, handler);
         ASSERT_EQ(boxes.size(), 1u) << number;
         EXPECT_EQ(boxes[0].Text, QStringLiteral("There is no tile %1 on the sheet: its tiles are 0 to 999.").arg(number));
-        EXPECT_EQ(form->SelectedTile(), 987);
+        EXPECT_EQ(form->Parts().SelectedTile(), 987);
     }
     RunWatchingDialogs([&] { Viewer(*form).GoToTile1->trigger(); }, {}, typed("999"));
-    EXPECT_EQ(form->SelectedTile(), 999);
+    EXPECT_EQ(form->Parts().SelectedTile(), 999);
     RunWatchingDialogs([&] { Viewer(*form).GoToTile1->trigger(); });
-    EXPECT_EQ(form->SelectedTile(), 999);
+    EXPECT_EQ(form->Parts().SelectedTile(), 999);
     // A new open starts without a selection.
     form->OpenLevel(Write("other.tnx", 30));
-    EXPECT_EQ(form->SelectedTile(), -1);
+    EXPECT_EQ(form->Parts().SelectedTile(), -1);
 }
 
 // A box about a file keeps the designed text and caption, and names the file and the

@@ -168,13 +168,13 @@ TEST_F(ViewerActions, ReloadKeepsThePosition)
     WriteInPlace(file, Tileset(1000, seed++));
     EXPECT_TRUE(RunWatchingDialogs([&] { QTest::keyClick(form.get(), Qt::Key_F5); }).empty());
     EXPECT_EQ(form->Viewer()->Zoom(), 3);
-    EXPECT_EQ(form->SelectedTile(), 137);
+    EXPECT_EQ(form->Parts().SelectedTile(), 137);
     EXPECT_EQ(form->Frame321->VertScrollPosition(), v);
     // A selected tile the new sheet no longer shows is let go.
     form->Viewer()->SelectTile(995);
     WriteInPlace(file, Tileset(990, seed++));
     EXPECT_TRUE(RunWatchingDialogs([&] { QTest::keyClick(form.get(), Qt::Key_F5); }).empty());
-    EXPECT_EQ(form->SelectedTile(), -1);
+    EXPECT_EQ(form->Parts().SelectedTile(), -1);
     form->Viewer()->SetZoom(1);
     // A reload that fails keeps what is on show and says why beside the status text, in no
     // box: the sheet, the indices behind it, the palette, the tile table and the status text,
@@ -207,7 +207,7 @@ TEST_F(ViewerActions, ReloadKeepsThePosition)
         EXPECT_EQ(IndicesOf(image.Indices()), indices);
         EXPECT_TRUE(form->Viewer()->Palette() == palette);
         EXPECT_EQ(form->StatusPanel->text(), status);
-        EXPECT_EQ(form->SelectedTile(), 12);
+        EXPECT_EQ(form->Parts().SelectedTile(), 12);
         EXPECT_EQ(form->Viewer()->ReadoutText(), readout);
         EXPECT_TRUE(form->Actions->NoticeText().contains(reason)) << form->Actions->NoticeText().toStdString();
         // However long the notice, the window keeps its width and the notice stays in the bar,
@@ -315,7 +315,7 @@ TEST_F(ViewerActions, RecentFiles)
         ASSERT_EQ(buttons.size(), 10);
         EXPECT_EQ(buttons[1]->text(), files[11]);
         QTest::mouseClick(buttons[1], Qt::LeftButton);
-        EXPECT_EQ(form->CurrentFile(), files[11]);
+        EXPECT_EQ(form->Parts().CurrentFile(), files[11]);
         EXPECT_FALSE(start->isVisible());
         form->OpenLevel(files[5]);
     }
@@ -444,30 +444,30 @@ TEST_F(ViewerActions, ExportAndCopyGiveTheSheet)
         expectIndexed(QImage::fromData(offered->data("image/png"), "PNG"), area, selected < 0 ? "sheet" : "tile");
     }
     const QString tilePng = QString::fromStdString(FDir.File("tile.png"));
-    EXPECT_TRUE(TViewerActions::ExportTile(form->OnShow().get(), 23, tilePng).Ok());
+    EXPECT_TRUE(TViewerActions::ExportTile(form->Parts().OnShow().get(), 23, tilePng).Ok());
     expectIndexed(QImage(tilePng), QRect(3 * 32, 2 * 32, 32, 32), "exported tile");
-    EXPECT_FALSE(TViewerActions::ExportTile(form->OnShow().get(), 50, tilePng).Ok()); // not shown
+    EXPECT_FALSE(TViewerActions::ExportTile(form->Parts().OnShow().get(), 50, tilePng).Ok()); // not shown
 
     // A rectangle of tiles: Shift+click from the selected tile, then Shift+arrows; Copy and
     // Export Tile take the whole rectangle, a plain click or arrow one tile again.
     form->Viewer()->SelectTile(12); // row 1, column 2
     const QPoint tile24 = image.TileRect(24).center(); // row 2, column 4
     QTest::mouseClick(form->Image1, Qt::LeftButton, Qt::ShiftModifier, tile24);
-    EXPECT_EQ(form->SelectedTile(), 24);
-    EXPECT_EQ(form->SelectionAnchor(), 12);
+    EXPECT_EQ(form->Parts().SelectedTile(), 24);
+    EXPECT_EQ(form->Parts().SelectionAnchor(), 12);
     QTest::keyClick(form->Frame321, Qt::Key_Right, Qt::ShiftModifier);
-    EXPECT_EQ(form->SelectedTile(), 25);
-    EXPECT_EQ(form->SelectionAnchor(), 12);
+    EXPECT_EQ(form->Parts().SelectedTile(), 25);
+    EXPECT_EQ(form->Parts().SelectionAnchor(), 12);
     const QRect block(2 * 32, 1 * 32, 4 * 32, 2 * 32);
     EXPECT_EQ(image.SelectionRect(), block);
     form->Actions->Copy1->trigger();
     expectIndexed(QImage::fromData(QGuiApplication::clipboard()->mimeData()->data("image/png"), "PNG"), block, "block");
     EXPECT_EQ(form->Actions->CopyImage().size(), block.size());
-    EXPECT_TRUE(TViewerActions::ExportTile(form->OnShow().get(), 25, tilePng, 12).Ok());
+    EXPECT_TRUE(TViewerActions::ExportTile(form->Parts().OnShow().get(), 25, tilePng, 12).Ok());
     expectIndexed(QImage(tilePng), block, "exported block");
     QTest::keyClick(form->Frame321, Qt::Key_Left);
-    EXPECT_EQ(form->SelectedTile(), 24);
-    EXPECT_EQ(form->SelectionAnchor(), 24);
+    EXPECT_EQ(form->Parts().SelectedTile(), 24);
+    EXPECT_EQ(form->Parts().SelectionAnchor(), 24);
 }
 
 } // namespace

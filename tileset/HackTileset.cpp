@@ -430,6 +430,10 @@ constexpr size_t DrawBesideFrom = 256;
 // ReadZeroFilled reads of a stream holding them.
 void CopyZeroFilled(const uint8_t* data, int64_t size, int64_t position, uint8_t* out, int64_t count)
 {
+    if (position >= 0 && position + count <= size) {
+        std::memcpy(out, data + position, static_cast<size_t>(count));
+        return;
+    }
     std::memset(out, 0, static_cast<size_t>(count));
     const int64_t from = std::max<int64_t>(position, 0), to = std::min(position + count, size);
     if (from < to)
@@ -488,6 +492,22 @@ void DrawSheet(TBitmap32& sheet, TIndexSheet* indexSheet, TKeepIndices keepIndic
     }
     indexSheet->Keep(std::move(bytes), TileAddresses, sheet.Width(), sheet.Height());
 }
+
+} // namespace
+
+void IndexSheetOnly(TIndexSheet& indices)
+{
+    PrepareTiles(false);
+    const int32_t n = static_cast<int32_t>(TileAddresses.size());
+    if (n > 0 && n < TilesPerRow)
+        throw EDrawingError();
+    EnsureSection(ImageSection);
+    TByteBlock bytes = Section(ImageSection)->TakeBytes();
+    SectionReady[ImageSection] = false; // inflated again should anything read it
+    indices.Keep(std::move(bytes), TileAddresses, n > 0 ? SheetWidth : 0, SheetHeight(n));
+}
+
+namespace {
 
 } // namespace
 

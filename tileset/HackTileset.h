@@ -165,6 +165,10 @@ void DrawTileset(TBitmap32& sheet, TIndexSheet& indices);
 // errors.
 void DrawSheetOnly(TBitmap32& sheet, TIndexSheet& indices);
 
+// The indices DrawSheetOnly keeps, with every check of a drawing, but no colour worked out and
+// no sheet drawn: for a writer of palette images. The image section moves into indices.
+void IndexSheetOnly(TIndexSheet& indices);
+
 // The same decoding and drawing done one reader call per palette and pixel byte and one
 // single-pixel write per sheet pixel: the reference the fast paths are measured and
 // checked against. Same results, same errors.

@@ -12,7 +12,7 @@ using namespace HackTileset;
 
 std::string TTilesetOnShow::StatusText() const
 {
-    return BuildStatusText(Path, TitleField, MaxTiles, Sheet.Height());
+    return BuildStatusText(Path, TitleField, MaxTiles, Indices.Height());
 }
 
 namespace {
@@ -42,7 +42,7 @@ bool StartsAsTileset(const std::string& path)
            std::memcmp(magic, TilesetFormat::Magic, sizeof magic) == 0;
 }
 
-TOpenResult OpenTilesetOnShow(const std::string& path, TTilesetOnShow& tileset)
+TOpenResult OpenTilesetOnShow(const std::string& path, TTilesetOnShow& tileset, TDrawn drawn)
 {
     const LoadResult loaded = LoadTileset(path);
     if (loaded != Loaded)
@@ -53,7 +53,10 @@ TOpenResult OpenTilesetOnShow(const std::string& path, TTilesetOnShow& tileset)
         const int32_t tiles = GetTileCount();
         if (tiles > 0 && tiles < TilesetFormat::TilesPerRow)
             return {TOpenStatus::NothingToShow, PartialRowText(static_cast<size_t>(tiles))};
-        DrawSheetOnly(tileset.Sheet, tileset.Indices);
+        if (drawn == TDrawn::IndicesOnly)
+            IndexSheetOnly(tileset.Indices);
+        else
+            DrawSheetOnly(tileset.Sheet, tileset.Indices);
     } catch (const EDrawingError&) {
         return {TOpenStatus::NothingToShow, PartialRowText(TileAddresses.size())};
     } catch (const ETilesetError& e) {

@@ -25,7 +25,7 @@ struct TTilesetOnShow {
 
     int StoredTiles() const { return static_cast<int>(TileAddresses.size()); }
     // Ten for every full row of the sheet.
-    int ShownTiles() const { return TilesetFormat::TilesOnSheet(Sheet.Height()); }
+    int ShownTiles() const { return TilesetFormat::TilesOnSheet(Indices.Height()); }
     const char* Version() const { return TilesetFormat::VersionLabel(MaxTiles); }
     // The designed status line: file name, title, version and the count of tiles shown.
     std::string StatusText() const;
@@ -54,10 +54,15 @@ struct TOpenResult {
 // name is known as a tileset before it is opened. Reads the header only.
 bool StartsAsTileset(const std::string& path);
 
+// What an open draws: the sheet and the indices behind it (a viewer, an RGB export), or the
+// indices alone, every colour left unworked and Sheet empty (a palette export).
+enum class TDrawn { SheetAndIndices, IndicesOnly };
+
 // Loads the tileset at path, draws its sheet and index sheet into tileset and releases the
 // loader again on every path. On a result that is not Shown(), tileset may hold part of a
 // drawing and is to be thrown away.
-TOpenResult OpenTilesetOnShow(const std::string& path, TTilesetOnShow& tileset);
+TOpenResult OpenTilesetOnShow(const std::string& path, TTilesetOnShow& tileset,
+                              TDrawn drawn = TDrawn::SheetAndIndices);
 
 // Whether the file at path holds its header and the two sections the viewer reads, as far as
 // its header says they reach, read through the section reader as an open reads it: a file

@@ -1,5 +1,6 @@
 #include "Unit32.h"
 
+#include "core/Zoom.h"
 #include "tileset/TilesetFormat.h"
 
 #include <QHelpEvent>
@@ -32,6 +33,11 @@ void TFrame32::SetVertScrollPosition(int position)
 int TFrame32::VertScrollRange() const
 {
     return verticalScrollBar()->maximum();
+}
+
+void TFrame32::CentreImage()
+{
+    Image1->move(Zoom::ImageLeft(width(), viewport()->width(), Image1->width(), Image1->Scale()), Image1->y());
 }
 
 void TFrame32::wheelEvent(QWheelEvent* event)

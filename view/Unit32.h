@@ -28,6 +28,9 @@ public:
     // Clamped to 0 … VertScrollRange().
     void SetVertScrollPosition(int position);
     int VertScrollRange() const;
+    // Image1's left = the frame's width div 2 − Image1's width div 2; its top stays. Zoomed
+    // in, a sheet wider than the pane starts at its left edge instead (Zoom::ImageLeft).
+    void CentreImage();
 
     // Every wheel event over the frame (its content, its scroll bars) goes here and only
     // here: it is taken as handled, so neither the scroll area's own wheel scrolling nor a
