@@ -750,11 +750,11 @@ TEST_F(View, GoToTileReachesThePartialRowOnlyWhileItShows)
     std::vector<TSeenBox> boxes = goTo(1020);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].Text, "There is no tile 1020 on the sheet: its tiles are 0 to 1019.");
-    EXPECT_EQ(form->SelectedTile(), -1);
+    EXPECT_EQ(form->Parts().SelectedTile(), -1);
 
     Viewer(*form).PartialRow1->trigger();
     EXPECT_TRUE(goTo(1023).empty());
-    EXPECT_EQ(form->SelectedTile(), 1023);
+    EXPECT_EQ(form->Parts().SelectedTile(), 1023);
     const QRect tile = Image(*form).TileRect(1023);
     EXPECT_TRUE(form->Frame321->viewport()->rect().contains(
         QRect(form->Image1->mapTo(form->Frame321->viewport(), tile.topLeft()), tile.size())));
@@ -763,7 +763,7 @@ TEST_F(View, GoToTileReachesThePartialRowOnlyWhileItShows)
     EXPECT_EQ(boxes[0].Text, "There is no tile 1024 on the sheet: its tiles are 0 to 1023.");
     // Turned off, a selection in the row that goes away goes with it.
     Viewer(*form).PartialRow1->trigger();
-    EXPECT_EQ(form->SelectedTile(), -1);
+    EXPECT_EQ(form->Parts().SelectedTile(), -1);
 }
 
 // Every shown pixel of the row, at every level: the palette's colour through the tile's
@@ -831,7 +831,7 @@ TEST_F(View, PartialRowTilesAreSelectedCopiedAndExported)
     TSheetViewer& viewer = Viewer(*form);
     viewer.PartialRow1->trigger();
     QTest::mouseClick(form->Image1, Qt::LeftButton, Qt::NoModifier, image.TileRect(1021).center());
-    EXPECT_EQ(form->SelectedTile(), 1021);
+    EXPECT_EQ(form->Parts().SelectedTile(), 1021);
 
     struct Move {
         int start;
@@ -843,7 +843,7 @@ TEST_F(View, PartialRowTilesAreSelectedCopiedAndExported)
     for (const Move& m : moves) {
         viewer.SelectTile(m.start);
         Press(*form, m.key);
-        EXPECT_EQ(form->SelectedTile(), m.expected) << m.start << " " << m.key;
+        EXPECT_EQ(form->Parts().SelectedTile(), m.expected) << m.start << " " << m.key;
     }
     // A rectangle that would cover a column the row lacks: from an anchor above the row its
     // corner stays in the last full row, from one in the row the corner keeps to its columns.
@@ -856,13 +856,13 @@ TEST_F(View, PartialRowTilesAreSelectedCopiedAndExported)
     for (const Rectangle& r : rectangles) {
         viewer.SelectTile(r.anchor);
         QTest::mouseClick(form->Image1, Qt::LeftButton, Qt::ShiftModifier, image.TileRect(r.clicked).center());
-        EXPECT_EQ(form->SelectedTile(), r.corner) << r.anchor << " to " << r.clicked;
-        EXPECT_EQ(form->SelectionAnchor(), r.anchor) << r.anchor << " to " << r.clicked;
+        EXPECT_EQ(form->Parts().SelectedTile(), r.corner) << r.anchor << " to " << r.clicked;
+        EXPECT_EQ(form->Parts().SelectionAnchor(), r.anchor) << r.anchor << " to " << r.clicked;
     }
     viewer.SelectTile(1008);
     QTest::mouseClick(form->Image1, Qt::LeftButton, Qt::ShiftModifier, image.TileRect(1018).center());
     Press(*form, Qt::Key_Down, Qt::ShiftModifier); // into the row where it lacks columns 8 and 9
-    EXPECT_EQ(form->SelectedTile(), 1018);
+    EXPECT_EQ(form->Parts().SelectedTile(), 1018);
 
     // Copy and Export Tile of tile 1021 alone, and of the rectangle 1002 to 1023 (2 × 3 tiles).
     for (const auto& [anchor, tile] : {std::pair{1021, 1021}, std::pair{1002, 1023}}) {
@@ -901,10 +901,10 @@ TEST_F(View, PartialRowTilesAreSelectedCopiedAndExported)
     // Off, the row's tiles are out of reach again.
     viewer.SelectTile(1023);
     viewer.PartialRow1->trigger();
-    EXPECT_EQ(form->SelectedTile(), -1);
+    EXPECT_EQ(form->Parts().SelectedTile(), -1);
     viewer.SelectTile(1021);
-    EXPECT_EQ(form->SelectedTile(), -1);
-    EXPECT_FALSE(TViewerActions::ExportTile(form->OnShow().get(), 1021, QString::fromStdString(FDir.File("off.png"))).Ok());
+    EXPECT_EQ(form->Parts().SelectedTile(), -1);
+    EXPECT_FALSE(TViewerActions::ExportTile(form->Parts().OnShow().get(), 1021, QString::fromStdString(FDir.File("off.png"))).Ok());
 }
 
 // --- Settings -------------------------------------------------------------------------------
