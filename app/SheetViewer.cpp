@@ -113,7 +113,9 @@ void TSheetViewer::BuildActions()
                   {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
     ZoomOut1 = add("ZoomOut1", QStringLiteral("Zoom &Out"), {QKeySequence(Qt::CTRL | Qt::Key_Minus)});
     ZoomBelow1 = add("ZoomBelow1", QStringLiteral("Zoom Out &Below Actual Size"),
-                     {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Minus), QKeySequence(Qt::CTRL | Qt::Key_Underscore)});
+                     // One sequence only: where Shift+- types _, the key also reads as Ctrl+_, and an
+                     // action matched by two of its sequences takes the key as ambiguous and does nothing.
+                     {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Minus)});
     ActualSize1 = add("ActualSize1", QStringLiteral("&Actual Size"), {QKeySequence(Qt::CTRL | Qt::Key_0)});
     FitWidth1 = add("FitWidth1", QStringLiteral("Fit &Width"), {QKeySequence(Qt::CTRL | Qt::Key_W)});
     FitWhole1 = add("FitWhole1", QStringLiteral("Fit Whole &Set"), {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_W)});

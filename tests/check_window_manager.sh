@@ -235,6 +235,33 @@ if command -v xclip >/dev/null 2>&1 && start "$tmp/files/first.tnx"; then
   stop
 fi
 
+# 5. The view's keys as a real keyboard sends them (a shifted key also reads as its shifted
+# symbol, which must not make a shortcut ambiguous): what each leaves is read back from the
+# view's stored zoom, "Zoom Reduce".
+view_stored() {
+  local zoom reduce
+  zoom=$(sed -n '/^\[View\]/,/^\[/s/^Zoom=//p' "$settings")
+  reduce=$(sed -n '/^\[View\]/,/^\[/s/^Reduce=//p' "$settings")
+  echo "${zoom:-none} ${reduce:-1}"
+}
+while IFS='|' read -r keys expected; do
+  store 700 600 101 140 0
+  start "$tmp/files/first.tnx" || continue
+  xdotool windowactivate --sync "$window" 2>/dev/null
+  # shellcheck disable=SC2086
+  xdotool key --delay 150 $keys
+  stop
+  got=$(view_stored)
+  [ "$got" = "${expected//,/ }" ] || fail "keys $keys left the view at $got, not ${expected//,/ }"
+done <<'ROWS'
+ctrl+equal|2,1
+ctrl+plus|2,1
+ctrl+equal ctrl+equal ctrl+minus|2,1
+ctrl+shift+minus|1,2
+ctrl+shift+minus ctrl+shift+minus ctrl+minus|1,8
+ctrl+shift+minus ctrl+equal|1,1
+ROWS
+
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) under the window manager failed" >&2
   exit 1
