@@ -2,7 +2,7 @@
 // loop, and the orderly end.
 
 #include "app/CommandLine.h"
-#include "app/FirstFrame.h"
+#include "platform/FirstFrame.h"
 #include "app/Screenshot.h"
 #include "app/SingleInstance.h"
 #include "app/TileSetVieverU.h"

@@ -3,7 +3,7 @@
 // (tnx_plain_window: a menu bar and a status bar) plus the cold open of that set. Both windows
 // run on an X server of their own (Xvfb, no window manager), each start with fresh, empty
 // runtime and settings folders, and say when their first frame is on screen
-// (TNX_QUIT_AFTER_FIRST_FRAME, app/FirstFrame). The three are run in rounds, in a rotating
+// (TNX_QUIT_AFTER_FIRST_FRAME, platform/FirstFrame). The three are run in rounds, in a rotating
 // order, so that a spell of load falls on all of them alike; the table gives medians.
 // A program of its own: it loads no Qt, and tnx_bench stays free of it.
 

@@ -1,9 +1,9 @@
 // The yardstick of the viewer's start: a plain Qt main window with a menu bar of a few menus
 // and a status bar, nothing else, at the viewer's designed first-start size. With
 // TNX_QUIT_AFTER_FIRST_FRAME=1 it says when its first frame is on screen and ends, as the
-// viewer does (app/FirstFrame).
+// viewer does (platform/FirstFrame).
 
-#include "app/FirstFrame.h"
+#include "platform/FirstFrame.h"
 
 #include <QApplication>
 #include <QMainWindow>
