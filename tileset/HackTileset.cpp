@@ -443,6 +443,23 @@ void CopyZeroFilled(const uint8_t* data, int64_t size, int64_t position, uint8_t
 // How a drawing keeps the indices behind its sheet.
 enum class TKeepIndices { No, Copy, Move };
 
+// Gives indices the inflated image section, moved out of the loader (which inflates it again
+// should anything read it) or copied, and the tile table, for a sheet of width × height.
+void KeepImageSection(TIndexSheet& indices, TKeepIndices keep, int width, int height)
+{
+    TMemoryStream& images = *Section(ImageSection);
+    TByteBlock bytes;
+    if (keep == TKeepIndices::Move) {
+        bytes = images.TakeBytes();
+        SectionReady[ImageSection] = false;
+    } else {
+        bytes.Resize(static_cast<size_t>(images.Size()));
+        if (bytes.Size() > 0)
+            std::memcpy(bytes.Data(), images.Data(), bytes.Size());
+    }
+    indices.Keep(std::move(bytes), TileAddresses, width, height);
+}
+
 // DrawTileset, keeping the indices too as keepIndices says, and TilePixels when keepPixels.
 void DrawSheet(TBitmap32& sheet, TIndexSheet* indexSheet, TKeepIndices keepIndices, bool keepPixels = true)
 {
@@ -478,19 +495,8 @@ void DrawSheet(TBitmap32& sheet, TIndexSheet* indexSheet, TKeepIndices keepIndic
     // Tiles but no full row: the first pixel write of the drawing fails.
     if (n > 0 && sheet.Empty())
         sheet.SetPixel(0, 0, 0);
-    if (keepIndices == TKeepIndices::No)
-        return;
-    TMemoryStream& images = *Section(ImageSection);
-    TByteBlock bytes;
-    if (keepIndices == TKeepIndices::Move) {
-        bytes = images.TakeBytes();
-        SectionReady[ImageSection] = false; // inflated again should anything read it
-    } else {
-        bytes.Resize(static_cast<size_t>(images.Size()));
-        if (bytes.Size() > 0)
-            std::memcpy(bytes.Data(), images.Data(), bytes.Size());
-    }
-    indexSheet->Keep(std::move(bytes), TileAddresses, sheet.Width(), sheet.Height());
+    if (keepIndices != TKeepIndices::No)
+        KeepImageSection(*indexSheet, keepIndices, sheet.Width(), sheet.Height());
 }
 
 } // namespace
@@ -502,14 +508,8 @@ void IndexSheetOnly(TIndexSheet& indices)
     if (n > 0 && n < TilesPerRow)
         throw EDrawingError();
     EnsureSection(ImageSection);
-    TByteBlock bytes = Section(ImageSection)->TakeBytes();
-    SectionReady[ImageSection] = false; // inflated again should anything read it
-    indices.Keep(std::move(bytes), TileAddresses, n > 0 ? SheetWidth : 0, SheetHeight(n));
+    KeepImageSection(indices, TKeepIndices::Move, n > 0 ? SheetWidth : 0, SheetHeight(n));
 }
-
-namespace {
-
-} // namespace
 
 void TIndexSheet::Keep(TByteBlock images, std::vector<int32_t> addresses, int width, int height)
 {
@@ -521,8 +521,7 @@ void TIndexSheet::Keep(TByteBlock images, std::vector<int32_t> addresses, int wi
 
 void TIndexSheet::ReadTile(size_t tile, uint8_t* out) const
 {
-    CopyZeroFilled(FImages.Data(), static_cast<int64_t>(FImages.Size()), FAddresses.at(tile),
-                                      out, TilePixelCount);
+    CopyZeroFilled(FImages.Data(), static_cast<int64_t>(FImages.Size()), FAddresses.at(tile), out, TilePixelCount);
 }
 
 void TIndexSheet::ReadRow(int y, int x, int count, uint8_t* out) const
@@ -535,8 +534,7 @@ void TIndexSheet::ReadRow(int y, int x, int count, uint8_t* out) const
         const int64_t tile = firstTile + column;
         if (tile < static_cast<int64_t>(FAddresses.size()))
             CopyZeroFilled(FImages.Data(), static_cast<int64_t>(FImages.Size()),
-                                              int64_t(FAddresses[static_cast<size_t>(tile)]) + line * TileSide + within,
-                                              out, n);
+                           int64_t(FAddresses[static_cast<size_t>(tile)]) + line * TileSide + within, out, n);
         else
             std::memset(out, 0, static_cast<size_t>(n));
         out += n;
