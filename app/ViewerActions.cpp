@@ -281,23 +281,9 @@ QImage TViewerActions::CopyImage() const
             area = area.united(QRect(TileOrigin(anchor).X, TileOrigin(anchor).Y, TileSide, TileSide));
     }
     QImage image(area.size(), QImage::Format_RGB32);
-    std::vector<uint32_t> band;
-    std::vector<uint8_t> indices;
+    std::vector<uint32_t> scratch(static_cast<size_t>(area.width()));
     for (int y = 0; y < area.height(); ++y) {
-        const int row = area.top() + y;
-        const uint32_t* from = nullptr;
-        if (row < sheet.Height()) {
-            from = sheet.ScanLine(row) + area.left();
-        } else {
-            // The partial row, which the sheet does not hold: its indices through the palette,
-            // as the drawing colours the sheet.
-            indices.resize(static_cast<size_t>(area.width()));
-            band.resize(indices.size());
-            tileset->Indices.ReadRow(row, area.left(), area.width(), indices.data());
-            for (size_t x = 0; x < indices.size(); ++x)
-                band[x] = HackTileset::SheetColour(tileset->Palette[indices[x]]);
-            from = band.data();
-        }
+        const uint32_t* from = tileset->RowColours(area.top() + y, area.left(), area.width(), scratch.data());
         auto* to = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < area.width(); ++x)
             to[x] = qRgb(from[x] & 0xFF, from[x] >> 8 & 0xFF, from[x] >> 16 & 0xFF);
@@ -307,10 +293,7 @@ QImage TViewerActions::CopyImage() const
 
 int TViewerActions::ReachableTiles(const TTilesetOnShow& tileset, bool partialRow)
 {
-    const int full = tileset.ShownTiles();
-    if (!partialRow || full == 0)
-        return full;
-    return full + std::clamp(tileset.StoredTiles() - full, 0, TilesPerRow - 1);
+    return tileset.ShownTiles() + (partialRow ? tileset.PartialTiles() : 0);
 }
 
 void TViewerActions::CopyClick()

@@ -4,6 +4,7 @@
 #include "tileset/Hack.h"
 #include "tileset/StatusText.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <new>
@@ -13,6 +14,26 @@ using namespace HackTileset;
 std::string TTilesetOnShow::StatusText() const
 {
     return BuildStatusText(Path, TitleField, MaxTiles, Indices.Height());
+}
+
+int TTilesetOnShow::PartialTiles() const
+{
+    const int full = ShownTiles();
+    return full == 0 ? 0 : std::clamp(StoredTiles() - full, 0, TilesetFormat::TilesPerRow - 1);
+}
+
+const uint32_t* TTilesetOnShow::RowColours(int y, int x, int count, uint32_t* scratch) const
+{
+    if (y < Sheet.Height())
+        return Sheet.ScanLine(y) + x;
+    std::array<uint8_t, TilesetFormat::SheetWidth> indices;
+    for (int done = 0; done < count;) {
+        const int n = std::min(count - done, TilesetFormat::SheetWidth);
+        Indices.ReadRow(y, x + done, n, indices.data());
+        for (int i = 0; i < n; ++i, ++done)
+            scratch[done] = SheetColour(Palette[indices[static_cast<size_t>(i)]]);
+    }
+    return scratch;
 }
 
 namespace {

@@ -26,6 +26,12 @@ struct TTilesetOnShow {
     int StoredTiles() const { return static_cast<int>(TileAddresses.size()); }
     // Ten for every full row of the sheet.
     int ShownTiles() const { return TilesetFormat::TilesOnSheet(Indices.Height()); }
+    // The tiles of a last partial row, after the full rows: 0 to 9 (0 with no full row).
+    int PartialTiles() const;
+    // The colours (0x00BBGGRR) of count pixels of sheet row y from x on: the sheet's own for
+    // its rows; below them, for the partial row the sheet does not hold, its indices through
+    // the palette as the drawing colours the sheet, written into scratch.
+    const uint32_t* RowColours(int y, int x, int count, uint32_t* scratch) const;
     const char* Version() const { return TilesetFormat::VersionLabel(MaxTiles); }
     // The designed status line: file name, title, version and the count of tiles shown.
     std::string StatusText() const;

@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <vector>
 
 using namespace TilesetFormat;
 
@@ -34,10 +35,6 @@ void TSheetImage::Show(std::shared_ptr<const TTilesetOnShow> tileset)
 {
     static const TBitmap32 None;
     FTileset = std::move(tileset);
-    FSheetColours = {};
-    if (FTileset)
-        for (size_t i = 0; i < FSheetColours.size(); ++i)
-            FSheetColours[i] = HackTileset::SheetColour(FTileset->Palette[i]);
     ShowBitmap(FTileset ? &FTileset->Sheet : &None);
     UpdateBand();
 }
@@ -51,9 +48,7 @@ void TSheetImage::SetPartialRow(bool on)
 
 int TSheetImage::PartialTiles() const
 {
-    if (!FPartialRow || !FTileset || Bitmap().Width() != SheetWidth || Bitmap().Height() <= 0)
-        return 0;
-    return std::clamp(FTileset->StoredTiles() - TilesOnSheet(Bitmap().Height()), 0, TilesPerRow - 1);
+    return FPartialRow && FTileset ? FTileset->PartialTiles() : 0;
 }
 
 void TSheetImage::UpdateBand()
@@ -169,18 +164,11 @@ bool TSheetImage::AltersColours() const
 
 const uint32_t* TSheetImage::ShownColours(int x, int y, int count, uint32_t* scratch) const
 {
-    if (y >= Bitmap().Height()) {
-        // The partial row, which the sheet does not hold: its indices through the palette.
-        FRowIndices.resize(static_cast<size_t>(count));
-        Indices().ReadRow(y, x, count, FRowIndices.data());
-        const bool dim = HighlightShown();
-        for (int i = 0; i < count; ++i) {
-            const uint8_t index = FRowIndices[static_cast<size_t>(i)];
-            scratch[i] = dim && index != FHighlight ? Dimmed(FSheetColours[index]) : FSheetColours[index];
-        }
-        return scratch;
-    }
-    const uint32_t* colours = Bitmap().ScanLine(y) + x;
+    // Rows below the sheet are the partial row's, which only the tileset on show can colour.
+    const bool inSheet = y < Bitmap().Height();
+    if (!inSheet && !FTileset)
+        return TImage32::ShownColours(x, y, count, scratch);
+    const uint32_t* colours = inSheet ? Bitmap().ScanLine(y) + x : FTileset->RowColours(y, x, count, scratch);
     if (!HighlightShown())
         return colours;
     const auto highlight = static_cast<uint8_t>(FHighlight);

@@ -11,7 +11,6 @@
 
 #include <array>
 #include <memory>
-#include <vector>
 
 class TSheetImage : public TImage32 {
     Q_OBJECT
@@ -91,8 +90,6 @@ private:
 
     HackTileset::TIndexSheet FIndices;
     std::shared_ptr<const TTilesetOnShow> FTileset;
-    std::array<uint32_t, 256> FSheetColours{}; // the palette as sheet pixels, for the partial row
-    mutable std::vector<uint8_t> FRowIndices;  // one row of the partial row's indices
     bool FPartialRow = false;
     bool FGrid = false;
     bool FNumbers = false;
