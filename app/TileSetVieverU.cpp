@@ -7,7 +7,6 @@
 #include "app/SingleInstance.h"
 #include "app/ViewerActions.h"
 #include "app/WindowFrame.h"
-#include "platform/NativePath.h"
 #include "platform/TRegistry.h"
 #include "tileset/HackTileset.h"
 #include "tileset/StatusText.h"
@@ -25,21 +24,13 @@
 #include <QStatusBar>
 #include <QWheelEvent>
 
-#include <QGuiApplication>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <new>
 #include <optional>
 #include <string>
 #include <utility>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 int32_t InitialFormWidth = 0;
 

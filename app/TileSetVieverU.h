@@ -74,11 +74,9 @@ public:
     // earlier OpenLevel (its message box) or of Open1Click (the dialog).
     void OpenLevel(const QString& path);
 
-    // The tileset on show, its file and the open every source goes through.
-    TTilesetDocument& Document() const { return *FDocument; }
-    // What the features are given of the window.
+    // What the features are given of the window: the pane, the tileset on show with its
+    // file and the open every source goes through, the status line, the settings.
     const TViewerWindow& Parts() const { return *FParts; }
-    TStatusLine& StatusLine() const { return *FStatus; }
     // The zoom, the tile cursor, the View menu, the readout and the palette panel.
     TSheetViewer* Viewer() const { return FViewer; }
 

@@ -27,6 +27,7 @@
 #include <QTest>
 
 #include <fstream>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -36,6 +37,18 @@ using namespace TilesetFormat;
 void Press(TForm58& form, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     QTest::keyClick(form.windowHandle(), static_cast<Qt::Key>(key), modifiers);
+}
+
+// A dialog handler that types text into the input dialog's field, as a user does, and accepts.
+std::function<void(QDialog*)> Typed(const QString& text)
+{
+    return [text](QDialog* dialog) {
+        auto* field = dialog->findChild<QLineEdit*>();
+        ASSERT_NE(field, nullptr);
+        field->selectAll();
+        QTest::keyClicks(field, text);
+        static_cast<QInputDialog*>(dialog)->accept();
+    };
 }
 
 class View : public ::testing::Test {
@@ -432,23 +445,14 @@ TEST_F(View, GoToTileSelectsTheTileAndScrollsToIt)
     EXPECT_TRUE(form->Frame321->viewport()->rect().contains(shown));
     // A number beyond the shown tiles is refused with a message, never cut to the last tile
     // or to the digits the range allows; a cancel changes nothing.
-    const auto typed = [](const QString& text) {
-        return [text](QDialog* dialog) {
-            auto* field = dialog->findChild<QLineEdit*>();
-            ASSERT_NE(field, nullptr);
-            field->selectAll();
-            QTest::keyClicks(field, text);
-            static_cast<QInputDialog*>(dialog)->accept();
-        };
-    };
     using THandler = std::function<void(QDialog*)>;
-    for (const auto& [handler, number] : {std::pair<THandler, int>{answer(5000), 5000}, std::pair<THandler, int>{typed("1000"), 1000}}) {
+    for (const auto& [handler, number] : {std::pair<THandler, int>{answer(5000), 5000}, std::pair<THandler, int>{Typed("1000"), 1000}}) {
         const std::vector<TSeenBox> boxes = RunWatchingDialogs([&] { Viewer(*form).GoToTile1->trigger(); }, {}, handler);
         ASSERT_EQ(boxes.size(), 1u) << number;
         EXPECT_EQ(boxes[0].Text, QStringLiteral("There is no tile %1 on the sheet: its tiles are 0 to 999.").arg(number));
         EXPECT_EQ(form->Parts().SelectedTile(), 987);
     }
-    RunWatchingDialogs([&] { Viewer(*form).GoToTile1->trigger(); }, {}, typed("999"));
+    RunWatchingDialogs([&] { Viewer(*form).GoToTile1->trigger(); }, {}, Typed("999"));
     EXPECT_EQ(form->Parts().SelectedTile(), 999);
     RunWatchingDialogs([&] { Viewer(*form).GoToTile1->trigger(); });
     EXPECT_EQ(form->Parts().SelectedTile(), 999);
@@ -735,17 +739,8 @@ TEST_F(View, GoToTileReachesThePartialRowOnlyWhileItShows)
 {
     const auto form = Show();
     form->OpenLevel(Write("set.tnx", 1024));
-    const auto typed = [](const QString& text) {
-        return [text](QDialog* dialog) {
-            auto* field = dialog->findChild<QLineEdit*>();
-            ASSERT_NE(field, nullptr);
-            field->selectAll();
-            QTest::keyClicks(field, text);
-            static_cast<QInputDialog*>(dialog)->accept();
-        };
-    };
     const auto goTo = [&](int tile) {
-        return RunWatchingDialogs([&] { Viewer(*form).GoToTile1->trigger(); }, {}, typed(QString::number(tile)));
+        return RunWatchingDialogs([&] { Viewer(*form).GoToTile1->trigger(); }, {}, Typed(QString::number(tile)));
     };
     std::vector<TSeenBox> boxes = goTo(1020);
     ASSERT_EQ(boxes.size(), 1u);
