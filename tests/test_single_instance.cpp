@@ -550,7 +550,7 @@ public:
     // A shell's way down, one folder at a time.
     static QString Descend()
     {
-        return QString("for i in $(seq %1); do cd %2 || exit 9; done; ").arg(Depth).arg(QString::fromStdString(Name()));
+        return QString("for i in $(seq %1); do cd -P %2 || exit 9; done; ").arg(Depth).arg(QString::fromStdString(Name()));
     }
 
 private:
