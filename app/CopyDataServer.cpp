@@ -42,9 +42,9 @@ size_t WaitingLimit()
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
         return TCopyDataServer::MaxWaitingRecords;
     const rlim_t half = limit.rlim_cur / 2;
-    const rlim_t room = half > rlim_t(TCopyDataServer::MaxReadingConnections) ? half - TCopyDataServer::MaxReadingConnections : 0;
-    return std::clamp<size_t>(static_cast<size_t>(std::min<rlim_t>(room, TCopyDataServer::MaxWaitingRecords)), 1,
-                              TCopyDataServer::MaxWaitingRecords);
+    const rlim_t reading = TCopyDataServer::MaxReadingConnections;
+    const rlim_t room = half > reading ? half - reading : 1;
+    return static_cast<size_t>(std::clamp<rlim_t>(room, 1, TCopyDataServer::MaxWaitingRecords));
 }
 
 } // namespace
@@ -211,12 +211,10 @@ void TCopyDataServer::Accept()
                 continue;
             if (errno == EAGAIN || errno == EWOULDBLOCK)
                 return;
-            if (errno == EMFILE || errno == ENFILE) {
-                // The waiting records hold descriptors until their turn: take no more of them
-                // than leave some free.
-                FWaitingLimit = std::max<size_t>(1, std::min(FWaitingLimit, FWaiting.size() > DescriptorHeadroom
-                                                                                ? FWaiting.size() - DescriptorHeadroom
-                                                                                : 1));
+            if ((errno == EMFILE || errno == ENFILE) && FWaiting.size() > DescriptorHeadroom) {
+                // The waiting records hold their descriptors until their turn: from now on
+                // take no more of them than leave some free.
+                FWaitingLimit = std::min(FWaitingLimit, FWaiting.size() - DescriptorHeadroom);
             }
             if ((errno == EMFILE || errno == ENFILE) && !FReading.empty()) {
                 // Out of descriptors: hold fewer unfinished connections from now on, leaving
