@@ -218,7 +218,8 @@ void CheckSingleInstance(const QStringList& arguments)
     const std::u16string absolute = NameableAbsolutePath(file.toStdU16String());
     std::string why;
     if (absolute.empty()) {
-        why = "this folder's path is longer than the system lets another program follow";
+        why = "the current folder cannot be named to another program (its path is longer than the "
+              "system allows, or it is gone)";
     } else {
         HandOffRecord = MakeCopyData(absolute, ActivationTokenOfThisStart());
         if (HandOffRecord.cbData > MaxCopyDataBytes) {

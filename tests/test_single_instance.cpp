@@ -572,6 +572,7 @@ TEST(SingleInstance, AStartInAFolderTooDeepToNameShowsItsOwnFileNeverTheViewersN
     ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(place.Socket()); }));
     TViewer second(place, TDeepFolder::Descend() + "exec \"$0\" x.tnx", QString::fromStdString(place.Dir().Path().string()));
     EXPECT_TRUE(second.Next("shown ").startsWith("File: x.tnx   //   Name: Deep")) << second.Output().toStdString();
+    EXPECT_TRUE(second.Output().contains("the current folder cannot be named")) << second.Output().toStdString();
     EXPECT_TRUE(second.Output().contains(ShowsItself)) << second.Output().toStdString();
     // The running viewer opened nothing: the next file it opens is the sentinel.
     const QString sentinel = place.Tileset("sentinel.tnx");
