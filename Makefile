@@ -13,7 +13,7 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 
 # Debian packages. What building and running the viewer and the tools needs: make run,
 # make sample and make install install only these, so a first run waits for no test tools.
-RUN_PACKAGES  := g++ cmake ninja-build pkg-config zlib1g-dev libpng-dev libdeflate-dev qt6-base-dev \
+RUN_PACKAGES  := g++ cmake ninja-build pkg-config zlib1g-dev libpng-dev libdeflate-dev qt6-base-dev libxcb1-dev \
                  fonts-dejavu-core
 # make deb besides: dpkg-shlibdeps works out the package's library dependencies.
 DEB_PACKAGES  := dpkg-dev
@@ -21,7 +21,7 @@ DEB_PACKAGES  := dpkg-dev
 # make fuzz install everything.
 TEST_PACKAGES := libgtest-dev libgmock-dev libbenchmark-dev \
                  desktop-file-utils libxml2-utils shared-mime-info libglib2.0-bin \
-                 clang libclang-rt-14-dev xvfb openbox xdotool xclip groff-base man-db $(DEB_PACKAGES)
+                 clang libclang-rt-14-dev xvfb openbox xdotool xclip x11-utils groff-base man-db $(DEB_PACKAGES)
 PACKAGES      := $(RUN_PACKAGES) $(TEST_PACKAGES)
 
 # The Windows edition besides: the mingw-w64 cross compiler (its -posix thread variant), zlib

@@ -1,14 +1,15 @@
 #include "CopyDataServer.h"
 
 #include "platform/LocalSocket.h"
+#include "platform/NativePath.h"
 
-#include <QFile>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
 
 #include <algorithm>
 #include <cerrno>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,6 +32,19 @@ void Reply(int fd, uint8_t byte)
         n = ::send(fd, &byte, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
     } while (n < 0 && errno == EINTR);
     // A sender that has gone away no longer needs the reply.
+}
+
+// How many records may wait with their connections open, by the descriptors the process may
+// hold: the files handed over must still open.
+size_t WaitingLimit()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return TCopyDataServer::MaxWaitingRecords;
+    const rlim_t half = limit.rlim_cur / 2;
+    const rlim_t reading = TCopyDataServer::MaxReadingConnections;
+    const rlim_t room = half > reading ? half - reading : 1;
+    return static_cast<size_t>(std::clamp<rlim_t>(room, 1, TCopyDataServer::MaxWaitingRecords));
 }
 
 } // namespace
@@ -59,7 +73,8 @@ struct TCopyDataServer::TConnection {
 };
 
 TCopyDataServer::TCopyDataServer(THandler handler, QObject* parent)
-    : QObject(parent), FHandler(std::move(handler)), FAcceptRetry(new QTimer(this)), FSocketCheck(new QTimer(this))
+    : QObject(parent), FHandler(std::move(handler)), FAcceptRetry(new QTimer(this)), FSocketCheck(new QTimer(this)),
+      FWaitingLimit(WaitingLimit())
 {
     FAcceptRetry->setSingleShot(true);
     connect(FAcceptRetry, &QTimer::timeout, this, [this] {
@@ -84,7 +99,7 @@ bool TCopyDataServer::Listen(const QString& path, bool replaceStale, int listeni
             ::close(listeningFd);
         return false;
     }
-    FPath = QFile::encodeName(path).toStdString();
+    FPath = NativeFromPath(path.toStdU16String());
     FReplaceStale = replaceStale;
     const int fd = listeningFd >= 0 ? listeningFd : ListenAt(FPath, replaceStale);
     if (fd < 0 || !Bind(fd))
@@ -120,9 +135,26 @@ void TCopyDataServer::Close()
         struct stat st {};
         if (::stat(FPath.c_str(), &st) == 0 && st.st_dev == FSocketDevice && st.st_ino == FSocketInode)
             ::unlink(FPath.c_str());
+        // Starts already in the backlog are told too: a start that found nobody would show a
+        // window of its own while the session ends.
+        for (;;) {
+            const int fd = ::accept4(FListenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            if (fd < 0 && errno == EINTR)
+                continue;
+            if (fd < 0)
+                break;
+            if (PeerIsSameUser(fd))
+                Reply(fd, ReplyNotHandled);
+            ::close(fd);
+        }
         ::close(FListenFd);
         FListenFd = -1;
     }
+    // Queued data on a closed local socket is read before its end, so the word arrives.
+    for (const auto& connection : FReading)
+        Reply(connection->Fd, ReplyNotHandled);
+    for (const auto& connection : FWaiting)
+        Reply(connection->Fd, ReplyNotHandled);
     FReading.clear();
     FWaiting.clear();
 }
@@ -168,9 +200,8 @@ void TCopyDataServer::PauseAccepting()
 void TCopyDataServer::Accept()
 {
     for (int i = 0; i < AcceptsPerWakeUp && FListenFd >= 0; ++i) {
-        // Records beyond the queue are kept as their names alone; only when even those reach
-        // their bound do senders wait in the backlog.
-        if (FOverflowBytes >= MaxOverflowBytes) {
+        // Past the waiting records senders wait in the backlog, to be taken as turns come.
+        if (FWaiting.size() >= FWaitingLimit) {
             PauseAccepting();
             return;
         }
@@ -180,6 +211,11 @@ void TCopyDataServer::Accept()
                 continue;
             if (errno == EAGAIN || errno == EWOULDBLOCK)
                 return;
+            if ((errno == EMFILE || errno == ENFILE) && FWaiting.size() > DescriptorHeadroom) {
+                // The waiting records hold their descriptors until their turn: from now on
+                // take no more of them than leave some free.
+                FWaitingLimit = std::min(FWaitingLimit, FWaiting.size() - DescriptorHeadroom);
+            }
             if ((errno == EMFILE || errno == ENFILE) && !FReading.empty()) {
                 // Out of descriptors: hold fewer unfinished connections from now on, leaving
                 // some free for opening the files handed over.
@@ -241,17 +277,6 @@ void TCopyDataServer::Read(TConnection* connection)
         OnArrival(*connection->Record);
     Reply(connection->Fd, ReplyAcknowledged);
     SweepWaiting();
-    if (FWaiting.size() >= MaxWaitingRecords || !FOverflow.empty()) {
-        // The queue is full while a handler (a box, a dialog) is up: the record is kept by its
-        // name alone and its sender let go at once, so that no start waits in vain and shows a
-        // window of its own while this viewer's event loop runs. Its turn keeps its order.
-        FOverflowBytes += connection->Record->lpData.size() + sizeof(TCopyDataStruct);
-        FOverflow.push_back(std::move(*connection->Record));
-        Reply(connection->Fd, ReplyHandled);
-        FReading.erase(it);
-        ScheduleHandling();
-        return;
-    }
     FWaiting.push_back(std::move(*it));
     FReading.erase(it);
     WatchWaiting(connection);
@@ -287,7 +312,7 @@ void TCopyDataServer::SweepWaiting()
 
 void TCopyDataServer::ScheduleHandling()
 {
-    if (FHandlingScheduled || FHeld || FHandling || (FWaiting.empty() && FOverflow.empty()))
+    if (FHandlingScheduled || FHeld || FHandling || FWaiting.empty())
         return;
     FHandlingScheduled = true;
     QMetaObject::invokeMethod(this, &TCopyDataServer::HandleNext, Qt::QueuedConnection);
@@ -299,22 +324,6 @@ void TCopyDataServer::HandleNext()
     if (FHeld || FHandling)
         return;
     SweepWaiting();
-    if (FWaiting.empty() && !FOverflow.empty()) {
-        // Every record kept by name arrived after all that wait with their connections.
-        TCopyDataStruct record = std::move(FOverflow.front());
-        FOverflow.pop_front();
-        FOverflowBytes -= record.lpData.size() + sizeof(TCopyDataStruct);
-        FHandling = true;
-        QPointer<TCopyDataServer> self(this);
-        FHandler(record);
-        if (!self)
-            return;
-        FHandling = false;
-        if (FAcceptNotifier && !FAcceptNotifier->isEnabled() && !FAcceptRetry->isActive())
-            FAcceptNotifier->setEnabled(true);
-        ScheduleHandling();
-        return;
-    }
     if (FWaiting.empty())
         return;
     std::unique_ptr<TConnection> connection = std::move(FWaiting.front());

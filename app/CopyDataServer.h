@@ -33,12 +33,11 @@ public:
     // (a real sender sends its record as it connects, and tries again if dropped). Fewer
     // once the process has run out of descriptors.
     static constexpr int MaxReadingConnections = 64;
-    // Whole records waiting for their turn with their connections open (their senders are
-    // told when each is handled). Records beyond them, while a handler's box or dialog is up,
-    // are kept by their names alone, up to MaxOverflowBytes, and their senders let go at once;
-    // only past that do senders wait in the backlog.
-    static constexpr int MaxWaitingRecords = 32;
-    static constexpr size_t MaxOverflowBytes = size_t(16) << 20;
+    // Whole records waiting for their turn, each with its connection open, so that its sender
+    // learns when its file is open (or that it never will be). Past them senders wait in the
+    // backlog. Fewer when the process may hold few descriptors: half its limit, less the
+    // unfinished connections, and fewer again once it has run out of them.
+    static constexpr int MaxWaitingRecords = 512;
     // The pause before accepting again after a failure or while the queue is full.
     static constexpr int AcceptRetryMs = 100;
     // How often the socket file is checked, and made again when it has gone.
@@ -50,8 +49,9 @@ public:
     // Listens at path, on listeningFd when one was bound there already (it is taken over).
     // replaceStale: see ListenAt.
     bool Listen(const QString& path, bool replaceStale, int listeningFd = -1);
-    // Stops listening, removes the socket file if it is still this server's, and ends every
-    // connection not yet handled; their senders find another way.
+    // Stops listening and removes the socket file if it is still this server's. Every sender
+    // whose record is not yet handled, those still in the backlog included, is told that it
+    // will not be: this is the orderly end, and no start is to take the session over from it.
     void Close();
 
     // Runs on each whole record as it arrives, before it waits its turn; it may rewrite it.
@@ -86,9 +86,8 @@ private:
     QTimer* FSocketCheck;
     std::list<std::unique_ptr<TConnection>> FReading; // oldest first
     std::deque<std::unique_ptr<TConnection>> FWaiting; // in arrival order
-    std::deque<TCopyDataStruct> FOverflow;              // after FWaiting, in arrival order
-    size_t FOverflowBytes = 0;
     size_t FReadingLimit = MaxReadingConnections;
+    size_t FWaitingLimit = MaxWaitingRecords;
     bool FHeld = false;
     bool FHandling = false;
     bool FHandlingScheduled = false;

@@ -1,9 +1,9 @@
 #include "Screenshot.h"
 
 #include "exporter/PngSheet.h"
+#include "platform/NativePath.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QDialog>
 #include <QEvent>
 #include <QMessageBox>
@@ -61,7 +61,7 @@ void Step(const std::shared_ptr<TGrab>& grab)
         return;
     }
     const TilesetExport::TWriteResult written = TilesetExport::WriteSheetPng(
-        SheetOf(grab->Window->grab().toImage()), QFile::encodeName(grab->Path).toStdString());
+        SheetOf(grab->Window->grab().toImage()), NativeFromPath(grab->Path.toStdU16String()));
     grab->Report.Saved = written.Ok();
     grab->Report.Error = QString::fromStdString(written.Message);
     grab->Finished(grab->Report);

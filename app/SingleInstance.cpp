@@ -9,10 +9,14 @@
 
 #include <QDir>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -44,12 +48,70 @@ void Say(const std::string& text)
     std::fprintf(stderr, "TileSetViewer: %s\n", text.c_str());
 }
 
-// The running viewer has a current folder of its own: a relative path would name another
-// file there, or none. Joined as text only: the name need not be valid UTF-8, and "..", which
-// may follow a link, is left for the file system.
-std::u16string AbsolutePath(const QString& argument)
+// A name as a terminal may show it: control characters, bidirectional controls, bytes that
+// are not UTF-8 and the backslash itself escaped, so that a name can neither steer the
+// terminal nor read as another name.
+std::string ForTerminal(const QString& name)
 {
-    return ::AbsolutePath(argument.toStdU16String());
+    static const char Hex[] = "0123456789abcdef";
+    const std::string native = NativeFromPath(name.toStdU16String());
+    std::string_view bytes = native;
+    std::string shown;
+    while (!bytes.empty()) {
+        char32_t c = 0;
+        const size_t length = DecodeOne(bytes, c);
+        if (length == 0 || c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
+            const auto byte = static_cast<uint8_t>(bytes[0]);
+            shown += "\\x";
+            shown += Hex[byte >> 4];
+            shown += Hex[byte & 15];
+            bytes.remove_prefix(1);
+            continue;
+        }
+        const bool bidi = c == 0x061C || (c >= 0x200E && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) ||
+                          (c >= 0x2066 && c <= 0x2069);
+        if (bidi) {
+            char code[16];
+            std::snprintf(code, sizeof code, "\\u%04X", static_cast<unsigned>(c));
+            shown += code;
+        } else if (c == '\\') {
+            shown += "\\\\";
+        } else {
+            shown.append(bytes.substr(0, length));
+        }
+        bytes.remove_prefix(length);
+    }
+    return shown;
+}
+
+// Why a first argument names no file a viewer would open, in the system's words.
+std::string WhyNotAFile(const QString& argument)
+{
+    struct stat st {};
+    if (::stat(NativeFromPath(argument.toStdU16String()).c_str(), &st) != 0)
+        return std::strerror(errno);
+    if (S_ISDIR(st.st_mode))
+        return "it is a folder, not a file";
+    return "it is not a regular file";
+}
+
+std::string Seconds(int ms)
+{
+    return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
+}
+
+// The token the desktop gave this start for the window it would have shown: the running
+// viewer's window comes forward with it instead. A Wayland session's own kind first.
+std::string ActivationTokenOfThisStart()
+{
+    const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    for (const char* name : {wayland ? "XDG_ACTIVATION_TOKEN" : "DESKTOP_STARTUP_ID",
+                             wayland ? "DESKTOP_STARTUP_ID" : "XDG_ACTIVATION_TOKEN"}) {
+        const char* value = std::getenv(name);
+        if (value && *value)
+            return value;
+    }
+    return {};
 }
 
 void BecomeFirstInstance()
@@ -58,32 +120,36 @@ void BecomeFirstInstance()
     EarlyListener = ListenAt(Place->SocketPath, true);
 }
 
-enum class THandOff { Delivered, BecameFirst, ShowItself };
+enum class THandOff { Delivered, BecameFirst, ShowItself, NotOpened };
 
 // Delivers the record to the running viewer. Without a socket to connect to it looks again
 // until HandOffWaitMs have passed, taking the mutex itself if the viewer ends meanwhile.
 THandOff HandOff(const std::vector<uint8_t>& message, std::string& why)
 {
-    auto deadline = Clock::now() + std::chrono::milliseconds(HandOffWaitMs);
+    const auto wait = std::chrono::milliseconds(HandOffWaitMs());
+    auto deadline = Clock::now() + wait;
     for (;;) {
-        const auto ackDeadline = Clock::now() + std::chrono::milliseconds(HandOffWaitMs);
-        switch (SendAndWaitForReply(Place->SocketPath, message, ackDeadline)) {
+        switch (SendAndWaitForReply(Place->SocketPath, message, Clock::now() + wait)) {
         case TSendOutcome::Replied:
             return THandOff::Delivered;
+        case TSendOutcome::NotHandled:
+            // The session is ending: no window of this start's own is to appear in it.
+            return THandOff::NotOpened;
         case TSendOutcome::NoAcknowledgement:
-            why = "the running viewer did not answer within " + std::to_string(HandOffWaitMs / 1000) + " s";
+            why = "the running viewer did not answer within " + Seconds(HandOffWaitMs());
             return THandOff::ShowItself;
         case TSendOutcome::Abandoned:
-            // The viewer took the file and ended before it was open: start over.
-            deadline = Clock::now() + std::chrono::milliseconds(HandOffWaitMs);
+            // The viewer took the file and died before it was open: start over.
+            deadline = Clock::now() + wait;
             [[fallthrough]];
         case TSendOutcome::NoListener:
         case TSendOutcome::Dropped:
             if (InstanceMutex->TryOwn())
                 return THandOff::BecameFirst;
             if (Clock::now() >= deadline) {
-                why = "found no running viewer listening at " + Place->SocketPath + " within " +
-                      std::to_string(HandOffWaitMs / 1000) + " s";
+                why = "found no running viewer listening at " +
+                      ForTerminal(QString::fromStdU16String(PathFromNative(Place->SocketPath))) + " within " +
+                      Seconds(HandOffWaitMs());
                 return THandOff::ShowItself;
             }
             std::this_thread::sleep_for(RetryInterval);
@@ -94,10 +160,20 @@ THandOff HandOff(const std::vector<uint8_t>& message, std::string& why)
 
 } // namespace
 
+int HandOffWaitMs()
+{
+    static const int wait = [] {
+        bool ok = false;
+        const int asked = qEnvironmentVariableIntValue(HandOffWaitVariable, &ok);
+        return ok ? std::clamp(asked, 100, DefaultHandOffWaitMs) : DefaultHandOffWaitMs;
+    }();
+    return wait;
+}
+
 QString InstanceSocketPath()
 {
     const std::optional<TInstancePlace>& place = PlaceOfThisSession();
-    return place ? QString::fromStdString(place->SocketPath) : QString();
+    return place ? QString::fromStdU16String(PathFromNative(place->SocketPath)) : QString();
 }
 
 bool ListensForHandOffs()
@@ -126,9 +202,26 @@ void CheckSingleInstance(const QStringList& arguments)
     if (outcome != TInstanceMutex::TOutcome::AlreadyExists)
         return; // the first instance, with or without a mutex
 
-    if (!arguments.isEmpty() && NamesExistingFile(arguments.first())) {
-        HandOffRecord = MakeCopyData(AbsolutePath(arguments.first()));
-        std::string why;
+    if (arguments.isEmpty()) {
+        CloseInstanceMutex();
+        std::exit(0);
+    }
+    const QString& file = arguments.first();
+    if (!NamesExistingFile(file)) {
+        Say("cannot open " + ForTerminal(file) + ": " + WhyNotAFile(file) + "; nothing was handed to the running viewer");
+        CloseInstanceMutex();
+        std::exit(FileNotOpenedStatus);
+    }
+    // The running viewer has a current folder of its own: a relative name would name another
+    // file there, or none. Joined as text only: the name need not be valid UTF-8, and "..",
+    // which may follow a link, is left for the file system.
+    const std::u16string absolute = NameableAbsolutePath(file.toStdU16String());
+    std::string why;
+    if (absolute.empty()) {
+        why = "the current folder cannot be named to another program (its path is longer than the "
+              "system allows, or it is gone)";
+    } else {
+        HandOffRecord = MakeCopyData(absolute, ActivationTokenOfThisStart());
         if (HandOffRecord.cbData > MaxCopyDataBytes) {
             why = "the path is too long to hand to the running viewer";
         } else {
@@ -140,14 +233,18 @@ void CheckSingleInstance(const QStringList& arguments)
                 return;
             case THandOff::ShowItself:
                 break;
+            case THandOff::NotOpened:
+                Say("the running viewer ended before it opened " + ForTerminal(file));
+                CloseInstanceMutex();
+                std::exit(FileNotOpenedStatus);
             }
         }
-        if (!why.empty()) {
-            Say(why + "; showing " + NativeFromPath(arguments.first().toStdU16String()) + " in a window of its own");
-            CloseInstanceMutex();
-            ShowsItself = true;
-            return;
-        }
+    }
+    if (!why.empty()) {
+        Say(why + "; showing " + ForTerminal(file) + " in a window of its own");
+        CloseInstanceMutex();
+        ShowsItself = true;
+        return;
     }
     CloseInstanceMutex();
     std::exit(0);

@@ -22,12 +22,25 @@ extern TCopyDataStruct HandOffRecord;
 
 // How long a second start waits for the running viewer's socket, and then for its
 // acknowledgement of the record, before it shows the file itself.
-inline constexpr int HandOffWaitMs = 10000;
+inline constexpr int DefaultHandOffWaitMs = 10000;
+// The environment variable that shortens that wait, in milliseconds, so that tests need not
+// sit through it; it can only shorten it (HandOffWaitMs keeps it within 100 ms and the default).
+inline constexpr char HandOffWaitVariable[] = "TNX_HANDOFF_WAIT_MS";
+int HandOffWaitMs();
+
+// The exit status of a second start whose file was not opened: it names no regular file, or
+// the running viewer ended in order before it opened it.
+inline constexpr int FileNotOpenedStatus = 1;
 
 // Returns in the first instance, and in a start that shows its file itself. A second instance
-// hands the first of arguments, when it names an existing file that is not a folder, made
-// absolute, to the running viewer, waits until that viewer has handled it, and ends the
-// process with 0. arguments are the program's, without its name and without toolkit options.
+// hands the first of arguments, when it names an existing regular file, made absolute, to the
+// running viewer, with the activation token its desktop gave it, waits until that viewer has
+// handled it, and ends the process with 0; without arguments it ends with 0 at once. A first
+// argument that names no regular file is told on standard error, as is a running viewer that
+// ended before it opened the file, and the process ends with FileNotOpenedStatus. A name that
+// cannot be made absolute (the current folder lies deeper than the system's path limit) is
+// never handed over: the start shows it in a window of its own. arguments are the program's,
+// without its name and without toolkit options.
 void CheckSingleInstance(const QStringList& arguments);
 
 void CloseInstanceMutex();

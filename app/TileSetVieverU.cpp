@@ -8,6 +8,7 @@
 #include "app/ViewerActions.h"
 #include "app/WindowFrame.h"
 #include "platform/TRegistry.h"
+#include "platform/WindowActivation.h"
 #include "tileset/HackTileset.h"
 #include "tileset/StatusText.h"
 #include "tileset/TilesetOnShow.h"
@@ -243,21 +244,22 @@ bool TForm58::ListenForHandOffs(const QString& path, bool replaceStale, int list
 {
     if (!FHandOffServer) {
         // The name is settled as the record arrives (exact when it names a file then, trimmed
-        // otherwise); the handler later opens that name as it is.
+        // otherwise); the handler later opens that name as it is. The window comes forward
+        // first, with the start's activation token, so that the file and any box about it
+        // are seen.
         FHandOffServer = new TCopyDataServer(
-            [this](const TCopyDataStruct& record) { OpenLevel(QString::fromStdU16String(ReceivedText(record))); }, this);
+            [this](const TCopyDataStruct& record) {
+                BringForward(*this, ActivationToken(record));
+                OpenLevel(QString::fromStdU16String(ReceivedText(record)));
+            },
+            this);
         FHandOffServer->OnArrival = [](TCopyDataStruct& record) {
-            record = MakeCopyData(HandOffPath(record).toStdU16String());
+            record = MakeCopyData(HandOffPath(record).toStdU16String(), ActivationToken(record));
         };
         // Files handed over while the window comes up open after its own.
         FHandOffServer->Hold(!FOwnFileBegun);
     }
     return FHandOffServer->Listen(path, replaceStale, listeningFd);
-}
-
-void TForm58::WMCopyData(const TCopyDataStruct& Message)
-{
-    OpenLevel(HandOffPath(Message));
 }
 
 void TForm58::OpenLevel(const QString& path)

@@ -12,7 +12,6 @@
 #include "app/StatusLine.h"
 #include "app/TilesetDocument.h"
 #include "app/ViewerWindow.h"
-#include "platform/CopyData.h"
 #include "view/Unit32.h"
 #include "ui_TForm58.h"
 
@@ -91,9 +90,6 @@ public:
     // listeningFd: a socket already listening at path, taken over. Records that come before
     // the window is first shown are opened after the window's own file.
     bool ListenForHandOffs(const QString& path, bool replaceStale, int listeningFd = -1);
-    // The handler of a second start's record: opens the path it names, without raising or
-    // activating the window.
-    void WMCopyData(const TCopyDataStruct& Message);
 
     // Restores the stored size, position and state, before the window is first shown. An
     // error is reported once the event loop runs, after the window has been shown.

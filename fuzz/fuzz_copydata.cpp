@@ -1,6 +1,6 @@
 // The hand-off receiver: any byte stream on the connection, arriving in pieces of any size
-// (layout in FuzzSupport.h), through TCopyDataReader, then ReceivedText and TrimToPath on
-// every record, the parsing and trimming the window does, and the window's own way of reading
+// (layout in FuzzSupport.h), through TCopyDataReader, then ReceivedText, TrimToPath and
+// ActivationToken on every record, the parsing and trimming the window does, and the window's own way of reading
 // exactly one record and nothing after it. The records must not depend on
 // how the stream was cut into pieces, and each must keep the promises of its header.
 
@@ -57,6 +57,14 @@ void CheckRecord(const TCopyDataStruct& record)
         if (dot == std::u16string::npos || path.size() - dot - 1 > 3)
             Finding("the trimmed path does not end at most three units after a dot");
     }
+    // The token a window would come forward with is plain and bounded, and travels whole.
+    const std::string token = ActivationToken(record);
+    if (token.size() > MaxActivationTokenUnits ||
+        std::any_of(token.begin(), token.end(), [](char c) { return c <= ' ' || c >= 0x7F || c == '"' || c == '\\'; }))
+        Finding("an activation token is not plain printable ASCII within its bound");
+    if (!token.empty() && 2 * (text.size() + 1 + token.size()) <= MaxCopyDataBytes &&
+        ActivationToken(MakeCopyData(text, token)) != token)
+        Finding("an activation token does not travel whole");
     // Sent again, the record arrives unchanged.
     TCopyDataReader again;
     const std::vector<uint8_t> wire = EncodeCopyData(record);

@@ -6,13 +6,34 @@
 
 using LittleEndian::Get;
 
-TCopyDataStruct MakeCopyData(std::u16string_view path)
+namespace {
+
+bool TokenCanTravel(std::string_view token)
+{
+    if (token.empty() || token.size() > MaxActivationTokenUnits)
+        return false;
+    // Quotes and backslashes would need escaping in the desktop's own messages; no token has them.
+    return std::all_of(token.begin(), token.end(), [](char c) { return c > ' ' && c < 0x7F && c != '"' && c != '\\'; });
+}
+
+} // namespace
+
+TCopyDataStruct MakeCopyData(std::u16string_view path, std::string_view activationToken)
 {
     TCopyDataStruct record;
+    const bool withToken =
+        TokenCanTravel(activationToken) && 2 * (path.size() + 1 + activationToken.size()) <= MaxCopyDataBytes;
     record.cbData = static_cast<uint32_t>(2 * path.size());
     record.lpData.reserve(record.cbData);
     for (const char16_t unit : path)
         LittleEndian::Append(record.lpData, unit, 2);
+    if (withToken) {
+        record.dwData = CopyDataWithActivationToken;
+        LittleEndian::Append(record.lpData, 0, 2);
+        for (const char c : activationToken)
+            LittleEndian::Append(record.lpData, static_cast<uint8_t>(c), 2);
+        record.cbData = static_cast<uint32_t>(record.lpData.size());
+    }
     return record;
 }
 
@@ -81,6 +102,26 @@ std::u16string ReceivedText(const TCopyDataStruct& record)
         text.push_back(unit);
     }
     return text;
+}
+
+std::string ActivationToken(const TCopyDataStruct& record)
+{
+    if (record.dwData != CopyDataWithActivationToken)
+        return {};
+    const size_t bytes = std::min<size_t>(record.cbData, record.lpData.size());
+    size_t i = 0;
+    while (i + 1 < bytes && LittleEndian::Get16(record.lpData.data() + i) != 0)
+        i += 2;
+    std::string token;
+    for (i += 2; i + 1 < bytes; i += 2) {
+        const auto unit = LittleEndian::Get16(record.lpData.data() + i);
+        if (unit == 0)
+            break;
+        if (unit >= 0x80)
+            return {};
+        token.push_back(static_cast<char>(unit));
+    }
+    return TokenCanTravel(token) ? token : std::string();
 }
 
 std::u16string TrimToPath(std::u16string_view text)

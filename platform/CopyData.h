@@ -25,8 +25,18 @@ inline constexpr uint32_t MaxCopyDataBytes = 65534;
 // bytes. The length prefix keeps two records from ever running together.
 inline constexpr size_t CopyDataHeaderSize = 12;
 
+// dwData of a record whose block carries, after the path and one zero unit, the activation
+// token the desktop gave the second start, for the window to come forward with. A receiver
+// that reads the text up to its first zero unit reads the path alone.
+inline constexpr uint64_t CopyDataWithActivationToken = 1;
+// The longest token a record carries; a longer one, or one with other than printable ASCII,
+// is left out.
+inline constexpr size_t MaxActivationTokenUnits = 512;
+
 // The record of a path: dwData 0, cbData twice its length in UTF-16 units, no terminating zero.
-TCopyDataStruct MakeCopyData(std::u16string_view path);
+// With an activation token that may travel (see ActivationToken), dwData is
+// CopyDataWithActivationToken and the token follows the path after one zero unit.
+TCopyDataStruct MakeCopyData(std::u16string_view path, std::string_view activationToken = {});
 std::vector<uint8_t> EncodeCopyData(const TCopyDataStruct& record);
 
 // Collects the bytes of a connection and cuts whole records out of them.
@@ -52,6 +62,10 @@ private:
 // The received text: the whole UTF-16LE units within the first cbData bytes, ending at the
 // first zero unit. Nothing outside cbData bytes is read.
 std::u16string ReceivedText(const TCopyDataStruct& record);
+
+// The activation token a record carries; empty when it carries none, or one that is not
+// 1 to MaxActivationTokenUnits printable ASCII characters, quotes and backslashes not among them.
+std::string ActivationToken(const TCopyDataStruct& record);
 
 // The path in the received text: up to the last '.' (the last unit is never examined) and
 // at most three units after it; empty when no '.' is found.

@@ -196,6 +196,8 @@ TSendOutcome SendAndWaitForReply(const std::string& path, const std::vector<uint
             return acknowledged ? TSendOutcome::Abandoned : TSendOutcome::Dropped;
         if (reply == ReplyAcknowledged)
             acknowledged = true;
+        else if (reply == ReplyNotHandled)
+            return TSendOutcome::NotHandled;
         else
             return TSendOutcome::Replied; // ReplyHandled, or whatever an older receiver sends
     }

@@ -10,9 +10,11 @@
 #include <vector>
 
 // The receiver's two replies: the first as soon as it holds the whole message, the second
-// once it has handled it. A receiver may send the second alone.
+// once it has handled it. A receiver may send the second alone. A receiver that ends in order
+// before it has handled the message says so instead, at any point.
 inline constexpr uint8_t ReplyAcknowledged = 0x06;
 inline constexpr uint8_t ReplyHandled = 0x00;
+inline constexpr uint8_t ReplyNotHandled = 0x15;
 
 // The socket's file name (without session key or extension) for the window of class
 // windowClass and title title.
@@ -35,6 +37,7 @@ enum class TSendOutcome {
     NoAcknowledgement, // no acknowledgement came by the deadline
     Abandoned,         // acknowledged, then the connection ended before the final reply
     Replied,           // delivered and handled
+    NotHandled,        // the receiver ended in order without handling it
 };
 
 // Connects to path, sends message and waits for the receiver's acknowledgement until

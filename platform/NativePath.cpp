@@ -5,6 +5,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <climits>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -138,7 +139,7 @@ std::u16string AbsolutePath(std::u16string_view path)
 #else
     if (path.empty() || path.front() == u'/')
         return std::u16string(path);
-    std::string folder(4096, '\0');
+    std::string folder(PATH_MAX, '\0');
     if (!::getcwd(folder.data(), folder.size()))
         return std::u16string(path);
     folder.resize(std::char_traits<char>::length(folder.c_str()));
@@ -148,3 +149,14 @@ std::u16string AbsolutePath(std::u16string_view path)
     return joined + std::u16string(path);
 #endif
 }
+
+#ifndef _WIN32
+std::u16string NameableAbsolutePath(std::u16string_view path)
+{
+    // AbsolutePath gives a relative name back as it came when the current folder is unknown.
+    std::u16string absolute = AbsolutePath(path);
+    if (absolute.empty() || absolute.front() != u'/' || NativeFromPath(absolute).size() >= PATH_MAX)
+        return {};
+    return absolute;
+}
+#endif

@@ -24,3 +24,10 @@ bool IsExistingFile(std::u16string_view path);
 // for only the file system can tell what they name (a ".." after a link leaves the link's
 // target). An absolute path comes back as it is.
 std::u16string AbsolutePath(std::u16string_view path);
+
+#ifndef _WIN32
+// path made absolute as AbsolutePath makes it, when the result names the same file to any
+// process: empty when the current folder cannot be read (it lies deeper than the system's
+// path limit, or is gone) or when the result is too long to be opened by its name.
+std::u16string NameableAbsolutePath(std::u16string_view path);
+#endif

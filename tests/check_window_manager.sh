@@ -2,7 +2,8 @@
 # check_window_manager.sh VIEWER SAMPLER: runs the real viewer on an X server of its own
 # (Xvfb, 1280 × 1000) under a real window manager (openbox), as a user would, for what the
 # offscreen platform cannot show: where the window manager puts a stored placement, the
-# frame after a maximised start and its restore, the open dialog's completer and the keys.
+# frame after a maximised start and its restore, the open dialog's completer, the keys, and
+# a hand-off bringing the window to the front.
 # The server takes the first free display number itself (-displayfd), so runs side by side
 # never meet; settings, runtime and home folders are private; everything started here is
 # ended here. Exits 77 (skipped) only when Xvfb, openbox or xdotool is not installed.
@@ -260,6 +261,58 @@ ctrl+equal ctrl+equal ctrl+minus|2,1
 ctrl+shift+minus|1,2
 ctrl+shift+minus ctrl+shift+minus ctrl+minus|1,8
 ctrl+shift+minus ctrl+equal|1,1
+ROWS
+
+# 6. A file handed to the running viewer brings its window to the front over another
+# program's window, with the desktop's startup id of the start and without one. The other
+# window is a viewer of its own session (a runtime folder of its own).
+mkdir -p "$tmp/runtime2"
+chmod 700 "$tmp/runtime2"
+owned_by() { # the visible main window of process $1
+  local w
+  for w in $(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null); do
+    [ "$(xdotool getwindowpid "$w" 2>/dev/null)" = "$1" ] && { echo "$w"; return 0; }
+  done
+  return 1
+}
+active_is() { [ "$(xdotool getwindowpid "$(xdotool getactivewindow 2>/dev/null)" 2>/dev/null)" = "$1" ]; }
+on_top_is() { # the window manager's stacking order ends with $1
+  local stacking
+  stacking=$(xprop -root _NET_CLIENT_LIST_STACKING 2>/dev/null | sed 's/.*# //; s/.*, //')
+  [ -n "$stacking" ] && [ "$((stacking))" = "$1" ]
+}
+while read -r token; do
+  [ "$token" = "-" ] && token=""
+  store 700 600 101 140 0
+  start "$tmp/files/first.tnx" || continue
+  ours=$window
+  XDG_RUNTIME_DIR="$tmp/runtime2" "$viewer" "$tmp/files/first.tnx" >/dev/null 2>&1 &
+  other=$!
+  other_window=""
+  wait_until 20 eval 'other_window=$(owned_by "$other")' || fail "the other window did not appear"
+  if [ -n "$other_window" ]; then
+    xdotool windowactivate --sync "$other_window" 2>/dev/null
+    wait_until 10 active_is "$other" || fail "the other window could not be brought to the front"
+    if env ${token:+DESKTOP_STARTUP_ID="$token"} "$viewer" "$tmp/files/second.tnx" 2>"$tmp/handoff.err"; then
+      wait_until 10 active_is "$running" || fail "token '${token:-none}': the viewer stayed behind after a hand-off"
+      if command -v xprop >/dev/null 2>&1; then
+        wait_until 10 on_top_is "$ours" || fail "token '${token:-none}': the window is not on top"
+        # The start's own id reached the window, for the window manager to match the launch.
+        if [ -n "$token" ]; then
+          id=$(xprop -id "$ours" _NET_STARTUP_ID 2>/dev/null | sed -n 's/^_NET_STARTUP_ID(UTF8_STRING) = "\(.*\)"$/\1/p')
+          [ "$id" = "$token" ] || fail "the window carries the startup id '$id', not '$token'"
+        fi
+      fi
+    else
+      fail "token '${token:-none}': the hand-off failed: $(cat "$tmp/handoff.err")"
+    fi
+  fi
+  kill -TERM "$other" 2>/dev/null
+  wait "$other" 2>/dev/null
+  stop
+done <<'ROWS'
+-
+tnx-check/|usr|bin|TileSetViewer/1-0-host_TIME1
 ROWS
 
 if [ "$failures" -ne 0 ]; then

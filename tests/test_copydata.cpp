@@ -102,6 +102,41 @@ TEST(CopyData, OversizedRecordIsMalformed)
     EXPECT_EQ(reader.Pending(), 0u);
 }
 
+// The start's activation token travels after the path and its zero unit, so that the path
+// reads as designed; a token that could not travel whole and plain is left out.
+TEST(CopyData, AnActivationTokenTravelsBehindThePath)
+{
+    struct Case {
+        const char* name;
+        std::string token;
+        std::string received; // the token the receiver reads
+    };
+    const Case cases[] = {
+        {"a startup id", "xfce4-panel/|usr|bin|TileSetViewer/1234-0-host_TIME81234", "xfce4-panel/|usr|bin|TileSetViewer/1234-0-host_TIME81234"},
+        {"none", "", ""},
+        {"a space", "id with space", ""},
+        {"a quote", "id\"x", ""},
+        {"a control character", "id\x1b]2;x", ""},
+        {"not ASCII", "caf\xc3\xa9", ""},
+        {"too long", std::string(MaxActivationTokenUnits + 1, 'a'), ""},
+        {"just long enough", std::string(MaxActivationTokenUnits, 'a'), std::string(MaxActivationTokenUnits, 'a')},
+    };
+    for (const Case& c : cases) {
+        const TCopyDataStruct record = MakeCopyData(u"/sets/castle.tnx", c.token);
+        EXPECT_EQ(ReceivedText(record), u"/sets/castle.tnx") << c.name;
+        EXPECT_EQ(ActivationToken(record), c.received) << c.name;
+        EXPECT_EQ(record.dwData, c.received.empty() ? 0u : CopyDataWithActivationToken) << c.name;
+        if (c.received.empty()) {
+            EXPECT_EQ(record.cbData, 2 * std::u16string_view(u"/sets/castle.tnx").size()) << c.name;
+        }
+    }
+    // A designed record carries none, whatever follows a zero unit in it.
+    TCopyDataStruct designed = MakeCopyData(std::u16string(u"/a.tnx\0token", 12));
+    EXPECT_EQ(ActivationToken(designed), "");
+    designed.dwData = CopyDataWithActivationToken;
+    EXPECT_EQ(ActivationToken(designed), "token");
+}
+
 TEST(NativePath, EveryNameComesBackAsItsBytes)
 {
     struct Case {

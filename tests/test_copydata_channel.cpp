@@ -146,11 +146,11 @@ TEST_F(Channel, OneHandlerAtATimeTheOthersInArrivalOrderAndNoneWhoseSenderLeft)
     EXPECT_EQ(FMaxDepth, 1);
 }
 
-// However many starts come while a handler's box is up, each is taken and none waits in vain:
-// those beyond the queue are let go at once, and every file is handled in the order it came.
-TEST_F(Channel, AFullQueueStillTakesEveryRecordInItsOrder)
+// However many starts come while a handler's box is up, each is taken and waits with its
+// connection: none is told its file was handled before it was, and every one is handled in turn.
+TEST_F(Channel, EveryRecordWaitsForItsTurnAndIsRepliedToOnlyOnceHandled)
 {
-    const int senders = TCopyDataServer::MaxWaitingRecords + 40;
+    const int senders = 100;
     std::vector<std::unique_ptr<TRawClient>> clients;
     std::vector<int> acknowledged, handled; // per client, as its replies arrive
     const auto readReplies = [&] {
@@ -170,12 +170,12 @@ TEST_F(Channel, AFullQueueStillTakesEveryRecordInItsOrder)
             handled.push_back(0);
             clients.back()->Send(RecordOf(u"/sets/" + std::u16string(1, u'a' + i % 26) + u".tnx"));
         }
-        // Every one is taken while the box is up; those beyond the queue are let go at once.
+        // Every one is taken while the box is up, and none is let go.
         EXPECT_TRUE(WaitUntil([&] {
             readReplies();
-            return count(acknowledged) == senders &&
-                   count(handled) == senders - TCopyDataServer::MaxWaitingRecords;
+            return count(acknowledged) == senders;
         }));
+        EXPECT_EQ(count(handled), 0);
     };
     EXPECT_EQ(Send(RecordOf(u"/sets/first.tnx")), TSendOutcome::Replied);
     // Once the first is done the queue drains, and every file is handled in turn.
@@ -191,6 +191,42 @@ TEST_F(Channel, AFullQueueStillTakesEveryRecordInItsOrder)
         return count(handled) == senders;
     }));
     EXPECT_EQ(FMaxDepth, 1);
+}
+
+// The orderly end tells every sender whose record was not handled, those still in the
+// backlog too, so that none takes over a session that is ending.
+TEST_F(Channel, ClosingTellsEverySenderWhoseRecordWasNotHandled)
+{
+    FServer->Hold(true);
+    TRawClient acknowledged(FPath);
+    acknowledged.Send(RecordOf(u"/sets/c.tnx"));
+    ASSERT_TRUE(WaitUntil([&] { return acknowledged.Reply() == ReplyAcknowledged; }));
+    // Connected while no event is handled: still in the backlog when the server closes.
+    TRawClient inBacklog(FPath);
+    ASSERT_TRUE(inBacklog.Connected);
+    inBacklog.Send(RecordOf(u"/sets/d.tnx"));
+    FServer->Close();
+    EXPECT_TRUE(WaitUntil([&] { return acknowledged.Reply() == ReplyNotHandled; }));
+    EXPECT_TRUE(WaitUntil([&] { return inBacklog.Reply() == ReplyNotHandled; }));
+    EXPECT_TRUE(FReceived.empty());
+
+    // The sender hears it as its own outcome, before or after the acknowledgement.
+    for (const bool acknowledgedFirst : {true, false}) {
+        const int listener = ListenAt(FPath, true);
+        ASSERT_GE(listener, 0);
+        auto outcome = SendAsync(RecordOf(u"/sets/e.tnx"));
+        pollfd entry{listener, POLLIN, 0};
+        ASSERT_EQ(poll(&entry, 1, 10000), 1);
+        const int peer = accept(listener, nullptr, nullptr);
+        ASSERT_GE(peer, 0);
+        const uint8_t replies[] = {ReplyAcknowledged, ReplyNotHandled};
+        ASSERT_EQ(send(peer, acknowledgedFirst ? replies : replies + 1, acknowledgedFirst ? 2 : 1, MSG_NOSIGNAL),
+                  acknowledgedFirst ? 2 : 1);
+        EXPECT_TRUE(WaitUntil([&] { return outcome.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+        EXPECT_EQ(outcome.get(), TSendOutcome::NotHandled);
+        close(peer);
+        close(listener);
+    }
 }
 
 TEST_F(Channel, ExactlyOneRecordIsReadFromAConnectionAndNothingAfterIt)

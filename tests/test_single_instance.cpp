@@ -40,6 +40,8 @@ namespace {
 
 constexpr int WaitMs = 15000;
 constexpr char Display[] = ":71"; // the graphical session the tests' viewers belong to
+// The hand-off wait, shortened for the tests that sit through it.
+constexpr int ShortHandOffWaitMs = 2000;
 
 std::string HostName()
 {
@@ -67,6 +69,8 @@ public:
     }
 
     void SetRuntime(const std::string& folder) { FRuntime = folder; }
+    // An environment variable for every process started from here on.
+    void Set(const QString& name, const QString& value) { FVariables.insert(name, value); }
     void SetHome(const std::string& folder) { FHome = folder; }
     std::string Run() const { return FRuntime; }
     std::string Home() const { return FHome; }
@@ -99,6 +103,9 @@ public:
         env.insert("DISPLAY", display);
         env.remove("WAYLAND_DISPLAY");
         env.remove("XDG_SESSION_ID");
+        env.remove("DESKTOP_STARTUP_ID");
+        env.remove("XDG_ACTIVATION_TOKEN");
+        env.insert(FVariables);
         return env;
     }
 
@@ -107,6 +114,7 @@ private:
     std::string FRuntime;
     std::string FHome;
     TilesetWriter::Bytes FTileset;
+    QProcessEnvironment FVariables;
 };
 
 // One process of the viewer and the lines of its log and standard error.
@@ -297,24 +305,31 @@ TEST(SingleInstance, ASecondStartHandsItsFirstArgumentToTheRunningWindow)
         QStringList arguments;
         QString folder;   // the second start's current folder
         QString expected; // what the window opens; empty: nothing is sent
+        int status = 0;
+        QString said;     // on the second start's standard error
     };
     const Row rows[] = {
-        {"a full path", {castle}, {}, castle},
-        {"no argument", {}, {}, {}},
-        {"a folder", {place.Path("folder")}, {}, {}},
-        {"a missing file", {place.Path("missing.tnx")}, {}, {}},
-        {"several arguments", {keep, castle}, {}, keep},
-        {"a relative path", {"keep.tnx"}, QString::fromStdString(place.Dir().Path().string()), keep},
-        {"a toolkit option first", {"-style", "fusion", castle}, {}, castle},
+        {"a full path", {castle}, {}, castle, 0, {}},
+        {"no argument", {}, {}, {}, 0, {}},
+        {"a folder", {place.Path("folder")}, {}, {}, 1, "cannot open " + place.Path("folder") + ": it is a folder"},
+        {"a missing file", {place.Path("missing.tnx")}, {}, {}, 1,
+         "cannot open " + place.Path("missing.tnx") + ": No such file or directory"},
+        {"several arguments", {keep, castle}, {}, keep, 0, {}},
+        {"a relative path", {"keep.tnx"}, QString::fromStdString(place.Dir().Path().string()), keep, 0, {}},
+        {"a toolkit option first", {"-style", "fusion", castle}, {}, castle, 0, {}},
         // Names the receiver's trim would shorten: they name files as they stand.
-        {"an editor's backup", {place.Tileset("castle.tnx~")}, {}, place.Path("castle.tnx~")},
-        {"a long extension", {place.Tileset("castle.tileset")}, {}, place.Path("castle.tileset")},
-        {"a four-letter extension", {place.Tileset("two.tnxx")}, {}, place.Path("two.tnxx")},
-        {"a dot only in a folder", {place.Tileset("my.dir/castle")}, {}, place.Path("my.dir/castle")},
+        {"an editor's backup", {place.Tileset("castle.tnx~")}, {}, place.Path("castle.tnx~"), 0, {}},
+        {"a long extension", {place.Tileset("castle.tileset")}, {}, place.Path("castle.tileset"), 0, {}},
+        {"a four-letter extension", {place.Tileset("two.tnxx")}, {}, place.Path("two.tnxx"), 0, {}},
+        {"a dot only in a folder", {place.Tileset("my.dir/castle")}, {}, place.Path("my.dir/castle"), 0, {}},
     };
     auto first = StartFirst(place);
     for (const Row& row : rows) {
-        EXPECT_EQ(SecondStart(place, row.arguments, row.folder), 0) << row.name;
+        TViewer second(place, row.arguments, row.folder);
+        EXPECT_EQ(second.Finish(), row.status) << row.name;
+        if (!row.said.isEmpty()) {
+            EXPECT_TRUE(second.Output().contains(row.said)) << row.name << ": " << second.Output().toStdString();
+        }
         // When nothing arrived, the next open is the sentinel's.
         const QString opened = row.expected.isEmpty() ? sentinel : row.expected;
         if (row.expected.isEmpty()) {
@@ -411,6 +426,7 @@ TEST(SingleInstance, AStartThatFindsTheMutexHeldWaitsForTheWindowElseShowsTheFil
     for (const Row& row : {Row{"the first instance is still starting", true}, Row{"no window ever listens", false}}) {
         SCOPED_TRACE(row.name);
         TPlace place;
+        place.Set(HandOffWaitVariable, QString::number(ShortHandOffWaitMs));
         const QString castle = place.Tileset("castle.tnx");
         const auto mutex = place.HoldMutex(); // as by a first instance, with nothing listening yet
         TViewer second(place, {castle});
@@ -424,33 +440,173 @@ TEST(SingleInstance, AStartThatFindsTheMutexHeldWaitsForTheWindowElseShowsTheFil
         } else {
             EXPECT_TRUE(second.Next("shown ", 25000).startsWith("File: castle.tnx"));
             EXPECT_TRUE(second.Output().contains("found no running viewer")) << second.Output().toStdString();
+            EXPECT_TRUE(second.Output().contains("within 2 s")) << second.Output().toStdString();
             EXPECT_TRUE(second.Output().contains(ShowsItself));
             EXPECT_EQ(second.Terminate(), 0);
         }
     }
 }
 
-TEST(SingleInstance, AFileStillWaitingWhenTheViewerEndsOpensInTheNextOne)
+TEST(SingleInstance, AFileWaitingWhenTheViewerEndsIsToldAsNotOpenedOrOpensInTheNextViewerAfterACrash)
+{
+    struct Row {
+        const char* name;
+        int signal;
+        bool takesOver; // the waiting start becomes the viewer and opens its file
+    };
+    for (const Row& row : {Row{"the orderly end of a logout", SIGTERM, false}, Row{"a crash", SIGKILL, true}}) {
+        SCOPED_TRACE(row.name);
+        TPlace place;
+        const QString castle = place.Tileset("castle.tnx");
+        auto first = StartFirst(place);
+        // A hand-off whose box stays up, so that the next one waits its turn.
+        auto boxed = std::async(std::launch::async, [&] {
+            return SendAndWaitForReply(place.Socket(), EncodeCopyData(MakeCopyData(u"/nowhere/missing.tnx")));
+        });
+        EXPECT_EQ(first->Next("message "), "Error with reading the File");
+        const size_t held = OpenDescriptors(first->Pid());
+        TViewer second(place, {castle});
+        // Taken by the viewer, waiting behind the box.
+        EXPECT_TRUE(WaitUntil([&] { return OpenDescriptors(first->Pid()) > held; }, WaitMs));
+        ::kill(first->Pid(), row.signal);
+        first->Finish();
+        if (row.takesOver) {
+            EXPECT_TRUE(second.Next("shown ").startsWith("File: castle.tnx"));
+            EXPECT_FALSE(second.Output().contains(ShowsItself));
+            EXPECT_EQ(SecondStart(place, {place.Tileset("keep.tnx")}), 0);
+            EXPECT_TRUE(second.NextOpen().endsWith("keep.tnx")); // it is the viewer now
+            EXPECT_EQ(second.Terminate(), 0);
+        } else {
+            EXPECT_EQ(second.Finish(), 1);
+            EXPECT_TRUE(second.Output().contains("the running viewer ended before it opened " + castle))
+                << second.Output().toStdString();
+            EXPECT_FALSE(second.Output().contains("shown ")) << second.Output().toStdString();
+        }
+        boxed.get();
+    }
+}
+
+// A file manager's "Open with" on 100 files while a box is up: no start ends before its file
+// is open; when the session then ends, every start still waiting says which file was not
+// opened and ends with 1, and no window of its own appears.
+TEST(SingleInstance, HundredStartsBehindABoxWaitForTheirFilesAndAreToldWhenTheViewerEnds)
 {
     TPlace place;
-    const QString castle = place.Tileset("castle.tnx");
     auto first = StartFirst(place);
-    // A hand-off whose box stays up, so that the next one waits its turn.
-    auto boxed = std::async(std::launch::async, [&] {
-        return SendAndWaitForReply(place.Socket(), EncodeCopyData(MakeCopyData(u"/nowhere/missing.tnx")));
-    });
-    EXPECT_EQ(first->Next("message "), "Error with reading the File");
+    TViewer boxed(place, {QString::fromStdString(place.Dir().Write("junk.tnx", TilesetWriter::Bytes(400, 7)))});
+    EXPECT_EQ(first->Next("message "), "Not detected a TileSet");
     const size_t held = OpenDescriptors(first->Pid());
-    TViewer second(place, {castle});
-    // Taken by the viewer, waiting behind the box; then the viewer ends, and the start takes over.
-    EXPECT_TRUE(WaitUntil([&] { return OpenDescriptors(first->Pid()) > held; }, WaitMs));
+    const QStringList files = Files(place, 100);
+    std::vector<std::unique_ptr<TViewer>> starts;
+    for (const QString& file : files)
+        starts.push_back(std::make_unique<TViewer>(place, QStringList{file}));
+    // Every one is taken and waits with its connection while the box is up.
+    EXPECT_TRUE(WaitUntil([&] { return OpenDescriptors(first->Pid()) >= held + files.size(); }, 60000))
+        << OpenDescriptors(first->Pid()) - held << " of 100 wait";
+    for (size_t i = 0; i < starts.size(); ++i)
+        EXPECT_FALSE(starts[i]->Ended()) << files[static_cast<qsizetype>(i)].toStdString() << " ended before it was open";
     EXPECT_EQ(first->Terminate(), 0);
-    EXPECT_TRUE(second.Next("shown ").startsWith("File: castle.tnx"));
-    EXPECT_FALSE(second.Output().contains(ShowsItself));
-    EXPECT_EQ(SecondStart(place, {place.Tileset("keep.tnx")}), 0);
-    EXPECT_TRUE(second.NextOpen().endsWith("keep.tnx")); // it is the viewer now
+    for (size_t i = 0; i < starts.size(); ++i) {
+        const QString& file = files[static_cast<qsizetype>(i)];
+        EXPECT_EQ(starts[i]->Finish(), 1) << file.toStdString();
+        EXPECT_TRUE(starts[i]->Output().contains("the running viewer ended before it opened " + file))
+            << starts[i]->Output().toStdString();
+        EXPECT_FALSE(starts[i]->Output().contains("shown ")) << starts[i]->Output().toStdString();
+    }
+    EXPECT_EQ(first->NextOpen(1000), QString()); // none was opened after the box
+    EXPECT_EQ(boxed.Finish(), 0); // its box was closed by the end
+}
+
+// Folders nested deeper than the system's path limit: 24 of 200 characters, each held open,
+// since no name of the deepest ones fits the limit.
+class TDeepFolder {
+public:
+    explicit TDeepFolder(const std::filesystem::path& base)
+    {
+        FChain.push_back(open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        for (int i = 0; i < Depth && FChain.back() >= 0; ++i) {
+            mkdirat(FChain.back(), Name().c_str(), 0700);
+            FChain.push_back(openat(FChain.back(), Name().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        }
+    }
+    ~TDeepFolder()
+    {
+        if (FChain.back() >= 0)
+            unlinkat(FChain.back(), "x.tnx", 0);
+        for (size_t i = FChain.size(); i-- > 0;) {
+            if (i > 0 && FChain[i - 1] >= 0)
+                unlinkat(FChain[i - 1], Name().c_str(), AT_REMOVEDIR);
+            if (FChain[i] >= 0)
+                close(FChain[i]);
+        }
+    }
+    void Write(const TilesetWriter::Bytes& bytes) const
+    {
+        const int fd = openat(FChain.back(), "x.tnx", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+        close(fd);
+    }
+    // A shell's way down, one folder at a time.
+    static QString Descend()
+    {
+        return QString("for i in $(seq %1); do cd -P %2 || exit 9; done; ").arg(Depth).arg(QString::fromStdString(Name()));
+    }
+
+private:
+    static constexpr int Depth = 24;
+    static std::string Name() { return std::string(200, 'd'); }
+    std::vector<int> FChain; // the base, then each folder down
+};
+
+TEST(SingleInstance, AStartInAFolderTooDeepToNameShowsItsOwnFileNeverTheViewersNamesake)
+{
+    TPlace place;
+    TilesetWriter::TTilesetContent content;
+    content.Tiles = TilesetWriter::PatternTiles(20);
+    content.Title = "Deep";
+    const TDeepFolder deep(place.Dir().Path());
+    deep.Write(TilesetWriter::MakeTileset(content).Serialize());
+    place.Tileset("x.tnx"); // a file of the same name where the running viewer runs
+    TViewer first(place, "exec \"$0\"", QString::fromStdString(place.Dir().Path().string()));
+    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(place.Socket()); }));
+    TViewer second(place, TDeepFolder::Descend() + "exec \"$0\" x.tnx", QString::fromStdString(place.Dir().Path().string()));
+    EXPECT_TRUE(second.Next("shown ").startsWith("File: x.tnx   //   Name: Deep")) << second.Output().toStdString();
+    EXPECT_TRUE(second.Output().contains("the current folder cannot be named")) << second.Output().toStdString();
+    EXPECT_TRUE(second.Output().contains(ShowsItself)) << second.Output().toStdString();
+    // The running viewer opened nothing: the next file it opens is the sentinel.
+    const QString sentinel = place.Tileset("sentinel.tnx");
+    EXPECT_EQ(SecondStart(place, {sentinel}), 0);
+    EXPECT_EQ(first.NextOpen(), sentinel);
     EXPECT_EQ(second.Terminate(), 0);
-    boxed.get();
+    EXPECT_EQ(first.Terminate(), 0);
+}
+
+// Names that are not UTF-8 reach the system as the same bytes: the window's socket in a
+// runtime folder of such a name is found, made again when removed and removed at the end,
+// and a screenshot is written under the name given.
+TEST(SingleInstance, RuntimeFolderAndScreenshotNamesThatAreNotUtf8KeepTheirBytes)
+{
+    TPlace place;
+    const std::string runtime = place.Dir().File("run\xff");
+    ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
+    place.SetRuntime(runtime);
+    const QString folder = QString::fromStdString(place.Dir().Path().string());
+    const QString castle = place.Tileset("castle.tnx");
+    const QString inRuntime = "XDG_RUNTIME_DIR=\"$PWD/$(printf 'run\\377')\" ";
+    TViewer first(place, inRuntime + "exec \"$0\"", folder);
+    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(place.Socket()); }));
+    ASSERT_EQ(unlink(place.Socket().c_str()), 0);
+    EXPECT_TRUE(WaitUntil([&] { return std::filesystem::exists(place.Socket()); })) << "the socket was not made again";
+    TViewer second(place, inRuntime + "exec \"$0\" castle.tnx", folder);
+    EXPECT_EQ(second.Finish(), 0);
+    EXPECT_EQ(first.NextOpen(), castle);
+    EXPECT_EQ(first.Terminate(), 0);
+    EXPECT_FALSE(std::filesystem::exists(place.Socket())) << "the socket was left behind";
+
+    TViewer shot(place, "exec \"$0\" --screenshot \"$(printf 'shot\\377.png')\" castle.tnx", folder);
+    EXPECT_EQ(shot.Finish(), 0) << shot.Output().toStdString();
+    EXPECT_TRUE(std::filesystem::exists(place.Dir().File("shot\xff.png"))) << shot.Output().toStdString();
 }
 
 TEST(SingleInstance, ASocketFileDeletedUnderTheViewerIsMadeAgain)
@@ -662,9 +818,10 @@ TEST(SingleInstance, BytesAfterARecordAreNeverReadSoMemoryStaysBounded)
     EXPECT_EQ(first->Terminate(), 0);
 }
 
-TEST(SingleInstance, AStoppedViewerHoldsAStartForTenSecondsThenItShowsTheFileItself)
+TEST(SingleInstance, AStoppedViewerHoldsAStartForTheHandOffWaitThenItShowsTheFileItself)
 {
     TPlace place;
+    place.Set(HandOffWaitVariable, QString::number(ShortHandOffWaitMs));
     const QString castle = place.Tileset("castle.tnx");
     const QString keep = place.Tileset("keep.tnx");
     auto first = StartFirst(place);
@@ -675,8 +832,8 @@ TEST(SingleInstance, AStoppedViewerHoldsAStartForTenSecondsThenItShowsTheFileIts
     EXPECT_TRUE(second.Next("shown ", 25000).startsWith("File: castle.tnx"));
     const qint64 shownAfter = clock.elapsed();
     std::cout << "the second start showed its file itself after " << shownAfter << " ms\n";
-    EXPECT_LT(shownAfter, 15000);
-    EXPECT_TRUE(second.Output().contains("did not answer")) << second.Output().toStdString();
+    EXPECT_GE(shownAfter, ShortHandOffWaitMs);
+    EXPECT_TRUE(second.Output().contains("did not answer within 2 s")) << second.Output().toStdString();
     // Woken, the viewer never opens what the second start showed itself.
     ASSERT_EQ(::kill(first->Pid(), SIGCONT), 0);
     EXPECT_EQ(SecondStart(place, {keep}), 0);
