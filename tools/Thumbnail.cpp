@@ -1,6 +1,7 @@
 #include "Thumbnail.h"
 
 #include "exporter/PngSheet.h"
+#include "platform/FileCommit.h"
 #include "tileset/Hack.h"
 #include "tileset/HackTileset.h"
 
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <filesystem>
 #include <new>
+#include <sstream>
 
 namespace Thumbnail {
 
@@ -178,9 +180,14 @@ TResult WriteThumbnail(const std::string& input, const std::string& output, int 
     TBitmap32 thumbnail;
     if (TResult drawn = DrawThumbnail(input, size, thumbnail); drawn.Status != TStatus::Ok)
         return drawn;
-    if (const TilesetExport::TWriteResult written = TilesetExport::WriteSheetPng(thumbnail, output); !written.Ok())
+    // Whole in memory first, then into the output file itself: a file manager may hold that
+    // file open and read the preview through its descriptor once this program has ended.
+    std::ostringstream png;
+    if (const TilesetExport::TWriteResult written = TilesetExport::WriteSheetPng(thumbnail, png); !written.Ok())
         return Failure(written.Status == TilesetExport::TWriteStatus::OutOfMemory ? TStatus::Failed : TStatus::WriteFailed,
                        written.Message);
+    if (std::string error; !FileCommit::WriteInPlace(output, png.view(), error))
+        return Failure(TStatus::WriteFailed, "Cannot write " + output + ": " + error);
     return {};
 }
 
