@@ -542,7 +542,8 @@ Options:
                      which must exist: tile_0000.png, tile_0001.png, ... named by the
                      tile's index, the tiles of a partial last row included. The tiles
                      are written all or none; a DIR holding the tiles of another, larger
-                     set is refused before anything is written
+                     set, or a folder at a tile's name, is refused before anything is
+                     written
   --rgb              write 8-bit RGB PNGs instead of palette PNGs
   -q, --quiet        print no status line, and no summary when nothing failed; errors
                      are still told

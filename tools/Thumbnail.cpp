@@ -245,8 +245,9 @@ std::string ThumbnailHelpText()
 Writes the preview a file manager shows for a Tarnix tileset: the first ten rows of its
 sheet (ten tiles a row, as the viewer shows them), or the tiles of a set of fewer than
 ten, reduced by averaging so that neither side is larger than SIZE pixels, and never
-enlarged. OUTPUT is written whole or not at all. Desktops call it through its
-.thumbnailer file.
+enlarged. The preview is made whole, then written into OUTPUT itself (which a file
+manager may hold open), never part of it; OUTPUT must be a regular file, or be made.
+Desktops call it through its .thumbnailer file.
 
 Options:
   -s, --size SIZE  the largest side in pixels (default 128)
