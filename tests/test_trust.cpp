@@ -478,7 +478,7 @@ TEST_F(Trust, NamesAndTitlesReadAsStored)
         // The notice, and a box naming the file.
         TStatusLine& status = form->Parts().Status();
         status.SetNotice(QStringLiteral("Sheet exported to ") + file);
-        EXPECT_TRUE(status.NoticePanel->text().endsWith(c.Name) || status.NoticePanel->text().contains(QChar(0x2026)));
+        EXPECT_TRUE(status.NoticePanel->toolTip().contains(c.Name.toHtmlEscaped())) << status.NoticePanel->toolTip().toStdString();
         EXPECT_FALSE(HoldsActingCharacter(status.NoticePanel->text()));
         EXPECT_FALSE(HoldsActingCharacter(status.NoticePanel->toolTip()));
         status.SetNotice({});
@@ -516,6 +516,7 @@ TEST_F(Trust, NamesAndTitlesReadAsStored)
 // path is the item's tip.
 TEST_F(Trust, LongNamesAreCutInTheRecentMenu)
 {
+    std::filesystem::create_directory(FDir.Path() / std::string(200, 'f'));
     const std::string file = FDir.Write(std::string(200, 'f') + "/" + std::string(40, 'n') + "-end.tnx", Titled("Castle"));
     auto form = ShowViewer();
     form->OpenLevel(QString::fromStdString(file));
