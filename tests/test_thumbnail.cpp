@@ -343,7 +343,7 @@ TEST_F(ThumbnailTest, TheOutputFileItselfTakesThePreview)
     EXPECT_EQ(seen.st_mode & 07777, 0600u); // the file manager's own file, as it made it
 }
 
-// Only a regular file is ever written: a link, a pipe or a device at the output is refused
+// Only a regular file is ever written: a link, a pipe or a folder at the output is refused
 // and left as it is, and a preview that cannot be written whole leaves no file it made.
 TEST_F(ThumbnailTest, OnlyARegularFileTakesThePreview)
 {
@@ -354,7 +354,9 @@ TEST_F(ThumbnailTest, OnlyARegularFileTakesThePreview)
     ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
     const std::string fifo = out.File("fifo.png");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    for (const std::string& output : {link, fifo, std::string("/dev/null"), out.Path().string()})
+    // A device is not named here: a program that replaced it, run as root, would replace the
+    // system's own; the link and the pipe stand for it.
+    for (const std::string& output : {link, fifo, out.Path().string()})
         EXPECT_EQ(RunThumbnailer({good, output}).Status, static_cast<int>(TStatus::WriteFailed)) << output;
     EXPECT_EQ(Bytes(10, 'x'), [&] {
         std::ifstream in(target, std::ios::binary);
