@@ -1,10 +1,42 @@
 #include "PlainText.h"
 
 #include "app/AppIdentity.h"
+#include "core/ShownText.h"
+#include "platform/NativePath.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMessageBox>
+#include <QStringList>
 #include <QTextDocument>
+
+QString ShownLine(const QString& text)
+{
+    return ShownLine(NativeFromPath(text.toStdU16String()));
+}
+
+QString ShownLine(std::string_view bytes)
+{
+    return QString::fromStdString(ShownOnOneLine(bytes));
+}
+
+QString ShownLines(const QString& text)
+{
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString& line : lines)
+        line = ShownLine(line);
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString ShownElided(const QString& text, const QFontMetrics& metrics, int width)
+{
+    return metrics.elidedText(ShownLine(text), Qt::ElideMiddle, width);
+}
+
+QByteArray TerminalLine(const QString& text)
+{
+    return QByteArray::fromStdString(EscapedForTerminal(NativeFromPath(text.toStdU16String())));
+}
 
 QLabel* PlainLabel(QLabel* label)
 {
@@ -28,27 +60,16 @@ QString PlainToolTip(const QString& text)
 
 QString PlainMenuText(const QString& text)
 {
-    QString shown;
-    shown.reserve(text.size() + 4);
-    for (const QChar c : text) {
-        if (c == u'&')
-            shown += QStringLiteral("&&");
-        else if (c.unicode() < 0x20)
-            shown += QChar(0x2400 + c.unicode()); // U+2400…U+241F: the control pictures
-        else if (c.unicode() == 0x7F)
-            shown += QChar(0x2421);
-        else
-            shown += c;
-    }
-    return shown;
+    return ShownLine(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
 void ShowBox(QMessageBox::Icon icon, const QString& text, QWidget* parent, const QString& detail)
 {
-    QMessageBox box(icon, QString::fromUtf8(ApplicationTitle), text, QMessageBox::Ok, parent);
-    MakePlain(box); // the text names files and may carry a tileset's title
+    // The text names files and may carry a tileset's title.
+    QMessageBox box(icon, QString::fromUtf8(ApplicationTitle), ShownLines(text), QMessageBox::Ok, parent);
+    MakePlain(box);
     if (!detail.isEmpty())
-        box.setDetailedText(detail);
+        box.setDetailedText(ShownLines(detail));
     box.exec();
 }
 

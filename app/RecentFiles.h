@@ -13,6 +13,8 @@
 namespace RecentFiles {
 
 inline constexpr int Limit = RecentList::Limit;
+// How many characters of an average width a path shows in the menu before it is cut.
+inline constexpr int ShownCharacters = 60;
 
 // The settings group, and the key of the settings it lives in.
 using RecentList::Group;
@@ -28,7 +30,7 @@ QStringList FromGroup(const QVariantMap& group);
 // being stored.
 QVariantMap ToGroup(const QStringList& list);
 // The menu item of the entry at place (1 the newest): its mnemonic number, then the path as
-// it is.
+// RecentList::MenuLabel shows it.
 QString MenuText(int place, const QString& path);
 
 } // namespace RecentFiles

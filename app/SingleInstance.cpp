@@ -1,6 +1,7 @@
 #include "SingleInstance.h"
 
 #include "core/HandOff.h"
+#include "core/ShownText.h"
 
 #include "app/CommandLine.h"
 #include "platform/LocalSocket.h"
@@ -45,7 +46,7 @@ const std::optional<TInstancePlace>& PlaceOfThisSession(std::string* error = nul
 
 void Say(const std::string& text)
 {
-    std::fprintf(stderr, "TileSetViewer: %s\n", text.c_str());
+    std::fprintf(stderr, "TileSetViewer: %s\n", EscapedForTerminal(text).c_str()); // it names files
 }
 
 // A name as a terminal may show it: control characters, bidirectional controls, bytes that

@@ -7,6 +7,13 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+namespace {
+
+// How wide a recent file's button may grow, in characters of an average width.
+constexpr int ShownCharacters = 80;
+
+} // namespace
+
 TStartPane::TStartPane(QWidget& pane, std::function<void(const QString&)> open)
     : QWidget(&pane), FOpen(std::move(open))
 {
@@ -60,8 +67,9 @@ void TStartPane::Build()
         FFiles->addWidget(title);
     }
     for (const QString& path : recent) {
-        // The name as it is: '&' doubled so that it is no mnemonic.
-        auto* button = new QPushButton(QString(path).replace(QLatin1Char('&'), QStringLiteral("&&")), this);
+        // The name as it is, on one line; a long one cut in its middle, whole in its tip.
+        auto* button = new QPushButton(PlainMenuText(ShownElided(path, fontMetrics(), fontMetrics().averageCharWidth() * ShownCharacters)), this);
+        button->setToolTip(PlainToolTip(ShownLine(path)));
         button->setFlat(true);
         button->setCursor(Qt::PointingHandCursor);
         button->setStyleSheet(QStringLiteral("text-align: left; padding: 2px 4px; color: rgb(140, 190, 255);"));

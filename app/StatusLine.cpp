@@ -34,8 +34,11 @@ TStatusLabel::TStatusLabel(QWidget* parent) : QLabel(parent)
 
 void TStatusLabel::SetStatus(const QString& text)
 {
-    setText(text);
-    setToolTip(PlainToolTip(text));
+    // One line, read as stored: a line break in a title would split the text into clipped
+    // lines, and a bidirectional control would reorder the name.
+    const QString shown = ShownLine(text);
+    setText(shown);
+    setToolTip(PlainToolTip(shown));
     update();
 }
 
@@ -109,7 +112,7 @@ void TStatusLine::SetReadout(const QString& text)
 void TStatusLine::SetNotice(const QString& text)
 {
     FNotice = text;
-    NoticePanel->setToolTip(PlainToolTip(text));
+    NoticePanel->setToolTip(PlainToolTip(ShownLine(text)));
     NoticePanel->setVisible(!text.isEmpty());
     Layout();
 }
@@ -121,11 +124,12 @@ void TStatusLine::Layout()
     const int room = FBar.width() - (grip && grip->isVisible() ? grip->width() : 0);
     const bool readout = !ReadoutPanel->text().isEmpty();
     const int noticeMargin = NeededWidth(*NoticePanel, QString());
+    const QString notice = ShownLine(FNotice); // it names files
     const TStatusPlaces places = LayOutStatusBar(
         room, {StatusPanel->sizeHint().width(), readout ? ReadoutPanel->sizeHint().width() : 0,
-               FNotice.isEmpty() ? 0 : NeededWidth(*NoticePanel, FNotice), noticeMargin + 8});
+               notice.isEmpty() ? 0 : NeededWidth(*NoticePanel, notice), noticeMargin + 8});
     if (places.Notice.Width > 0) {
-        NoticePanel->setText(NoticePanel->fontMetrics().elidedText(FNotice, Qt::ElideMiddle,
+        NoticePanel->setText(NoticePanel->fontMetrics().elidedText(notice, Qt::ElideMiddle,
                                                                    std::max(0, places.Notice.Width - noticeMargin)));
         NoticePanel->setGeometry(places.Notice.X, 0, places.Notice.Width, height);
         NoticePanel->raise();

@@ -1,9 +1,10 @@
 #pragma once
 
 // TStatusLine: the one owner of the status bar's panels and of their layout. The designed
-// status text comes first and keeps its content (the file name is elided in its middle before
-// any figure is cut, and the whole text is in its tooltip); the readout and then a notice
-// take only the room it leaves, the notice at the right end.
+// status text comes first and keeps its figures (the file name and the title are elided in
+// their middle before any figure is cut, and the whole text is in its tooltip); the readout
+// and then a notice take only the room it leaves, the notice at the right end. The status
+// text and the notice are shown on one line as stored (ShownLine).
 
 #include <QLabel>
 #include <QObject>
@@ -17,8 +18,8 @@ class TStatusLabel : public QLabel {
 
 public:
     explicit TStatusLabel(QWidget* parent = nullptr);
-    // The designed status text, "File: NAME   //   …" (NAME is shortened first when the text
-    // does not fit).
+    // The designed status text, "File: NAME   //   Name: TITLE   //   …" (NAME and TITLE are
+    // shortened first when the text does not fit); text() holds it as shown, on one line.
     void SetStatus(const QString& text);
     // What the panel shows at its present width.
     QString ShownText() const;

@@ -272,7 +272,7 @@ void TForm58::ShowTileset(const QString& path)
     Frame321->Image1->Show(FDocument->OnShow());
     Image1->Changed();
     // The count is taken from the sheet just drawn: a set of 0 tiles shows 0.
-    FStatus->SetStatus(QString::fromStdString(FDocument->OnShow()->StatusText()));
+    FStatus->SetStatus(ShownLine(FDocument->OnShow()->StatusText())); // a name's bytes as they are
     Frame321->SetVertScrollPosition(0);
     FViewer->SheetShown();
     qCInfo(lcOpenLevel).noquote() << "shown" << StatusPanel->text();
@@ -381,7 +381,7 @@ void TForm58::FormDestroy(QObject* /*Sender*/)
     // The end may be a logout, which no box may hold up: it is said on standard error.
     const TSettingsStore::TResult stored = FSettings.Store();
     if (!stored.Ok)
-        std::fprintf(stderr, "TileSetViewer: %s\n", qPrintable(stored.Error));
+        std::fprintf(stderr, "TileSetViewer: %s\n", TerminalLine(stored.Error).constData());
 }
 
 void TForm58::FormShow(QObject* /*Sender*/)

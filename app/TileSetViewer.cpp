@@ -2,6 +2,7 @@
 // loop, and the orderly end.
 
 #include "app/CommandLine.h"
+#include "app/PlainText.h"
 #include "platform/FirstFrame.h"
 #include "app/Screenshot.h"
 #include "app/SingleInstance.h"
@@ -31,10 +32,12 @@ void QuietMessageHandler(QtMsgType type, const QMessageLogContext& context, cons
     if (message.startsWith(QLatin1String("This plugin does not support propagateSizeHints()")) ||
         message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")))
         return;
+    // What the log says may name files, and reaches a terminal.
+    const QString escaped = QString::fromUtf8(TerminalLine(message));
     if (DefaultMessageHandler)
-        DefaultMessageHandler(type, context, message);
+        DefaultMessageHandler(type, context, escaped);
     else
-        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, escaped)));
 }
 
 // A run that only renders the window needs no display: without one (and without a platform
@@ -84,7 +87,7 @@ int main(int argc, char* argv[])
     const ViewerCommandLine::TParsed commandLine =
         ViewerCommandLine::Parse(ViewerCommandLine::ArgumentsWithoutToolkitOptions(argc, argv));
     if (!commandLine.Error.isEmpty()) {
-        std::fprintf(stderr, "TileSetViewer: %s\nTry 'TileSetViewer --help'.\n", qPrintable(commandLine.Error));
+        std::fprintf(stderr, "TileSetViewer: %s\nTry 'TileSetViewer --help'.\n", TerminalLine(commandLine.Error).constData());
         return 2;
     }
     if (commandLine.Help || commandLine.Version) {
@@ -119,14 +122,14 @@ int main(int argc, char* argv[])
         if (screenshot) {
             GrabWhenOpened(form, commandLine.ScreenshotPath, [&](const TScreenshotReport& report) {
                 for (const QString& message : report.Messages)
-                    std::fprintf(stderr, "TileSetViewer: %s\n", qPrintable(message));
+                    std::fprintf(stderr, "TileSetViewer: %s\n", TerminalLine(message).constData());
                 if (!report.Saved) {
-                    std::fprintf(stderr, "TileSetViewer: %s\n", qPrintable(report.Error));
+                    std::fprintf(stderr, "TileSetViewer: %s\n", TerminalLine(report.Error).constData());
                     exitCode = 1;
                 }
                 // Any box the end would put up is told here rather than left waiting.
                 CloseMessageBoxesUnattended(
-                    [](const QString& text) { std::fprintf(stderr, "TileSetViewer: %s\n", qPrintable(text)); });
+                    [](const QString& text) { std::fprintf(stderr, "TileSetViewer: %s\n", TerminalLine(text).constData()); });
                 QCoreApplication::quit();
             });
         }

@@ -34,7 +34,7 @@ public:
 // Read afresh, so no other call's error number can stand in for the reason.
 QString OpenFailureDetail(const QString& path)
 {
-    QString detail = QStringLiteral("File: %1").arg(path);
+    QString detail = QStringLiteral("File: %1").arg(ShownLine(path));
     const std::string native = NativeFromPath(path.toStdU16String());
     int error = 0;
     const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);

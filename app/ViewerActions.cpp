@@ -204,9 +204,14 @@ void TViewerActions::UpdateRecentMenu()
     if (StartPane)
         StartPane->SetRecent(FRecent);
     OpenRecent1->clear();
+    // A long path is cut in its middle, keeping its file name; the whole is in its tip.
+    OpenRecent1->setToolTipsVisible(true);
+    const int room = OpenRecent1->fontMetrics().averageCharWidth() * RecentFiles::ShownCharacters;
     for (qsizetype i = 0; i < FRecent.size(); ++i) {
         const QString path = FRecent[i];
-        QAction* item = OpenRecent1->addAction(RecentFiles::MenuText(static_cast<int>(i) + 1, path));
+        QAction* item = OpenRecent1->addAction(
+            RecentFiles::MenuText(static_cast<int>(i) + 1, ShownElided(path, OpenRecent1->fontMetrics(), room)));
+        item->setToolTip(PlainToolTip(ShownLine(path)));
         connect(item, &QAction::triggered, this, [this, path] { OpenRecent(path); });
     }
     if (!FRecent.isEmpty()) {
@@ -254,7 +259,7 @@ void TViewerActions::ExportClick()
     const QString path = dialog.selectedFiles().constFirst();
     const TilesetExport::TWriteResult written = ExportSheet(tileset.get(), path);
     if (!written.Ok()) {
-        ShowErrorReport(QString::fromStdString(written.Message), FWindow.Widget());
+        ShowErrorReport(ShownLine(written.Message), FWindow.Widget()); // it names the file
         return;
     }
     Notice(tr("Sheet exported to %1").arg(path));
@@ -376,7 +381,7 @@ void TViewerActions::ExportTileClick()
     const QString path = dialog.selectedFiles().constFirst();
     const TilesetExport::TWriteResult written = ExportTile(tileset.get(), tile, path, anchor, partialRow);
     if (!written.Ok()) {
-        ShowErrorReport(QString::fromStdString(written.Message), FWindow.Widget());
+        ShowErrorReport(ShownLine(written.Message), FWindow.Widget()); // it names the file
         return;
     }
     Notice(tr("Tile %1 exported to %2").arg(tile).arg(path));

@@ -1,5 +1,6 @@
 #include "RecentList.h"
 
+#include "core/ShownText.h"
 #include "platform/NativePath.h"
 
 #include <algorithm>
@@ -143,17 +144,10 @@ std::string MenuLabel(int place, std::string_view name)
 {
     std::string label = place < 10 ? "&" + std::to_string(place) : "1&0";
     label += "  ";
-    for (const char c : name) {
-        const auto b = static_cast<uint8_t>(c);
-        if (c == '&') {
-            label += "&&";
-        } else if (IsControl(c)) {
-            // U+2400 + b, or U+2421 for DEL, in UTF-8: E2 90 80 + b, E2 90 A1.
-            label += "\xE2\x90";
-            label += static_cast<char>(b == 0x7F ? 0xA1 : 0x80 + b);
-        } else {
-            label += c;
-        }
+    for (const char c : ShownOnOneLine(name)) {
+        if (c == '&')
+            label += '&';
+        label += c;
     }
     return label;
 }

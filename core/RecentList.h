@@ -46,9 +46,10 @@ std::vector<std::string> ToEntries(const std::vector<std::string>& list);
 
 // The File > Open Recent item for the entry at place (1 to Limit) whose path reads as name
 // (UTF-8, as the window shows it): "&1  name" to "&9  name", then "1&0  name", the digit
-// being the item's mnemonic. In name every '&' is doubled, so that none becomes a mnemonic,
-// and each control character (U+0000 to U+001F, U+007F), which a menu would take for its
-// shortcut column or a line break, shows as its visible symbol (U+2400 to U+241F, U+2421).
+// being the item's mnemonic. name is shown as ShownOnOneLine shows it (a control character,
+// which a menu would take for its shortcut column or a line break, as its visible symbol; a
+// bidirectional control as its code point), and every '&' in it is doubled, so that none
+// becomes a mnemonic.
 std::string MenuLabel(int place, std::string_view name);
 
 } // namespace RecentList

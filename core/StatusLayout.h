@@ -44,10 +44,12 @@ TStatusPlaces LayOutStatusBar(int room, const TStatusWidths& widths);
 // How wide a text is when drawn, in the bar's units.
 using TTextMeasure = std::function<int(std::string_view text)>;
 
-// The status text (UTF-8, "File: NAME   //   Name: …") fitted into width as measure counts
-// it: the text itself when it fits; otherwise the file NAME is cut in its middle, with "…"
-// standing for what is left out, as little as makes the text fit; when even "File: …" and the
-// rest do not fit, the end of that is cut, with "…" after the last character kept; empty
-// when not even "…" fits. Characters are never split. A text that does not begin with
-// "File: " has no NAME and is only cut at its end.
+// The status text (UTF-8, "File: NAME   //   Name: TITLE   //   Version: …") fitted into
+// width as measure counts it: the text itself when it fits; otherwise NAME and TITLE give way
+// before any figure, each cut in its middle with "…" standing for what is left out, as little
+// as makes the text fit, the characters kept shared evenly between them (the shorter one
+// stays whole while the other is longer); when even "File: …" and "Name: …" do not fit, the
+// end of that is cut, with "…" after the last character kept; empty when not even "…" fits.
+// Characters are never split. A text that does not begin with "File: " has no NAME and is
+// only cut at its end.
 std::string FitStatusText(std::string_view text, int width, const TTextMeasure& measure);

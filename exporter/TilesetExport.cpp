@@ -2,6 +2,7 @@
 
 #include "IndexedSheet.h"
 #include "PngSheet.h"
+#include "core/ShownText.h"
 #include "platform/FileCommit.h"
 #include "platform/InputFile.h"
 #include "platform/Utf8Path.h"
@@ -184,7 +185,8 @@ TResult ExportTileset(const std::string& input, const std::string& output, TForm
     if (height == 0)
         return tileset.Damaged ? Failure(TStatus::Damaged, MessageDamaged)
                                : Failure(TStatus::NothingToWrite, MessageNothingToWrite);
-    std::string statusLine = BuildStatusText(DisplayName(input), tileset.TitleField, tileset.MaxTiles, height);
+    // For a terminal: a title or a name may hold escape sequences.
+    std::string statusLine = EscapedForTerminal(BuildStatusText(DisplayName(input), tileset.TitleField, tileset.MaxTiles, height));
     TWriteResult written;
     if (format == TFormat::Palette) {
         TIndexedImage indexed;
@@ -217,6 +219,17 @@ std::string TileFileName(size_t index, size_t count)
 
 namespace {
 
+// Whether name is that of one of the tiles of a set of count.
+bool IsTileName(const std::string& name, size_t count)
+{
+    const size_t digits = TileFileName(0, count).size() - std::string("tile_.png").size();
+    if (name.size() != digits + 9 || !name.starts_with("tile_") || !name.ends_with(".png"))
+        return false;
+    const std::string number = name.substr(5, digits);
+    return std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+           std::stoull(number) < count;
+}
+
 // The tile files in folder that a set of count tiles would not replace: those of another
 // set, numbered past count or with other digits. Sorted by number.
 std::vector<std::string> OtherTiles(const std::string& folder, size_t count)
@@ -238,6 +251,22 @@ std::vector<std::string> OtherTiles(const std::string& folder, size_t count)
         return a.size() != b.size() ? a.size() < b.size() : a < b;
     });
     return others;
+}
+
+// The names of this set's tiles in folder that a file cannot take the place of: a folder
+// stands there (a link, whatever it points to, is replaced itself). Sorted by number.
+std::vector<std::string> BlockedTiles(const std::string& folder, size_t count)
+{
+    std::vector<std::string> blocked;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(Utf8Path(folder), error)) {
+        const std::string name = PathUtf8(entry.path().filename());
+        std::error_code ignored; // gone meanwhile: nothing stands there
+        if (!entry.is_symlink(ignored) && entry.is_directory(ignored) && IsTileName(name, count))
+            blocked.push_back(name);
+    }
+    std::sort(blocked.begin(), blocked.end());
+    return blocked;
 }
 
 std::string TileRange(const std::string& first, const std::string& last)
@@ -274,6 +303,14 @@ TResult ExportTiles(const std::string& input, const std::string& folder, TFormat
                            TileRange(others.front(), others.back()) +
                            "); nothing was written (remove them or choose another folder)");
 
+    // The tiles take their names at the end, all or none: a name that one of them could not
+    // take would stop them part way, so every name is looked at before the first is written.
+    if (const std::vector<std::string> blocked = BlockedTiles(folder, count); !blocked.empty())
+        return Failure(TStatus::WriteFailed, "Cannot write into " + folder + ": a folder stands at " +
+                                                 TileRange(blocked.front(), blocked.back()) +
+                                                 (blocked.size() > 1 ? " (" + std::to_string(blocked.size()) + " names)" : "") +
+                                                 ", where a tile must go; nothing was written");
+
     FileCommit::TFileBatch batch;
     if (!batch.Begin(folder))
         return Failure(TStatus::WriteFailed, "Cannot write into " + folder + ": " + batch.Error());
@@ -309,8 +346,8 @@ TResult ExportTiles(const std::string& input, const std::string& folder, TFormat
                                        : TileRange(TileFileName(0, count), TileFileName(moved - 1, count)) +
                                              " were written, the other " + std::to_string(count - moved) + " were not"));
     }
-    return {TStatus::Ok, PathUtf8(into / TileFileName(0, count)) + " ... " + TileFileName(count - 1, count) + ": " +
-                             TileCount(count),
+    return {TStatus::Ok, EscapedForTerminal(PathUtf8(into / TileFileName(0, count))) + " ... " + TileFileName(count - 1, count) +
+                             ": " + TileCount(count),
             "", true};
 }
 
@@ -331,7 +368,7 @@ TResult DescribeTileset(const std::string& input)
 
     std::ostringstream text;
     if (damage.empty())
-        text << BuildStatusText(DisplayName(input), TilesetTitle, MaxTiles, SheetHeight(count)) << '\n';
+        text << EscapedForTerminal(BuildStatusText(DisplayName(input), TilesetTitle, MaxTiles, SheetHeight(count))) << '\n';
     text << "Version word: " << versionWord << " (" << VersionLabel(MaxTiles) << ")\n"
          << "MaxTiles: " << MaxTiles << '\n';
     for (int32_t k = 0; k < SectionCount; ++k)
@@ -505,7 +542,8 @@ Options:
                      which must exist: tile_0000.png, tile_0001.png, ... named by the
                      tile's index, the tiles of a partial last row included. The tiles
                      are written all or none; a DIR holding the tiles of another, larger
-                     set is refused before anything is written
+                     set, or a folder at a tile's name, is refused before anything is
+                     written
   --rgb              write 8-bit RGB PNGs instead of palette PNGs
   -q, --quiet        print no status line, and no summary when nothing failed; errors
                      are still told
@@ -550,7 +588,7 @@ int RunJobs(const TOptions& options, std::ostream& out, std::ostream& err, bool 
     // Once, before any input is read, rather than once for every input.
     if (!options.OutputFolder.empty()) {
         if (const std::string why = NotAFolder(options.OutputFolder); !why.empty()) {
-            err << ProgramName << ": Cannot write into " << options.OutputFolder << ": " << why << std::endl;
+            err << ProgramName << ": Cannot write into " << EscapedForTerminal(options.OutputFolder) << ": " << why << std::endl;
             return static_cast<int>(TStatus::WriteFailed);
         }
     }
@@ -566,7 +604,7 @@ int RunJobs(const TOptions& options, std::ostream& out, std::ostream& err, bool 
     for (size_t k = 0; k < count; ++k) {
         const TJob& job = options.Jobs[k];
         if (progress)
-            err << '\r' << ProgramName << ": " << k + 1 << '/' << count << ' ' << DisplayName(job.Input) << "\x1b[K"
+            err << '\r' << ProgramName << ": " << k + 1 << '/' << count << ' ' << EscapedForTerminal(DisplayName(job.Input)) << "\x1b[K"
                 << std::flush;
         TResult result;
         try {
@@ -592,7 +630,9 @@ int RunJobs(const TOptions& options, std::ostream& out, std::ostream& err, bool 
             written = true;
         }
         if (result.Status != TStatus::Ok) {
-            err << ProgramName << ": " << DisplayName(job.Input) << ": " << result.Error << std::endl;
+            // Names and a file's text reach the terminal escaped.
+            err << ProgramName << ": " << EscapedForTerminal(DisplayName(job.Input)) << ": " << EscapedForTerminal(result.Error)
+                << std::endl;
             // A damaged set whose sheet was written counts as exported, and is told apart.
             if (result.Written)
                 ++damaged;

@@ -2,7 +2,8 @@
 
 // The tile sheet exporter: loads a tileset as the viewer does, draws its sheet and writes
 // it as a PNG, or describes the file. Each file gives a status (the process's exit status),
-// text for standard output and, on failure, the error's text for standard error.
+// text for standard output, its names and title already escaped for a terminal, and, on
+// failure, the error's text for standard error, escaped as it is written.
 
 #include <iosfwd>
 #include <string>

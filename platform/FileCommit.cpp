@@ -1,6 +1,7 @@
 #include "FileCommit.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -365,6 +366,15 @@ bool TFileBatch::Commit()
             return false;
         }
 #endif
+    // A name that a folder holds cannot be taken by a file: refused before any file is
+    // renamed, so that the batch is not stopped part way by it.
+    for (const std::string& name : FNames) {
+        struct stat standing {};
+        if (::lstat((std::filesystem::path(FFolder) / name).c_str(), &standing) == 0 && S_ISDIR(standing.st_mode)) {
+            FError = name + ": " + Reason(EISDIR);
+            return false;
+        }
+    }
     // A signal waits for the renaming to end, so that it never leaves the new files mixed
     // with those they replace.
     const TSignalsHeld held;
@@ -400,6 +410,69 @@ void TFileBatch::Discard()
     if (FFolderHandle >= 0)
         ::close(FFolderHandle);
     FFolderHandle = -1;
+}
+
+bool WriteInPlace(const std::string& path, std::string_view bytes, std::string& error)
+{
+    constexpr char NotRegular[] = "Not a regular file";
+    // Looked at before it is opened, so that opening a device or a pipe never does anything;
+    // the open itself follows no link and waits for nothing, and what it opened is looked at
+    // again.
+    struct stat standing {};
+    if (::lstat(path.c_str(), &standing) == 0 && !S_ISREG(standing.st_mode)) {
+        error = NotRegular;
+        return false;
+    }
+    bool made = false;
+    int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) {
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+        made = fd >= 0;
+    }
+    if (fd < 0) {
+        error = errno == ELOOP ? NotRegular : Reason(errno);
+        return false;
+    }
+    int problem = 0;
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0)
+        problem = errno;
+    else if (!S_ISREG(opened.st_mode))
+        problem = -1;
+    // Room for the new content before the old goes: the file size limit, then the disk.
+    rlimit limit {};
+    if (problem == 0 && ::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        bytes.size() > limit.rlim_cur)
+        problem = EFBIG;
+#if defined(__linux__)
+    if (problem == 0 && !bytes.empty() &&
+        ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes.size())) != 0 && errno != EOPNOTSUPP &&
+        errno != ENOSYS)
+        problem = errno;
+#endif
+    if (problem == 0) {
+        const TSignalsHeld held; // never ended half-way through
+        if (::ftruncate(fd, 0) != 0)
+            problem = errno;
+        for (size_t done = 0; problem == 0 && done < bytes.size();) {
+            const ssize_t put = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put <= 0)
+                problem = put < 0 ? errno : ENOSPC;
+            else
+                done += static_cast<size_t>(put);
+        }
+        if (problem != 0)
+            (void)::ftruncate(fd, 0); // never a part of the new content
+    }
+    ::close(fd);
+    if (problem == 0)
+        return true;
+    if (made)
+        ::unlink(path.c_str());
+    error = problem < 0 ? NotRegular : Reason(problem);
+    return false;
 }
 
 void RemoveTemporariesOnSignals()

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace FileCommit {
@@ -62,8 +63,9 @@ public:
     std::FILE* Add(const std::string& name);
     // Flushes and closes the file last added, starting its way to the disk; false with Error set.
     bool Close();
-    // Makes the files durable and gives each its name. On a failure Error says why and Moved
-    // counts the files that took their names, the first ones added; the rest are removed.
+    // Makes the files durable and gives each its name. A name that a folder holds is refused
+    // before any file takes its name. On a failure Error says why and Moved counts the files
+    // that took their names, the first ones added; the rest are removed.
     bool Commit();
     size_t Moved() const { return FMoved; }
     // Removes every file not yet moved, and the hidden folder.
@@ -80,6 +82,17 @@ private:
     size_t FMoved = 0;
     std::string FError;
 };
+
+// Writes bytes as the whole content of the regular file at path, in place, creating it when
+// there is none: the file stays the same file, so that a program holding it open (a file
+// manager waiting for a preview) reads the new content through its descriptor. Only a
+// regular file is ever opened; a link, a pipe, a device or a folder at path is refused
+// untouched. The old content goes only once the disk has room for the new (a file size limit
+// too), and a write that fails even so leaves the file empty (a file this call made is
+// removed), never part of the new content; the ending signals wait until the write is done.
+// False with error set (the system's reason) on any failure. On Windows the file is replaced
+// whole instead, as TPendingFile replaces it.
+bool WriteInPlace(const std::string& path, std::string_view bytes, std::string& error);
 
 // Makes the signals that end a process from outside (interrupt, termination, hang-up, a
 // closed pipe, quit) first remove every temporary file and hidden folder of this module still

@@ -291,6 +291,25 @@ void TFileBatch::Discard()
     FHidden.clear();
 }
 
+bool WriteInPlace(const std::string& path, std::string_view bytes, std::string& error)
+{
+    // No Windows program waits on the output while it is written: replaced whole.
+    TPendingFile file;
+    if (!file.Create(path)) {
+        error = file.Error();
+        return false;
+    }
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file.Stream()) != bytes.size()) {
+        error = std::strerror(errno != 0 ? errno : EIO);
+        return false;
+    }
+    if (!file.Commit()) {
+        error = file.Error();
+        return false;
+    }
+    return true;
+}
+
 void RemoveTemporariesOnSignals()
 {
     ::SetConsoleCtrlHandler(OnConsoleEnding, TRUE);

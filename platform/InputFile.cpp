@@ -15,6 +15,12 @@
 
 namespace InputFile {
 
+namespace {
+
+constexpr char CannotRead[] = "cannot read standard input: ";
+
+} // namespace
+
 std::string WhyNotReadable(const std::string& path)
 {
     // Opened as TFileStream opens it: a named pipe must not block here either.
@@ -45,6 +51,12 @@ TStandardInput::~TStandardInput()
 
 std::unique_ptr<TStandardInput> TStandardInput::Read(int64_t limit, std::string& error)
 {
+    // Looked at first: a closed standard input would otherwise be the memory file made below,
+    // which reads as empty.
+    if (::fcntl(STDIN_FILENO, F_GETFL) < 0) {
+        error = std::string(CannotRead) + std::strerror(errno);
+        return nullptr;
+    }
     // An anonymous memory file: nothing reaches a disk, and nothing is left to remove
     // however the process ends.
     const int memory = ::memfd_create("standard-input", MFD_CLOEXEC);
@@ -60,7 +72,7 @@ std::unique_ptr<TStandardInput> TStandardInput::Read(int64_t limit, std::string&
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0) {
-            error = std::strerror(errno);
+            error = std::string(CannotRead) + std::strerror(errno);
             return nullptr;
         }
         if (got == 0)

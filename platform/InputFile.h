@@ -17,8 +17,9 @@ std::string WhyNotReadable(const std::string& path);
 // gone with this object (and with the process, however it ends).
 class TStandardInput {
 public:
-    // Reads standard input whole; null with error set when it cannot be read or holds more
-    // than limit bytes.
+    // Reads standard input whole; null with error set when it cannot be read ("cannot read
+    // standard input: " and the system's reason, also when it is closed) or holds more than
+    // limit bytes.
     static std::unique_ptr<TStandardInput> Read(int64_t limit, std::string& error);
 
     ~TStandardInput();

@@ -10,7 +10,7 @@
 # as a file manager opens it, and the entry must start the viewer from the prefix, which is
 # not on PATH and whose name holds a space, a quote and a dollar sign. The thumbnailer is run
 # as file managers run it, from its installed .thumbnailer file, on good, damaged and
-# hostile files.
+# hostile files, and tumbler, as Thunar asks it, makes its preview through it.
 set -eu
 cmake=$1
 build=$2
@@ -205,6 +205,43 @@ for input in "cut short.tnx" hostile.tnx not-a-tileset; do
 done
 left=$(ls -A "$tmp/thumbnails")
 [ -z "$left" ] || fail "failed thumbnails left $left"
+
+# tumbler, the thumbnail service of Thunar and other file managers, as they use it: asked
+# over a D-Bus session of its own, it finds the thumbnailer file under PREFIX/share, makes
+# the output file itself, runs the installed thumbnailer on it and reads the preview through
+# the descriptor it kept, then stores it in its cache.
+tumblerd=$(ls /usr/lib/*/tumbler-1/tumblerd 2>/dev/null | head -n 1)
+if [ -z "$tumblerd" ] || ! command -v dbus-run-session >/dev/null || ! command -v gdbus >/dev/null; then
+  fail "tumbler, dbus-run-session or gdbus is not installed (make deps installs them)"
+else
+  mkdir "$tmp/tumbler" "$tmp/tumbler/cache" "$tmp/tumbler/runtime"
+  chmod 700 "$tmp/tumbler/runtime"
+  cp "$tmp/sample.tnx" "$tmp/tumbler/castle.tnx"
+  cat >"$tmp/tumbler/ask.sh" <<'ASK'
+service="--dest org.freedesktop.thumbnails.Thumbnailer1 --object-path /org/freedesktop/thumbnails/Thumbnailer1"
+# The bus starts tumblerd when it is first asked, as a desktop session does; asked again once
+# it answers, then the preview is waited for, 20 s at most.
+i=0
+until gdbus call --session $service --method org.freedesktop.thumbnails.Thumbnailer1.GetSupported >/dev/null 2>&1; do
+  i=$((i + 1)); [ $i -lt 200 ] || exit 1; sleep 0.1
+done
+gdbus call --session $service --method org.freedesktop.thumbnails.Thumbnailer1.Queue \
+  "['file://$1/castle.tnx']" "['application/x-tarnix-tileset']" normal default 0 >/dev/null || exit 1
+i=0
+until [ -n "$(ls "$1/cache/thumbnails/normal" 2>/dev/null)" ]; do
+  i=$((i + 1)); [ $i -lt 200 ] || exit 1; sleep 0.1
+done
+ASK
+  if XDG_DATA_DIRS="$prefix/share:/usr/share" XDG_DATA_HOME="$tmp/tumbler/data" XDG_CACHE_HOME="$tmp/tumbler/cache" \
+    XDG_CONFIG_HOME="$tmp/tumbler/config" XDG_RUNTIME_DIR="$tmp/tumbler/runtime" \
+    dbus-run-session -- sh "$tmp/tumbler/ask.sh" "$tmp/tumbler" >"$tmp/tumbler/session.log" 2>&1; then
+    preview=$(ls "$tmp/tumbler/cache/thumbnails/normal/"*.png)
+    [ "$(png_side "$preview" 16)" -eq 128 ] && [ "$(png_side "$preview" 20)" -eq 128 ] ||
+      fail "tumbler's preview is $(png_side "$preview" 16) x $(png_side "$preview" 20), not 128 x 128"
+  else
+    fail "tumbler made no preview: $(cat "$tmp/tumbler/session.log")"
+  fi
+fi
 
 # The uninstall removes every installed file and nothing else; the databases the refresh
 # built stay, and forget the viewer once refreshed again.

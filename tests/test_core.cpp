@@ -7,6 +7,7 @@
 #include "core/Placement.h"
 #include "core/Readout.h"
 #include "core/RecentList.h"
+#include "core/ShownText.h"
 #include "core/StatusLayout.h"
 #include "core/Zoom.h"
 
@@ -381,9 +382,49 @@ TEST(CoreRecentList, MenuLabelShowsTheNameAsItIs)
         {2, "/sets/Tom & Jerry.tnx", "&2  /sets/Tom && Jerry.tnx"},
         {3, "/a\tb\nc\x7F\x1F.tnx", "&3  /a\u2409b\u240Ac\u2421\u241F.tnx"},
         {4, "/Ch\xC3\xA2teau.tnx", "&4  /Ch\xC3\xA2teau.tnx"},
+        {5, "/x\u202Egpj.tnx", "&5  /x<U+202E>gpj.tnx"},
+        {6, "/caf\xE9 & \u2066.tnx", "&6  /caf<E9> && <U+2066>.tnx"},
     };
     for (const TCase& c : cases)
         EXPECT_EQ(RecentList::MenuLabel(c.Place, c.Name), c.Expected) << c.Name;
+}
+
+// ---- Text shown from files ------------------------------------------------------------------
+
+// Every character that would act instead of show is made visible, in a window and on a
+// terminal alike; everything else keeps its bytes.
+TEST(CoreShownText, CharactersThatActAreShown)
+{
+    struct TCase {
+        std::string Text;
+        std::string OnOneLine;
+        std::string OnTerminal;
+    };
+    const TCase cases[] = {
+        {"castle.tnx", "castle.tnx", "castle.tnx"},
+        {"Ch\xC3\xA2teau \xE6\x97\xA5\xF0\x9F\x99\x82 \\ <U+202E>", "Ch\xC3\xA2teau \xE6\x97\xA5\xF0\x9F\x99\x82 \\ <U+202E>",
+         "Ch\xC3\xA2teau \xE6\x97\xA5\xF0\x9F\x99\x82 \\ <U+202E>"},
+        {"a\rb\nc\td\x7F\x01", "a\u240Db\u240Ac\u2409d\u2421\u2401", "a\\x0Db\\x0Ac\\x09d\\x7F\\x01"},
+        {"\x1B]2;owned\x07\x1B[2J", "\u241B]2;owned\u2407\u241B[2J", "\\x1B]2;owned\\x07\\x1B[2J"},
+        {"x\u202Egpj.tnx", "x<U+202E>gpj.tnx", "x\\u202Egpj.tnx"},
+        {"\u202A\u202B\u202C\u202D\u2066\u2067\u2068\u2069\u200E\u200F\u061C",
+         "<U+202A><U+202B><U+202C><U+202D><U+2066><U+2067><U+2068><U+2069><U+200E><U+200F><U+061C>",
+         "\\u202A\\u202B\\u202C\\u202D\\u2066\\u2067\\u2068\\u2069\\u200E\\u200F\\u061C"},
+        {"a\u2028b\u2029c\u0085d\u009B", "a<U+2028>b<U+2029>c<U+0085>d<U+009B>", "a\\u2028b\\u2029c\\u0085d\\u009B"},
+        // Bytes outside UTF-8: a lone one, a cut sequence, an encoded surrogate, an overlong '/'.
+        {"caf\xE9.tnx", "caf<E9>.tnx", "caf\\xE9.tnx"},
+        {"a\xE2\x80", "a<E2><80>", "a\\xE2\\x80"},
+        {"\xED\xA0\x80\xC0\xAF", "<ED><A0><80><C0><AF>", "\\xED\\xA0\\x80\\xC0\\xAF"},
+        {std::string("a\0b", 3), "a\u2400b", "a\\x00b"},
+        {"", "", ""},
+    };
+    for (const TCase& c : cases) {
+        EXPECT_EQ(ShownOnOneLine(c.Text), c.OnOneLine) << c.Text;
+        EXPECT_EQ(EscapedForTerminal(c.Text), c.OnTerminal) << c.Text;
+        // Shown once is shown for good: nothing in it acts any more.
+        EXPECT_EQ(ShownOnOneLine(c.OnOneLine), c.OnOneLine) << c.Text;
+        EXPECT_EQ(EscapedForTerminal(c.OnTerminal), c.OnTerminal) << c.Text;
+    }
 }
 
 // ---- Folder order --------------------------------------------------------------------------
@@ -784,12 +825,47 @@ TEST(CoreStatusLayout, TheFileNameIsElidedInItsMiddleBeforeAnythingElse)
     const std::string real = "File: a_rather_long_tileset_name_from_the_castle_levels.tnx   //   Name: Castle   //   "
                              "Version: 1.24   //   Tilecount: 4090";
     const std::string rest = real.substr(real.find("   //   Name"));
-    for (int width = Characters("File: \u2026" + rest); width < Characters(real); ++width) {
+    const std::string figures = real.substr(real.find("   //   Version"));
+    for (int width = Characters("File: \u2026   //   Name: \u2026" + figures); width < Characters(real); ++width) {
         const std::string fitted = FitStatusText(real, width, Characters);
         ASSERT_EQ(Characters(fitted), width); // cut no more than it must
         ASSERT_TRUE(fitted.starts_with("File: ")) << fitted;
-        ASSERT_TRUE(fitted.ends_with(rest)) << fitted;
+        ASSERT_TRUE(fitted.ends_with(figures)) << fitted;
+        // The title stays whole as long as the name keeps more of its characters.
+        if (width >= Characters("File: a_r\u2026tnx" + rest)) {
+            ASSERT_TRUE(fitted.ends_with(rest)) << fitted;
+        }
     }
+}
+
+// A long title gives way before the figures too, and the two names share what room there is.
+TEST(CoreStatusLayout, TheTitleGivesWayBeforeTheFigures)
+{
+    const std::string figures = "   //   Version: 1.24   //   Tilecount: 1000";
+    const std::string text = "File: castle.tnx   //   Name: ABCDEFGHIJKLMNOPQRSTUVWXYZ012345" + figures;
+    struct TCase {
+        int Width;
+        std::string Expected;
+    };
+    const TCase cases[] = {
+        {Characters(text), text},
+        {Characters(text) - 1, "File: castle.tnx   //   Name: ABCDEFGHIJKLMNO\u2026RSTUVWXYZ012345" + figures},
+        // The title down to the name's length, then both alike.
+        {Characters("File: castle.tnx   //   Name: ABCDE\u202612345" + figures),
+         "File: castle.tnx   //   Name: ABCDE\u202612345" + figures},
+        {Characters("File: cas\u2026tnx   //   Name: ABC\u2026345" + figures),
+         "File: cas\u2026tnx   //   Name: ABC\u2026345" + figures},
+        {Characters("File: \u2026   //   Name: \u2026" + figures), "File: \u2026   //   Name: \u2026" + figures},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(FitStatusText(text, c.Width, Characters), c.Expected) << c.Width;
+
+    // A title holding the separators of the figures gives way as a whole; the real figures stay.
+    const std::string forged = "File: a.tnx   //   Name: x   //   Version: 9.99   //   Tilecount: 1" + figures;
+    const std::string fitted = FitStatusText(forged, Characters(forged) - 10, Characters);
+    EXPECT_TRUE(fitted.ends_with(figures)) << fitted;
+    EXPECT_TRUE(fitted.starts_with("File: a.tnx   //   Name: x")) << fitted;
+    EXPECT_NE(fitted.find("\u2026"), std::string::npos) << fitted;
 }
 
 } // namespace

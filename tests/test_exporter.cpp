@@ -4,6 +4,7 @@
 #include "tileset/HackTileset.h"
 #include "tileset/TilesetOnShow.h"
 #include "exporter/TilesetExport.h"
+#include "platform/FileCommit.h"
 #include "platform/Utf8Path.h"
 
 #include "AllocationFailure.h"
@@ -682,6 +683,48 @@ TEST(ExporterProgram, ExitStatusesAndMessages)
     EXPECT_NE(help.Out.find("Unknown TileSetVersion"), std::string::npos);
 }
 
+// Titles and names reach the terminal escaped: a title's escape sequences are shown, never
+// obeyed, and a name never reads as another one; ordinary UTF-8 keeps its bytes.
+TEST(ExporterProgram, TitlesAndNamesReachTheTerminalEscaped)
+{
+    TTempDir dir;
+    TilesetWriter::TTilesetContent hostile = Content(10);
+    hostile.Title = "\x1B]2;owned\x07\x1B[2J\x9D";
+    TilesetWriter::WriteFile(dir.File("x\u202Egpj.tnx"), TilesetWriter::MakeTileset(hostile).Serialize());
+    TilesetWriter::WriteFile(dir.File("a\nb.tnx"), TilesetWriter::MakeTileset(Content(5)).Serialize());
+    TilesetWriter::WriteFile(dir.File("Ch\xC3\xA2teau.tnx"), TilesetWriter::MakeTileset(Content(10)).Serialize());
+    std::filesystem::create_directory(dir.Path() / "d\x1B[2J");
+    const std::string line = "File: x\\u202Egpj.tnx   //   Name: \\x1B]2;owned\\x07\\x1B[2J\\u009D   //   Version: 1.24   //   "
+                             "Tilecount: 10\n";
+    struct Case {
+        std::string arguments;
+        int status;
+        std::string out; // the start of standard output
+        std::string err;
+    };
+    const Case cases[] = {
+        {"x*gpj.tnx out.png", 0, line, ""},
+        {"--info x*gpj.tnx", 0, line + "Version word: 513", ""},
+        {"--tiles d* x*gpj.tnx", 0, "d\\x1B[2J/tile_0000.png ... tile_0009.png: 10 tiles\n", ""},
+        {"a?b.tnx out.png", 6, "",
+         "tileset-export: a\\x0Ab.tnx: This tileset has 5 tiles, fewer than one full row of ten, so there is nothing to "
+         "show\n"},
+        {"\"$(printf 'm\\033[2J.tnx')\" out.png", 3, "",
+         "tileset-export: m\\x1B[2J.tnx: Error with reading the File: No such file or directory\n"},
+        {"x*gpj.tnx \"$(printf 'o\\033.jpg')\"", 2, "",
+         "tileset-export: o\\x1B.jpg: an output name must end in .png (or be - for standard output)\nTry 'tileset-export "
+         "--help'.\n"},
+        {"Ch*.tnx out.png", 0, "File: Ch\xC3\xA2teau.tnx   //   Name: Caf\xC3\xA9 Castle", ""},
+    };
+    for (const Case& c : cases) {
+        const TRun run = RunProgram(dir, c.arguments);
+        EXPECT_EQ(run.Status, c.status) << c.arguments;
+        EXPECT_TRUE(run.Out.starts_with(c.out)) << c.arguments << "\n" << run.Out;
+        EXPECT_EQ(run.Err, c.err) << c.arguments;
+        EXPECT_EQ((run.Out + run.Err).find('\x1B'), std::string::npos) << c.arguments;
+    }
+}
+
 // What the program does when its standard streams are a terminal, through script(1).
 TEST(ExporterProgram, OnATerminal)
 {
@@ -784,19 +827,54 @@ TEST_F(Exporter, TilesThatFailPartWayLeaveNothingOrSayWhatWasWritten)
         EXPECT_EQ(result.Error, "Cannot write " + out.File("tile_0200.png") + ": File too large; no tile was written");
         EXPECT_EQ(FilesIn(out.Path()), std::set<std::string>{});
     }
-    {
+    // A folder standing at a tile's name is found before the first tile is written.
+    const struct {
+        std::vector<std::string> Folders;
+        std::string Error;
+    } blocked[] = {
+        {{"tile_0100.png"}, "a folder stands at tile_0100.png, where a tile must go; nothing was written"},
+        {{"tile_0299.png", "tile_0007.png", "other"},
+         "a folder stands at tile_0007.png ... tile_0299.png (2 names), where a tile must go; nothing was written"},
+    };
+    for (const auto& c : blocked) {
         TTempDir out;
-        std::filesystem::create_directories(out.Path() / "tile_0100.png" / "inside");
+        for (const std::string& folder : c.Folders)
+            std::filesystem::create_directories(out.Path() / folder / "inside");
         const TResult result = ExportTiles(input, out.Path().string());
         EXPECT_EQ(result.Status, TStatus::WriteFailed);
-        EXPECT_EQ(result.Error, "Cannot write into " + out.Path().string() +
-                                    ": Is a directory; tile_0000.png ... tile_0099.png were written, the other 200 were not");
-        std::set<std::string> expected{"tile_0100.png"};
-        for (size_t i = 0; i < 100; ++i)
-            expected.insert(TileFileName(i, 300));
-        EXPECT_EQ(FilesIn(out.Path()), expected);
-        EXPECT_EQ(ReadIndexedPng(out.File("tile_0099.png")).Indices, content.Tiles[99]);
+        EXPECT_EQ(result.Error, "Cannot write into " + out.Path().string() + ": " + c.Error);
+        EXPECT_EQ(FilesIn(out.Path()), std::set<std::string>(c.Folders.begin(), c.Folders.end()));
     }
+    // A link at a tile's name is replaced itself, whatever it points to.
+    {
+        TTempDir out;
+        std::filesystem::create_directory(out.Path() / "elsewhere");
+        std::filesystem::create_directory_symlink(out.Path() / "elsewhere", out.Path() / "tile_0005.png");
+        EXPECT_EQ(ExportTiles(input, out.Path().string()).Status, TStatus::Ok);
+        EXPECT_EQ(ReadIndexedPng(out.File("tile_0005.png")).Indices, content.Tiles[5]);
+        EXPECT_TRUE(std::filesystem::is_empty(out.Path() / "elsewhere"));
+    }
+}
+
+// A batch refuses, before any file takes its name, a name that a folder holds, even one that
+// came after the files were written: no file is left half in place.
+TEST(FileBatch, AFolderAtANameStopsTheWholeBatch)
+{
+    TTempDir out;
+    FileCommit::TFileBatch batch;
+    ASSERT_TRUE(batch.Begin(out.Path().string()));
+    for (const char* name : {"a.png", "b.png", "c.png"}) {
+        std::FILE* file = batch.Add(name);
+        ASSERT_NE(file, nullptr);
+        std::fputs(name, file);
+        ASSERT_TRUE(batch.Close());
+    }
+    std::filesystem::create_directory(out.Path() / "b.png");
+    EXPECT_FALSE(batch.Commit());
+    EXPECT_EQ(batch.Error(), "b.png: Is a directory");
+    EXPECT_EQ(batch.Moved(), 0u);
+    batch.Discard();
+    EXPECT_EQ(FilesIn(out.Path()), std::set<std::string>{"b.png"});
 }
 #endif
 
@@ -1009,6 +1087,11 @@ TEST(ExporterProgram, InPipelines)
         {"- piped.png < good.tnx", 0, "File: (standard input)   //   " + line + "10\n", ""},
         {"--tiles sheets - < five.tnx", 0, "sheets/tile_0000.png ... tile_0004.png: 5 tiles\n", ""},
         {"- empty.png < /dev/null", 4, "", "tileset-export: (standard input): Not detected a TileSet\n"},
+        {"- closed.png <&-", 3, "",
+         "tileset-export: (standard input): Error with reading the File: cannot read standard input: Bad file "
+         "descriptor\n"},
+        {"- folder.png < sheets", 3, "",
+         "tileset-export: (standard input): Error with reading the File: cannot read standard input: Is a directory\n"},
         {"- endless.png < /dev/zero", 3, "",
          "tileset-export: (standard input): Error with reading the File: standard input holds more than 257 MiB, "
          "more than any tileset\n"},
@@ -1033,7 +1116,7 @@ TEST(ExporterProgram, InPipelines)
     EXPECT_EQ(ReadPng(dir.File("sheets/good.png")).Height, 32u);
     EXPECT_EQ(ReadPng(dir.File("sheets/good2.png")).Format, static_cast<png_uint_32>(PNG_FORMAT_RGB));
     EXPECT_EQ(ReadPng(dir.File("sheets/cut.png")).Height, 960u);
-    for (const char* never : {"empty.png", "endless.png", "x.png", "nowhere"})
+    for (const char* never : {"empty.png", "endless.png", "x.png", "nowhere", "closed.png", "folder.png"})
         EXPECT_FALSE(std::filesystem::exists(dir.Path() / never)) << never;
     // Standard input to standard output: a filter.
     const TRun filter = RunProgram(dir, "- - < good.tnx");

@@ -349,12 +349,13 @@ TEST(SingleInstance, ANameThatIsNotUtf8OpensOnAFirstStartAndThroughAHandOff)
     const QString folder = QString::fromStdString(place.Dir().Path().string());
     place.Tileset("caf\xe9.tnx");
     place.Tileset("\xff\xfe.tnx");
-    const QString shown = "File: caf" + QString(QChar(0xFFFD)) + ".tnx   //   Name: Castle";
+    // A byte outside UTF-8 shows as its value, so that no two such names read alike.
+    const QString shown = "File: caf<E9>.tnx   //   Name: Castle";
     TViewer first(place, "exec \"$0\" \"$(printf 'caf\\351.tnx')\"", folder);
     EXPECT_TRUE(first.Next("shown ").startsWith(shown)) << first.Output().toStdString();
     TViewer second(place, "exec \"$0\" \"$(printf '\\377\\376.tnx')\"", folder);
     EXPECT_EQ(second.Finish(), 0);
-    EXPECT_TRUE(first.Next("shown ").startsWith("File: " + QString(2, QChar(0xFFFD)) + ".tnx   //   Name: Castle"))
+    EXPECT_TRUE(first.Next("shown ").startsWith("File: <FF><FE>.tnx   //   Name: Castle"))
         << first.Output().toStdString();
     EXPECT_EQ(first.Terminate(), 0);
 }

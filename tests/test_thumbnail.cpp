@@ -7,8 +7,10 @@
 #include "tileset/HackTileset.h"
 #include "tools/Thumbnail.h"
 
+#include <fcntl.h>
 #include <png.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -317,6 +319,57 @@ TEST_F(ThumbnailTest, AnOutputIsOnlyEverReplacedWhole)
     EXPECT_EQ(RunThumbnailer({good, out.File("missing/preview.png")}).Status, static_cast<int>(TStatus::WriteFailed));
     EXPECT_EQ(RunThumbnailer({good, output}).Status, 0);
     EXPECT_EQ(ReadPng(output).Width(), 128);
+}
+
+// As tumbler runs it: the file manager makes the output file, holds it open, runs the
+// thumbnailer and reads the preview through the descriptor it held all along.
+TEST_F(ThumbnailTest, TheOutputFileItselfTakesThePreview)
+{
+    const std::string good = FDir.Write("good.tnx", Serialized(PatternContent(100)));
+    TTempDir out("tnx-thumbnails");
+    const std::string output = out.File("tumbler-XXXXXX.png");
+    const int held = ::open(output.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(RunThumbnailer({"-s", "64", good, output}).Status, 0);
+    struct stat seen {};
+    ASSERT_EQ(::fstat(held, &seen), 0);
+    Bytes read(static_cast<size_t>(seen.st_size));
+    ASSERT_EQ(::pread(held, read.data(), read.size(), 0), static_cast<ssize_t>(read.size()));
+    ::close(held);
+    ASSERT_GT(read.size(), 8u);
+    EXPECT_EQ(Bytes(read.begin(), read.begin() + 8), (Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}));
+    EXPECT_EQ(ReadPng(output).Width(), 64);
+    EXPECT_EQ(FolderContents(out.Path()), std::vector<std::string>{"tumbler-XXXXXX.png"});
+    EXPECT_EQ(seen.st_mode & 07777, 0600u); // the file manager's own file, as it made it
+}
+
+// Only a regular file is ever written: a link, a pipe or a folder at the output is refused
+// and left as it is, and a preview that cannot be written whole leaves no file it made.
+TEST_F(ThumbnailTest, OnlyARegularFileTakesThePreview)
+{
+    const std::string good = FDir.Write("good.tnx", Serialized(PatternContent(100)));
+    TTempDir out("tnx-thumbnails");
+    const std::string target = out.Write("target.png", Bytes(10, 'x'));
+    const std::string link = out.File("link.png");
+    ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+    const std::string fifo = out.File("fifo.png");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // A device is not named here: a program that replaced it, run as root, would replace the
+    // system's own; the link and the pipe stand for it.
+    for (const std::string& output : {link, fifo, out.Path().string()})
+        EXPECT_EQ(RunThumbnailer({good, output}).Status, static_cast<int>(TStatus::WriteFailed)) << output;
+    EXPECT_EQ(Bytes(10, 'x'), [&] {
+        std::ifstream in(target, std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(in), {});
+    }());
+    struct stat standing {};
+    ASSERT_EQ(::lstat(link.c_str(), &standing), 0);
+    EXPECT_TRUE(S_ISLNK(standing.st_mode));
+    ASSERT_EQ(::lstat(fifo.c_str(), &standing), 0);
+    EXPECT_TRUE(S_ISFIFO(standing.st_mode));
+    // A full disk: the preview that cannot be written whole leaves no file behind.
+    EXPECT_EQ(RunThumbnailer({good, out.File("new.png")}, 300).Status, static_cast<int>(TStatus::WriteFailed));
+    EXPECT_EQ(FolderContents(out.Path()), (std::vector<std::string>{"fifo.png", "link.png", "target.png"}));
 }
 
 TEST(ThumbnailArguments, AreReadAsFileManagersAndPeopleGiveThem)

@@ -8,6 +8,8 @@
 
 #include "app/RecentFiles.h"
 #include "app/SheetViewer.h"
+#include "app/StartPane.h"
+#include "app/StatusLine.h"
 #include "app/TileSetVieverU.h"
 #include "app/ViewerActions.h"
 #include "platform/NativePath.h"
@@ -25,6 +27,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QProcess>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
 
@@ -423,6 +426,109 @@ TEST_F(Trust, TheStatusLineKeepsItsFiguresAtTheDesignedSize)
         EXPECT_TRUE(form->StatusPanel->toolTip().contains(QString::fromUtf8(c.File)));
         EXPECT_LE(form->StatusPanel->fontMetrics().horizontalAdvance(shown), form->StatusPanel->width());
     }
+}
+
+// Whether text holds a character that would act rather than show: a control character, a
+// line or paragraph separator, a bidirectional control.
+bool HoldsActingCharacter(const QString& text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0x2028 || u == 0x2029 || u == 0x061C || u == 0x200E ||
+               u == 0x200F || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
+    });
+}
+
+// A name or a title reads as it is stored wherever it is shown, on one line: a line break or
+// an escape shows as its symbol, a bidirectional control as its code point, so that
+// "x\u202Egpj.tnx" never reads as a name ending in ".jpg". At the designed size a title of 32
+// characters gives way before the figures.
+TEST_F(Trust, NamesAndTitlesReadAsStored)
+{
+    struct TCase {
+        std::string File;
+        std::string Title;
+        QString Name;      // the file name as it shows
+        QString TitleText; // the title as it shows
+    };
+    const TCase cases[] = {
+        {"x\u202Egpj.tnx", "Castle", QStringLiteral("x<U+202E>gpj.tnx"), QStringLiteral("Castle")},
+        {"a\nb\rc.tnx", "Two\r\nlines\x1B]2;x\x07", QStringLiteral("a\u240Ab\u240Dc.tnx"),
+         QStringLiteral("Two\u240D\u240Alines\u241B]2;x\u2407")},
+        // The title is Windows-1252: its 0x8D is the control U+008D.
+        {"\u2067\u05D0\u2069.tnx", std::string("\x1B[2J") + "\xE2\x80\xAE\x8D", QStringLiteral("<U+2067>\u05D0<U+2069>.tnx"),
+         QStringLiteral("\u241B[2J\u00E2\u20AC\u00AE<U+008D>")},
+    };
+    auto form = ShowViewer();
+    ASSERT_EQ(form->ClientWidth(), 495);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.File);
+        const QString file = QString::fromStdString(FDir.Write(c.File, Titled(c.Title, 300)));
+        form->OpenLevel(file);
+        const QString expected = QStringLiteral("File: %1   //   Name: %2   //   Version: 1.24   //   Tilecount: 300")
+                                     .arg(c.Name, c.TitleText);
+        EXPECT_EQ(form->StatusPanel->text(), expected);
+        EXPECT_FALSE(HoldsActingCharacter(form->StatusPanel->ShownText()));
+        EXPECT_FALSE(HoldsActingCharacter(form->StatusPanel->toolTip()));
+        const QList<QAction*> items = form->Actions->OpenRecent1->actions();
+        ASSERT_FALSE(items.isEmpty());
+        EXPECT_TRUE(MenuShows(items.first()->text()).endsWith(c.Name)) << items.first()->text().toStdString();
+        EXPECT_FALSE(HoldsActingCharacter(items.first()->text()));
+        EXPECT_FALSE(HoldsActingCharacter(items.first()->toolTip()));
+        // The notice, and a box naming the file.
+        TStatusLine& status = form->Parts().Status();
+        status.SetNotice(QStringLiteral("Sheet exported to ") + file);
+        EXPECT_TRUE(status.NoticePanel->toolTip().contains(c.Name.toHtmlEscaped())) << status.NoticePanel->toolTip().toStdString();
+        EXPECT_FALSE(HoldsActingCharacter(status.NoticePanel->text()));
+        EXPECT_FALSE(HoldsActingCharacter(status.NoticePanel->toolTip()));
+        status.SetNotice({});
+        const QString bad = QString::fromStdString(FDir.Write("bad-" + c.File, Ramp(400)));
+        const auto boxes = RunWatchingDialogs([&] { form->OpenLevel(bad); });
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_TRUE(boxes[0].Detail.contains(QStringLiteral("bad-") + c.Name)) << boxes[0].Detail.toStdString();
+        EXPECT_FALSE(HoldsActingCharacter(QString(boxes[0].Detail).remove(QLatin1Char('\n'))));
+    }
+
+    // The start pane's recent files.
+    TStartPane pane(*form->Frame321->viewport(), [](const QString&) {});
+    pane.SetRecent(form->Actions->RecentList());
+    pane.show();
+    QCoreApplication::processEvents();
+    const QList<QPushButton*> buttons = pane.findChildren<QPushButton*>();
+    ASSERT_EQ(buttons.size(), 3);
+    for (QPushButton* button : buttons) {
+        EXPECT_FALSE(HoldsActingCharacter(button->text())) << button->text().toStdString();
+        EXPECT_FALSE(HoldsActingCharacter(button->toolTip()));
+    }
+    EXPECT_TRUE(buttons[2]->text().endsWith(QStringLiteral("x<U+202E>gpj.tnx"))) << buttons[2]->text().toStdString();
+
+    // A title of 32 characters at the designed size: the figures stay whole, and so does a short name.
+    form->OpenLevel(QString::fromStdString(FDir.Write("castle.tnx", Titled("ABCDEFGHIJKLMNOPQRSTUVWXYZ012345", 1000))));
+    form->Parts().SelectTile(5); // the readout shows too
+    QCoreApplication::processEvents();
+    const QString shown = form->StatusPanel->ShownText();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("File: castle.tnx   //   Name: ABC"))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("   //   Version: 1.24   //   Tilecount: 1000"))) << shown.toStdString();
+    EXPECT_LE(form->StatusPanel->fontMetrics().horizontalAdvance(shown), form->StatusPanel->width());
+}
+
+// A long path is cut in its middle in the recent-files menu, its file name kept; the whole
+// path is the item's tip.
+TEST_F(Trust, LongNamesAreCutInTheRecentMenu)
+{
+    std::filesystem::create_directory(FDir.Path() / std::string(200, 'f'));
+    const std::string file = FDir.Write(std::string(200, 'f') + "/" + std::string(40, 'n') + "-end.tnx", Titled("Castle"));
+    auto form = ShowViewer();
+    form->OpenLevel(QString::fromStdString(file));
+    QMenu& menu = *form->Actions->OpenRecent1;
+    const QList<QAction*> items = menu.actions();
+    ASSERT_FALSE(items.isEmpty());
+    const QString text = MenuShows(items.first()->text());
+    EXPECT_TRUE(text.contains(QChar(0x2026))) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral("-end.tnx"))) << text.toStdString();
+    EXPECT_LE(menu.fontMetrics().horizontalAdvance(text), menu.fontMetrics().averageCharWidth() * 64);
+    EXPECT_TRUE(items.first()->toolTip().contains(QString::fromStdString(file))) << items.first()->toolTip().toStdString();
+    EXPECT_TRUE(menu.toolTipsVisible());
 }
 
 // Paths are made absolute by joining, never cleaned as text; ":0" and ":0.0" are one display.

@@ -1,6 +1,7 @@
 #include "Thumbnail.h"
 
 #include "exporter/PngSheet.h"
+#include "platform/FileCommit.h"
 #include "tileset/Hack.h"
 #include "tileset/HackTileset.h"
 
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <filesystem>
 #include <new>
+#include <sstream>
 
 namespace Thumbnail {
 
@@ -178,9 +180,14 @@ TResult WriteThumbnail(const std::string& input, const std::string& output, int 
     TBitmap32 thumbnail;
     if (TResult drawn = DrawThumbnail(input, size, thumbnail); drawn.Status != TStatus::Ok)
         return drawn;
-    if (const TilesetExport::TWriteResult written = TilesetExport::WriteSheetPng(thumbnail, output); !written.Ok())
+    // Whole in memory first, then into the output file itself: a file manager may hold that
+    // file open and read the preview through its descriptor once this program has ended.
+    std::ostringstream png;
+    if (const TilesetExport::TWriteResult written = TilesetExport::WriteSheetPng(thumbnail, png); !written.Ok())
         return Failure(written.Status == TilesetExport::TWriteStatus::OutOfMemory ? TStatus::Failed : TStatus::WriteFailed,
                        written.Message);
+    if (std::string error; !FileCommit::WriteInPlace(output, png.view(), error))
+        return Failure(TStatus::WriteFailed, "Cannot write " + output + ": " + error);
     return {};
 }
 
@@ -238,8 +245,9 @@ std::string ThumbnailHelpText()
 Writes the preview a file manager shows for a Tarnix tileset: the first ten rows of its
 sheet (ten tiles a row, as the viewer shows them), or the tiles of a set of fewer than
 ten, reduced by averaging so that neither side is larger than SIZE pixels, and never
-enlarged. OUTPUT is written whole or not at all. Desktops call it through its
-.thumbnailer file.
+enlarged. The preview is made whole, then written into OUTPUT itself (which a file
+manager may hold open), never part of it; OUTPUT must be a regular file, or be made.
+Desktops call it through its .thumbnailer file.
 
 Options:
   -s, --size SIZE  the largest side in pixels (default 128)

@@ -28,8 +28,9 @@ inline constexpr int DefaultSize = 128;
 // message, and no picture.
 TilesetExport::TResult DrawThumbnail(const std::string& input, int size, TBitmap32& thumbnail);
 
-// DrawThumbnail, then the picture written to output as an RGB PNG, through a temporary file
-// beside it: output is only ever replaced by a complete PNG.
+// DrawThumbnail, then the picture made whole in memory as an RGB PNG and written into the
+// output file itself (FileCommit::WriteInPlace): a file manager that holds output open reads
+// the preview through its descriptor. A failure leaves no part of a preview there.
 TilesetExport::TResult WriteThumbnail(const std::string& input, const std::string& output, int size);
 
 // Area averaging: each pixel of the target is the mean of the source area it covers, parts

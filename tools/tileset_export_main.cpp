@@ -1,5 +1,6 @@
 // tileset-export: draws tileset files into PNG sheets; see --help.
 
+#include "core/ShownText.h"
 #include "exporter/TilesetExport.h"
 #include "platform/FileCommit.h"
 
@@ -13,7 +14,7 @@ int main(int argc, char** argv)
     using namespace TilesetExport;
     const TOptions options = ParseArguments(ProgramArguments(argc, argv));
     const auto usage = [](const std::string& error) {
-        std::cerr << ProgramName << ": " << error << "\nTry '" << ProgramName << " --help'.\n";
+        std::cerr << ProgramName << ": " << EscapedForTerminal(error) << "\nTry '" << ProgramName << " --help'.\n";
         return static_cast<int>(TStatus::Usage);
     };
     if (!options.Error.empty())

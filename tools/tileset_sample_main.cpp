@@ -2,6 +2,7 @@
 
 #include "SampleTileset.h"
 
+#include "core/ShownText.h"
 #include "platform/AnsiText.h"
 #include "platform/ProgramIo.h"
 
@@ -13,7 +14,7 @@ int main(int argc, char** argv)
     const Sample::TSampleOptions options =
         Sample::ParseSampleArguments(ProgramArguments(argc, argv));
     if (!options.Error.empty()) {
-        std::cerr << "tileset-sample: " << options.Error << "\nTry 'tileset-sample --help'.\n";
+        std::cerr << "tileset-sample: " << EscapedForTerminal(options.Error) << "\nTry 'tileset-sample --help'.\n";
         return 2;
     }
     if (options.Help) {
@@ -24,11 +25,11 @@ int main(int argc, char** argv)
         const auto content = Sample::SampleContent(options.Tiles, options.VersionWord, options.Title);
         TilesetWriter::WriteFile(options.Output, TilesetWriter::MakeTileset(content).Serialize());
     } catch (const std::exception& e) {
-        std::cerr << "tileset-sample: " << e.what() << '\n';
+        std::cerr << "tileset-sample: " << EscapedForTerminal(e.what()) << '\n';
         return 1;
     }
-    std::cout << "Wrote " << options.Output << ": " << options.Tiles << " tiles, version "
+    std::cout << "Wrote " << EscapedForTerminal(options.Output) << ": " << options.Tiles << " tiles, version "
               << TilesetFormat::VersionLabel(TilesetFormat::MaxTilesOf(options.VersionWord)) << ", title \""
-              << AnsiToUtf8(options.Title) << "\"\n";
+              << EscapedForTerminal(AnsiToUtf8(options.Title)) << "\"\n";
     return 0;
 }

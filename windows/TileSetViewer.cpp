@@ -4,6 +4,7 @@
 
 #include "core/CommandLine.h"
 #include "core/HandOff.h"
+#include "core/ShownText.h"
 #include "platform/CopyData.h"
 #include "platform/NativePath.h"
 #include "platform/TBitmap32.h"
@@ -302,8 +303,9 @@ void OpenLevel(const std::wstring& path)
         if (tiles > 0 && tiles < TilesetFormat::TilesPerRow)
             throw EDrawingError();
         HackTileset::DrawTileset(fresh.Sheet);
-        fresh.Status =
-            Wide(BuildStatusText(file, HackTileset::TilesetTitle, HackTileset::MaxTiles, fresh.Sheet.Height()));
+        // On one line, read as stored: a title's line break or a name's bidirectional control shows.
+        fresh.Status = Wide(
+            ShownOnOneLine(BuildStatusText(file, HackTileset::TilesetTitle, HackTileset::MaxTiles, fresh.Sheet.Height())));
         fresh.Path = path;
         damaged = HackTileset::TilesetDamaged();
     } catch (const EDrawingError&) {
