@@ -6,6 +6,7 @@
 #include "app/SheetViewer.h"
 #include "app/SingleInstance.h"
 #include "app/ViewerActions.h"
+#include "app/ViewerApplication.h"
 #include "app/WindowFrame.h"
 #include "platform/TRegistry.h"
 #include "tileset/HackTileset.h"
@@ -162,6 +163,7 @@ TForm58::TForm58(QStringList arguments, TPlacement placement, QWidget* parent)
     FParts->TileSelector = [this](int tile) { FViewer->SelectTile(tile); };
     BuildMenus();
     connect(this, &TForm58::Opened, Actions, &TViewerActions::Opened);
+    TViewerApplication::OnOutOfMemory = [this] { FStatus->SetNotice(QString::fromUtf8(MessageOutOfMemory)); };
     // The five values of the placement, as the window has them when they are stored.
     FSettings.Register(TSettingsStore::TopLevel, [this] {
         const QRect normal = NormalOuterRect(*this);
@@ -231,6 +233,7 @@ TForm58::~TForm58()
     if (FHandOffServer)
         FHandOffServer->Close();
     FormDestroy(this);
+    TViewerApplication::OnOutOfMemory = nullptr;
     // The features hold this window by its narrow interface, which ends before the widgets
     // do: they go first, so that no event of the widgets' end reaches them.
     delete FViewer;

@@ -67,6 +67,10 @@ public:
     // The same as an 8-bit palette PNG with the set's palette (empty when nothing is on show):
     // Copy offers it as image/png beside the picture, for programs that keep the indices.
     QByteArray CopyPng() const;
+    // The same two of tileset with tile and anchor selected (-1: none); raise std::bad_alloc
+    // when memory runs out.
+    static QImage CopyImageOf(const TTilesetOnShow& tileset, int tile, int anchor, bool partialRow);
+    static QByteArray CopyPngOf(const TTilesetOnShow& tileset, int tile, int anchor, bool partialRow);
     // The rectangle of tiles from tile to anchor of tileset (tile alone for an anchor of -1,
     // the whole sheet for a tile of -1) as palette indices with its palette. partialRow: the
     // tiles of a last partial row are shown and may be taken; a rectangle covers tiles only.
