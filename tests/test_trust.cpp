@@ -29,6 +29,7 @@
 #include <QTest>
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -253,6 +254,50 @@ TEST_F(Trust, NothingOnTheDiskFreezesTheWindow)
     WriteFile(path, Titled("Back", tiles));
     EXPECT_TRUE(WaitUntil([&] { return form->StatusPanel->text() == StatusOf("w.tnx", "Back", tiles); }, 5000))
         << form->StatusPanel->text().toStdString();
+}
+
+// Whatever takes the watched file's place that is not a regular file (a pipe, a link to one,
+// a folder) is looked at and never opened, neither by the follower's reload nor by F5: the
+// system reports no open of it.
+TEST_F(Trust, TheFollowerOpensOnlyRegularFiles)
+{
+    const std::string path = FDir.File("w.tnx");
+    WriteFile(path, Titled("Castle", 30));
+    auto form = ShowViewer();
+    form->OpenLevel(QString::fromStdString(path));
+    ASSERT_EQ(form->StatusPanel->text(), StatusOf("w.tnx", "Castle", 30));
+    const std::string fifo = FDir.File("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::pair<const char*, std::function<void(const std::string&)>> kinds[] = {
+        {"pipe", [](const std::string& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }},
+        {"link to a pipe", [&](const std::string& at) { std::filesystem::create_symlink(fifo, at); }},
+        {"folder", [](const std::string& at) { std::filesystem::create_directory(at); }},
+    };
+    for (const auto& [kind, make] : kinds) {
+        SCOPED_TRACE(kind);
+        WriteFile(path, Titled("Castle", 30));
+        form->Actions->Reload1->trigger();
+        ASSERT_TRUE(form->Actions->NoticeText().isEmpty()) << form->Actions->NoticeText().toStdString();
+        // Made beside it and watched for opens before it is renamed into the file's place.
+        const std::string beside = FDir.File("beside");
+        make(beside);
+        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(::inotify_add_watch(watch, std::string_view(kind) == "link to a pipe" ? fifo.c_str() : beside.c_str(),
+                                      IN_OPEN),
+                  0);
+        std::filesystem::remove(path);
+        std::filesystem::rename(beside, path);
+        EXPECT_TRUE(WaitUntil([&] { return form->Actions->NoticeText().contains("not a regular file"); }, 5000))
+            << form->Actions->NoticeText().toStdString();
+        form->Actions->Reload1->trigger();
+        QTest::qWait(TFileFollower::Poll + 100);
+        char events[4096];
+        EXPECT_LT(::read(watch, events, sizeof events), 0) << "opened";
+        ::close(watch);
+        EXPECT_EQ(form->StatusPanel->text(), StatusOf("w.tnx", "Castle", 30));
+        std::filesystem::remove_all(path);
+    }
 }
 
 // What Export writes is the sheet that was on show when the user chose it, whatever a second
