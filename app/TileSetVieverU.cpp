@@ -1,6 +1,7 @@
 #include "TileSetVieverU.h"
 
 #include "app/CopyDataServer.h"
+#include "app/DialogState.h"
 #include "app/PlainText.h"
 #include "app/RecentFiles.h"
 #include "app/SheetViewer.h"
@@ -213,6 +214,7 @@ void TForm58::BuildMenus()
 QFileDialog* TForm58::OpenDialog()
 {
     if (!OpenDialog1) {
+        GuardDialogState();
         OpenDialog1 = new QFileDialog(this);
         OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
         OpenDialog1->setFileMode(QFileDialog::ExistingFile);
@@ -234,6 +236,8 @@ TForm58::~TForm58()
         FHandOffServer->Close();
     FormDestroy(this);
     TViewerApplication::OnOutOfMemory = nullptr;
+    if (OpenDialog1)
+        GuardDialogState(); // the dialog writes its state as it ends, with the window
     // The features hold this window by its narrow interface, which ends before the widgets
     // do: they go first, so that no event of the widgets' end reaches them.
     delete FViewer;

@@ -1,6 +1,7 @@
 #include "ViewerActions.h"
 
 #include "core/FolderOrder.h"
+#include "app/DialogState.h"
 #include "app/MenuItems.h"
 #include "app/PlainText.h"
 #include "app/RecentFiles.h"
@@ -316,6 +317,7 @@ void TViewerActions::ExportClick()
     // opens while the dialog is up.
     const std::shared_ptr<const TTilesetOnShow> tileset = FWindow.OnShow();
     const QString current = FWindow.CurrentFile();
+    GuardDialogState();
     QFileDialog dialog(FWindow.Widget(), tr("Export Sheet"));
     dialog.setObjectName(QStringLiteral("ExportDialog1"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -324,7 +326,9 @@ void TViewerActions::ExportClick()
     const QFileInfo info(current);
     dialog.setDirectory(info.absolutePath());
     dialog.selectFile(info.completeBaseName() + QStringLiteral(".png"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    const int chosen = dialog.exec();
+    GuardDialogState(); // before the dialog ends, writing its state
+    if (chosen != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     const QString path = dialog.selectedFiles().constFirst();
     const TilesetExport::TWriteResult written = ExportSheet(tileset.get(), path);
@@ -469,6 +473,7 @@ void TViewerActions::ExportTileClick()
         return;
     }
     const QFileInfo info(FWindow.CurrentFile());
+    GuardDialogState();
     QFileDialog dialog(FWindow.Widget(), tr("Export Tile"));
     dialog.setObjectName(QStringLiteral("ExportTileDialog1"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -476,7 +481,9 @@ void TViewerActions::ExportTileClick()
     dialog.setDefaultSuffix(QStringLiteral("png"));
     dialog.setDirectory(info.absolutePath());
     dialog.selectFile(QStringLiteral("%1-tile%2.png").arg(info.completeBaseName()).arg(tile));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    const int chosen = dialog.exec();
+    GuardDialogState(); // before the dialog ends, writing its state
+    if (chosen != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     const QString path = dialog.selectedFiles().constFirst();
     const TilesetExport::TWriteResult written = ExportTile(tileset.get(), tile, path, anchor, partialRow);

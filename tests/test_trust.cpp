@@ -17,6 +17,7 @@
 
 #include <QFileDialog>
 #include <QSettings>
+#include <QStandardPaths>
 
 #include <atomic>
 #include <fstream>
@@ -254,6 +255,40 @@ TEST_F(Trust, NothingOnTheDiskFreezesTheWindow)
     WriteFile(path, Titled("Back", tiles));
     EXPECT_TRUE(WaitUntil([&] { return form->StatusPanel->text() == StatusOf("w.tnx", "Back", tiles); }, 5000))
         << form->StatusPanel->text().toStdString();
+}
+
+// A pipe at the file dialogs' own state ($XDG_CONFIG_HOME/QtProject.conf) is never opened:
+// File > Open and Export come up and end, and so does the window, with nobody reading it.
+TEST_F(Trust, TheDialogsOwnStateNeverHoldsTheWindow)
+{
+    const std::string state = FDir.File("state.fifo");
+    ASSERT_EQ(::mkfifo(state.c_str(), 0600), 0);
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    QDir().mkpath(config);
+    const std::string place = (config + QStringLiteral("/QtProject.conf")).toStdString();
+    std::filesystem::rename(state, place);
+    // A reader that came would wait for a writer: one is given, and the open is recorded.
+    std::atomic<bool> done = false, opened = false;
+    std::thread watcher([&] {
+        while (!done) {
+            if (FifoHasReader(place))
+                opened = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    {
+        auto form = ShowViewer();
+        form->OpenLevel(QString::fromStdString(FDir.Write("a.tnx", Titled("Castle", 30))));
+        RunWatchingDialogs([&] { form->Open1->trigger(); });
+        RunWatchingDialogs([&] { form->Actions->Export1->trigger(); });
+        EXPECT_EQ(form->StatusPanel->text(), StatusOf("a.tnx", "Castle", 30));
+    }
+    done = true;
+    watcher.join();
+    EXPECT_FALSE(opened);
+    struct stat st {};
+    ASSERT_EQ(::stat(place.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 // Whatever takes the watched file's place that is not a regular file (a pipe, a link to one,
