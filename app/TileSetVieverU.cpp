@@ -385,7 +385,7 @@ void TForm58::FormDestroy(QObject* /*Sender*/)
     // Every group at once, as one replacement of the file: a failure leaves the old file whole.
     // The end may be a logout, which no box may hold up: it is said on standard error.
     const TSettingsStore::TResult stored = FSettings.Store();
-    if (!stored.Ok)
+    if (!stored.Ok && !stored.Told)
         std::fprintf(stderr, "TileSetViewer: %s\n", qPrintable(stored.Error));
 }
 

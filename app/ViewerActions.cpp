@@ -131,7 +131,7 @@ TViewerActions::TViewerActions(TViewerWindow& window) : QObject(window.Widget())
 
     StartPane = new TStartPane(*window.Pane().viewport(), [this](const QString& path) { OpenRecent(path); });
     FRecent = RecentFiles::FromGroup(window.Settings().Group(QString::fromUtf8(RecentFiles::Group)));
-    window.Settings().Register(QString::fromUtf8(RecentFiles::Group), [this] { return RecentFiles::ToGroup(FRecent); });
+    window.Settings().Register(QString::fromUtf8(RecentFiles::Group), [this] { return RecentFiles::ToGroup(MergedRecent()); });
     UpdateRecentMenu();
     window.Widget()->installEventFilter(this); // for the window's first paint
     for (QAction* action : {Reload1, Export1, Copy1, NextTileset1, PreviousTileset1})
@@ -164,7 +164,7 @@ void TViewerActions::Opened(const QString& /*path*/)
         action->setEnabled(true);
     const QStringList recent = RecentFiles::Pushed(FRecent, current);
     if (recent != FRecent)
-        StoreRecent(recent);
+        StoreRecent(recent, RecentFiles::Change(RecentList::TChange::TKind::Pushed, current));
 }
 
 void TViewerActions::Reload(bool automatic)
@@ -230,14 +230,15 @@ void TViewerActions::OpenRecent(const QString& path)
     if (!NamesExistingFile(path)) {
         QStringList recent = FRecent;
         recent.removeAll(path);
-        StoreRecent(recent);
+        StoreRecent(recent, RecentFiles::Change(RecentList::TChange::TKind::Removed, path));
     }
     FWindow.Open(path); // a missing file gets the usual message
 }
 
-void TViewerActions::StoreRecent(const QStringList& list)
+void TViewerActions::StoreRecent(const QStringList& list, const RecentList::TChange& change)
 {
     FRecent = list;
+    FChanges.push_back(change);
     UpdateRecentMenu();
     // The window's own file at start opens before the window is first on screen; writing the
     // settings file (made durable on the disk) then would hold that frame back, so the list
@@ -264,11 +265,27 @@ bool TViewerActions::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
+QStringList TViewerActions::MergedRecent() const
+{
+    return RecentFiles::Replayed(RecentFiles::FromGroup(FWindow.Settings().Group(QString::fromUtf8(RecentFiles::Group))),
+                                 FChanges);
+}
+
 void TViewerActions::WriteRecent()
 {
-    const TSettingsStore::TResult stored = FWindow.Settings().Store({QString::fromUtf8(RecentFiles::Group)});
-    if (!stored.Ok)
+    const QString group = QString::fromUtf8(RecentFiles::Group);
+    const TSettingsStore::TResult stored = FWindow.Settings().Store({group});
+    if (stored.Ok) {
+        // What another viewer stored meanwhile shows here too from now on.
+        FChanges.clear();
+        const QStringList merged = RecentFiles::FromGroup(FWindow.Settings().Group(group));
+        if (merged != FRecent) {
+            FRecent = merged;
+            UpdateRecentMenu();
+        }
+    } else if (!stored.Told) {
         Notice(tr("The list of recent files could not be stored: %1").arg(stored.Error));
+    }
 }
 
 void TViewerActions::UpdateRecentMenu()
@@ -283,7 +300,9 @@ void TViewerActions::UpdateRecentMenu()
     }
     if (!FRecent.isEmpty()) {
         OpenRecent1->addSeparator();
-        connect(OpenRecent1->addAction(tr("&Clear List")), &QAction::triggered, this, [this] { StoreRecent({}); });
+        connect(OpenRecent1->addAction(tr("&Clear List")), &QAction::triggered, this, [this] {
+            StoreRecent({}, RecentFiles::Change(RecentList::TChange::TKind::Cleared));
+        });
     }
     OpenRecent1->setEnabled(!FRecent.isEmpty());
 }

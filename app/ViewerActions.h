@@ -7,6 +7,7 @@
 // the window's one open.
 
 #include "app/FileFollower.h"
+#include "core/RecentList.h"
 #include "exporter/PngSheet.h"
 #include "tileset/TilesetOnShow.h"
 
@@ -16,6 +17,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class TViewerWindow;
 class QAction;
@@ -94,7 +96,11 @@ protected:
 
 private:
     void UpdateRecentMenu();
-    void StoreRecent(const QStringList& list);
+    // Puts list on show as the recent files, change being what made it, and stores it.
+    void StoreRecent(const QStringList& list, const ::RecentList::TChange& change);
+    // The list to store: what this viewer did since its last store, done again to the list as
+    // the settings file holds it now.
+    QStringList MergedRecent() const;
     void WriteRecent();
     void Notice(const QString& text);
     void ExportClick();
@@ -106,6 +112,7 @@ private:
     // that could not be opened, so that stepping goes past a damaged file.
     QString FStepBase;
     QStringList FRecent;
+    std::vector<::RecentList::TChange> FChanges; // done to the list since it was last stored
     TFileFollower FFollower;
     bool FReloading = false;
     bool FAwaitingFirstPaint = true;     // the window has not been painted yet

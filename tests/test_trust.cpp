@@ -392,6 +392,89 @@ TEST_F(Trust, SettingsAreWrittenWholeAndReadBackTheSame)
     EXPECT_TRUE(written.contains("View/Zoom"));
 }
 
+// Two viewers of one user (on two displays) share the settings file: each keeps the recent
+// files the other stored, whichever ends last.
+TEST_F(Trust, TwoViewersKeepEachOthersRecentFiles)
+{
+    const QString a = QString::fromStdString(FDir.Write("a.tnx", Titled("A", 30)));
+    const QString b = QString::fromStdString(FDir.Write("b.tnx", Titled("B", 30)));
+    const QString c = QString::fromStdString(FDir.Write("c.tnx", Titled("C", 30)));
+    auto first = ShowViewer();
+    auto second = ShowViewer();
+    first->OpenLevel(a);
+    second->OpenLevel(b);
+    first->OpenLevel(c);
+    EXPECT_EQ(first->Actions->RecentList(), (QStringList{c, b, a}));
+    second.reset();
+    first.reset();
+    const auto third = ShowViewer();
+    EXPECT_EQ(third->Actions->RecentList(), (QStringList{c, b, a}));
+}
+
+// A settings file that cannot be used (a pipe, a folder, a link loop, one that cannot be read)
+// is named once, with the reason: in the notice when the recent files cannot be stored, else
+// on standard error at the end; never again after that.
+TEST_F(Trust, SettingsThatCannotBeStoredAreNamedOnce)
+{
+    const std::string location = TRegistry::KeyLocation(QString::fromUtf8(SettingsKey)).toStdString();
+    const std::filesystem::path folder = std::filesystem::path(location).parent_path();
+    struct TCase {
+        const char* Kind;
+        std::function<void()> Make;
+        const char* Reason;
+    };
+    std::vector<TCase> cases = {
+        {"pipe", [&] { ASSERT_EQ(::mkfifo(location.c_str(), 0600), 0); }, "it is a pipe, not a regular file"},
+        {"folder", [&] { std::filesystem::create_directory(location); }, "it is a folder, not a regular file"},
+        {"link loop", [&] { std::filesystem::create_symlink(location, location); }, "Too many levels of symbolic links"},
+    };
+    if (::geteuid() != 0) // no file is unreadable to root
+        cases.push_back({"unreadable", [&] {
+                             WriteFile(location, {});
+                             std::filesystem::permissions(location, std::filesystem::perms::none);
+                         }, "Permission denied"});
+    const QString file = QString::fromStdString(FDir.Write("a.tnx", Titled("Castle", 30)));
+    const QString other = QString::fromStdString(FDir.Write("b.tnx", Titled("Castle", 40)));
+    // What the viewer writes on standard error while action runs.
+    const auto stderrOf = [&](const std::function<void()>& action) {
+        std::fflush(stderr);
+        const std::string captured = FDir.File("stderr.txt");
+        const int saved = ::dup(2);
+        const int into = ::open(captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ::dup2(into, 2);
+        ::close(into);
+        action();
+        std::fflush(stderr);
+        ::dup2(saved, 2);
+        ::close(saved);
+        std::ifstream in(captured);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Kind);
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        c.Make();
+        // No open: said at the end, once, naming the file and why.
+        auto form = ShowViewer();
+        std::string said = stderrOf([&] { form.reset(); });
+        EXPECT_NE(said.find(location), std::string::npos) << said;
+        EXPECT_NE(said.find(c.Reason), std::string::npos) << said;
+        EXPECT_EQ(said.find("Failed to set data"), std::string::npos) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        // Opens: said in the notice at the first, and nowhere after.
+        form = ShowViewer();
+        form->OpenLevel(file);
+        const QString notice = form->Actions->NoticeText();
+        EXPECT_TRUE(notice.contains(QString::fromStdString(location)) && notice.contains(c.Reason)) << notice.toStdString();
+        form->OpenLevel(other);
+        EXPECT_EQ(form->Actions->NoticeText(), QString()) << form->Actions->NoticeText().toStdString();
+        said = stderrOf([&] { form.reset(); });
+        EXPECT_EQ(said, "");
+    }
+    std::filesystem::remove_all(folder);
+}
+
 // A screenshot run neither reads nor writes settings, the toolkit's own included.
 TEST_F(Trust, AScreenshotRunLeavesTheSettingsAlone)
 {
