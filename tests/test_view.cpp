@@ -434,7 +434,7 @@ TEST_F(View, GoToTileSelectsTheTileAndScrollsToIt)
         return [tile](QDialog* dialog) {
             auto* input = qobject_cast<QInputDialog*>(dialog);
             ASSERT_NE(input, nullptr);
-            input->setIntValue(tile);
+            input->setTextValue(QString::number(tile));
             input->accept();
         };
     };
@@ -732,6 +732,27 @@ TEST_F(View, TheLastPartialRowShowsOnlyWhileItsToggleIsOn)
             }
             EXPECT_EQ(readout.text().endsWith(count) && !count.isEmpty(), partial > 0 && !on) << readout.text().toStdString();
         }
+    }
+}
+
+// A number no tile can have is refused as it was typed, however long; what is no number is
+// refused as such. Neither changes the selection.
+TEST_F(View, GoToTileRefusesANumberItCannotHold)
+{
+    const auto form = Show();
+    form->OpenLevel(Write("tall.tnx", 1000));
+    form->Parts().SelectTile(7);
+    const std::pair<QString, QString> cases[] = {
+        {"12345678901234567890123456", "There is no tile 12345678901234567890123456 on the sheet: its tiles are 0 to 999."},
+        {"2147483648", "There is no tile 2147483648 on the sheet: its tiles are 0 to 999."},
+        {"-3", "\u201C-3\u201D is no tile number: give a whole number from 0 to 999."},
+        {"1e3", "\u201C1e3\u201D is no tile number: give a whole number from 0 to 999."},
+    };
+    for (const auto& [typed, refusal] : cases) {
+        const std::vector<TSeenBox> boxes = RunWatchingDialogs([&] { Viewer(*form).GoToTile1->trigger(); }, {}, Typed(typed));
+        ASSERT_EQ(boxes.size(), 1u) << typed.toStdString();
+        EXPECT_EQ(boxes[0].Text, refusal);
+        EXPECT_EQ(form->Parts().SelectedTile(), 7);
     }
 }
 
