@@ -279,6 +279,9 @@ void TForm58::ShowTileset(const QString& path)
     // The count is taken from the sheet just drawn: a set of 0 tiles shows 0.
     FStatus->SetStatus(QString::fromStdString(FDocument->OnShow()->StatusText()));
     Frame321->SetVertScrollPosition(0);
+    // The keys go to the sheet after every open, wherever they were (the palette, the start
+    // pane's button that went away with it).
+    Frame321->setFocus(Qt::OtherFocusReason);
     FViewer->SheetShown();
     qCInfo(lcOpenLevel).noquote() << "shown" << StatusPanel->text();
     emit Opened(path);
