@@ -1,7 +1,7 @@
 #pragma once
 
-// TSettingsStore: the one owner of the viewer's settings file. It is read once, when the
-// window is built; each feature registers its group (its values as they are to be stored) and
+// TSettingsStore: the one owner of the viewer's settings file. It is read when the window is
+// built, and again before each store; each feature registers its group (its values as they are to be stored) and
 // reads what was loaded for it; everything is stored at the end as one atomic replacement of
 // the whole file, and a group may be stored at once too (the recent list, at each open). A
 // run that only renders the window (a screenshot) neither reads nor writes anything.
