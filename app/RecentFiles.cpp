@@ -30,6 +30,22 @@ QStringList Pushed(QStringList list, const QString& path)
     return pushed;
 }
 
+RecentList::TChange Change(RecentList::TChange::TKind kind, const QString& path)
+{
+    return {kind, Native(path)};
+}
+
+QStringList Replayed(const QStringList& list, const std::vector<RecentList::TChange>& changes)
+{
+    std::vector<std::string> native;
+    for (const QString& entry : list)
+        native.push_back(Native(entry));
+    QStringList replayed;
+    for (const std::string& entry : RecentList::Replayed(std::move(native), changes))
+        replayed << Shown(entry);
+    return replayed;
+}
+
 QStringList FromGroup(const QVariantMap& stored)
 {
     std::vector<std::string> texts;

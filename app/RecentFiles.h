@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <vector>
+
 namespace RecentFiles {
 
 inline constexpr int Limit = RecentList::Limit;
@@ -22,6 +24,11 @@ using ::SettingsKey;
 
 // list with path put first (moved there if it was already in it), cut to Limit.
 QStringList Pushed(QStringList list, const QString& path);
+
+// What was done to a list, by the path as the window holds it, and a list with changes done
+// to it in order (RecentList::Replayed).
+RecentList::TChange Change(RecentList::TChange::TKind kind, const QString& path = {});
+QStringList Replayed(const QStringList& list, const std::vector<RecentList::TChange>& changes);
 
 // The list held in the settings group's values; entries that are not paths are skipped.
 QStringList FromGroup(const QVariantMap& group);

@@ -34,13 +34,22 @@ TSettingsStore::TResult TSettingsStore::Store(const QStringList& groups)
 {
     if (!FRemembered)
         return {};
+    const auto failed = [this](const QString& error) {
+        TResult result{false, error, error == FToldError};
+        FToldError = error;
+        return result;
+    };
     try {
-        // What was loaded is the base: groups nobody has registered are kept as they were.
-        if (!FLoaded) {
-            FLoaded = FRegistry.OpenKey(Key, true);
-            if (!FLoaded)
-                FLoaded = FRegistry.OpenKeyAnew(Key);
-        }
+        // The file as it is now is the base: what another viewer of the same user stored
+        // since stays, and groups nobody has registered are kept as they were. One too large
+        // to be read is replaced whole.
+        FLoaded = FRegistry.OpenKey(Key, true);
+        if (!FLoaded && FRegistry.LastError().isEmpty())
+            FLoaded = FRegistry.OpenKeyAnew(Key);
+        if (!FLoaded)
+            return failed(FRegistry.LastError().isEmpty()
+                              ? QStringLiteral("The settings file %1 cannot be opened").arg(TRegistry::KeyLocation(Key))
+                              : FRegistry.LastError());
         FRegistry.BeginUpdate();
         // The file holds the viewer's groups only: values of no group of ours are let go.
         const auto groupOf = [](const QString& name) {
@@ -67,7 +76,8 @@ TSettingsStore::TResult TSettingsStore::Store(const QStringList& groups)
     } catch (const ERegistryException& e) {
         FRegistry.CloseKey();
         FLoaded = false;
-        return {false, QString::fromUtf8(e.what())};
+        return failed(QString::fromUtf8(e.what()));
     }
+    FToldError.clear();
     return {};
 }

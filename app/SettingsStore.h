@@ -1,7 +1,7 @@
 #pragma once
 
-// TSettingsStore: the one owner of the viewer's settings file. It is read once, when the
-// window is built; each feature registers its group (its values as they are to be stored) and
+// TSettingsStore: the one owner of the viewer's settings file. It is read when the window is
+// built, and again before each store; each feature registers its group (its values as they are to be stored) and
 // reads what was loaded for it; everything is stored at the end as one atomic replacement of
 // the whole file, and a group may be stored at once too (the recent list, at each open). A
 // run that only renders the window (a screenshot) neither reads nor writes anything.
@@ -35,9 +35,12 @@ public:
     struct TResult {
         bool Ok = true;
         QString Error; // the file and the reason when not Ok
+        bool Told = false; // an earlier store failed for this same reason: not to be said again
     };
-    // Stores the registered groups named (all of them when empty) with what was stored or
-    // loaded for every other group, as one replacement of the file.
+    // Stores the registered groups named (all of them when empty) with every other group as
+    // the file holds it now (another viewer of the same user may have stored since), as one
+    // replacement of the file. The file is read again first, so a group's values may be
+    // worked out from what it holds (Group) while they are asked for.
     TResult Store(const QStringList& groups = {});
 
 private:
@@ -46,4 +49,5 @@ private:
     QString FLoadError;
     TRegistry FRegistry;
     std::map<QString, std::function<QVariantMap()>> FGroups;
+    QString FToldError; // the reason of the last failed store
 };

@@ -13,6 +13,7 @@
 
 #include <QDockWidget>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMainWindow>
@@ -269,18 +270,32 @@ void TSheetViewer::GoToTile()
     const int shown = FImage.ShownTiles();
     if (shown == 0)
         return;
+    // A text field, so that any number is taken whole as typed and one that no tile can have
+    // is refused as it was typed, never cut to the digits a number field holds.
     bool ok = false;
-    // Any number may be typed whole, so that one out of range is refused rather than cut to
-    // the digits the range allows.
-    const int tile = QInputDialog::getInt(FWindow.Widget(), QStringLiteral("Go to Tile"),
-                                          QStringLiteral("Tile number (0 to %1):").arg(shown - 1),
-                                          std::max(0, SelectedTile()), 0, std::numeric_limits<int>::max(), 1, &ok);
-    if (ok && tile < shown)
-        SelectTile(tile);
-    else if (ok)
-        ShowBox(QMessageBox::Warning,
-                QStringLiteral("There is no tile %1 on the sheet: its tiles are 0 to %2.").arg(tile).arg(shown - 1),
-                FWindow.Widget());
+    const QString typed = QInputDialog::getText(FWindow.Widget(), QStringLiteral("Go to Tile"),
+                                                QStringLiteral("Tile number (0 to %1):").arg(shown - 1), QLineEdit::Normal,
+                                                QString::number(std::max(0, SelectedTile())), &ok)
+                              .trimmed();
+    if (ok) {
+        const bool digits = !typed.isEmpty() && std::all_of(typed.begin(), typed.end(), [](QChar c) {
+            return c >= u'0' && c <= u'9';
+        });
+        bool fits = false;
+        const int tile = digits ? typed.toInt(&fits) : -1;
+        if (fits && tile < shown)
+            SelectTile(tile);
+        else if (digits)
+            ShowBox(QMessageBox::Warning,
+                    QStringLiteral("There is no tile %1 on the sheet: its tiles are 0 to %2.").arg(typed).arg(shown - 1),
+                    FWindow.Widget());
+        else
+            ShowBox(QMessageBox::Warning,
+                    QStringLiteral("\u201C%1\u201D is no tile number: give a whole number from 0 to %2.")
+                        .arg(typed)
+                        .arg(shown - 1),
+                    FWindow.Widget());
+    }
     FWindow.Pane().setFocus();
 }
 

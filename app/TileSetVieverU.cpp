@@ -1,11 +1,13 @@
 #include "TileSetVieverU.h"
 
 #include "app/CopyDataServer.h"
+#include "app/DialogState.h"
 #include "app/PlainText.h"
 #include "app/RecentFiles.h"
 #include "app/SheetViewer.h"
 #include "app/SingleInstance.h"
 #include "app/ViewerActions.h"
+#include "app/ViewerApplication.h"
 #include "app/WindowFrame.h"
 #include "platform/TRegistry.h"
 #include "platform/WindowActivation.h"
@@ -163,6 +165,7 @@ TForm58::TForm58(QStringList arguments, TPlacement placement, QWidget* parent)
     FParts->TileSelector = [this](int tile) { FViewer->SelectTile(tile); };
     BuildMenus();
     connect(this, &TForm58::Opened, Actions, &TViewerActions::Opened);
+    TViewerApplication::OnOutOfMemory = [this] { FStatus->SetNotice(QString::fromUtf8(MessageOutOfMemory)); };
     // The five values of the placement, as the window has them when they are stored.
     FSettings.Register(TSettingsStore::TopLevel, [this] {
         const QRect normal = NormalOuterRect(*this);
@@ -212,6 +215,7 @@ void TForm58::BuildMenus()
 QFileDialog* TForm58::OpenDialog()
 {
     if (!OpenDialog1) {
+        GuardDialogState();
         OpenDialog1 = new QFileDialog(this);
         OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
         OpenDialog1->setFileMode(QFileDialog::ExistingFile);
@@ -232,6 +236,9 @@ TForm58::~TForm58()
     if (FHandOffServer)
         FHandOffServer->Close();
     FormDestroy(this);
+    TViewerApplication::OnOutOfMemory = nullptr;
+    if (OpenDialog1)
+        GuardDialogState(); // the dialog writes its state as it ends, with the window
     // The features hold this window by its narrow interface, which ends before the widgets
     // do: they go first, so that no event of the widgets' end reaches them.
     delete FViewer;
@@ -274,6 +281,9 @@ void TForm58::ShowTileset(const QString& path)
     // The count is taken from the sheet just drawn: a set of 0 tiles shows 0.
     FStatus->SetStatus(ShownLine(FDocument->OnShow()->StatusText())); // a name's bytes as they are
     Frame321->SetVertScrollPosition(0);
+    // The keys go to the sheet after every open, wherever they were (the palette, the start
+    // pane's button that went away with it).
+    Frame321->setFocus(Qt::OtherFocusReason);
     FViewer->SheetShown();
     qCInfo(lcOpenLevel).noquote() << "shown" << StatusPanel->text();
     emit Opened(path);
@@ -380,8 +390,9 @@ void TForm58::FormDestroy(QObject* /*Sender*/)
     // Every group at once, as one replacement of the file: a failure leaves the old file whole.
     // The end may be a logout, which no box may hold up: it is said on standard error.
     const TSettingsStore::TResult stored = FSettings.Store();
-    if (!stored.Ok)
-        std::fprintf(stderr, "TileSetViewer: %s\n", TerminalLine(stored.Error).constData());
+    if (!stored.Ok && !stored.Told)
+        std::fprintf(stderr, "TileSetViewer: %s
+", TerminalLine(stored.Error).constData());
 }
 
 void TForm58::FormShow(QObject* /*Sender*/)

@@ -5,6 +5,7 @@
 #include "app/PlainText.h"
 #include "platform/FirstFrame.h"
 #include "app/Screenshot.h"
+#include "app/ViewerApplication.h"
 #include "app/SingleInstance.h"
 #include "app/TileSetVieverU.h"
 
@@ -102,7 +103,7 @@ int main(int argc, char* argv[])
         ChooseOffscreenWithoutDisplay(argc, argv);
     DefaultMessageHandler = qInstallMessageHandler(QuietMessageHandler);
 
-    QApplication application(argc, argv);
+    TViewerApplication application(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(ApplicationTitle));
     QApplication::setApplicationDisplayName(QString::fromUtf8(ApplicationTitle));
     QGuiApplication::setDesktopFileName(QString::fromUtf8(DesktopFileName));

@@ -1,6 +1,7 @@
 #include "ViewerActions.h"
 
 #include "core/FolderOrder.h"
+#include "app/DialogState.h"
 #include "app/MenuItems.h"
 #include "app/PlainText.h"
 #include "app/RecentFiles.h"
@@ -26,18 +27,81 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <sstream>
 #include <utility>
+
+#include <sys/stat.h>
 
 namespace {
 
 using namespace TilesetFormat;
+
+// What stands at path when it is there and not a regular file ("a pipe"), looked at without
+// opening it; null for a regular file, or when nothing can be looked at (the open tells why).
+const char* NotARegularFile(const QString& path)
+{
+    struct stat info {};
+    if (::stat(NativeFromPath(path.toStdU16String()).c_str(), &info) != 0 || S_ISREG(info.st_mode))
+        return nullptr;
+    if (S_ISFIFO(info.st_mode))
+        return "a pipe";
+    if (S_ISDIR(info.st_mode))
+        return "a folder";
+    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode))
+        return "a device";
+    if (S_ISSOCK(info.st_mode))
+        return "a socket";
+    return "something else";
+}
+
+const QString PngType = QStringLiteral("image/png");
+const QString ImageType = QStringLiteral("application/x-qt-image"); // what QMimeData::imageData asks for
+
+// What Copy puts on the clipboard: the tiles as they were chosen, made into a picture or a PNG
+// only when a program asks for one (a paste), and made afresh for each. Nothing as large as
+// the sheet is held in the meantime but the tileset it comes from; memory running out while
+// one is made gives that program nothing and is told.
+class TCopiedTiles : public QMimeData {
+public:
+    TCopiedTiles(std::shared_ptr<const TTilesetOnShow> tileset, int tile, int anchor, bool partialRow,
+                 std::function<void()> outOfMemory)
+        : FTileset(std::move(tileset)), FTile(tile), FAnchor(anchor), FPartialRow(partialRow),
+          FOutOfMemory(std::move(outOfMemory))
+    {
+    }
+
+    QStringList formats() const override { return {PngType, ImageType}; }
+    bool hasFormat(const QString& type) const override { return type == PngType || type == ImageType; }
+
+protected:
+    QVariant retrieveData(const QString& type, QMetaType /*as*/) const override
+    {
+        try {
+            if (type == PngType)
+                return TViewerActions::CopyPngOf(*FTileset, FTile, FAnchor, FPartialRow);
+            if (type == ImageType)
+                return TViewerActions::CopyImageOf(*FTileset, FTile, FAnchor, FPartialRow);
+        } catch (const std::bad_alloc&) {
+            if (FOutOfMemory)
+                FOutOfMemory();
+        }
+        return {};
+    }
+
+private:
+    std::shared_ptr<const TTilesetOnShow> FTileset;
+    int FTile, FAnchor;
+    bool FPartialRow;
+    std::function<void()> FOutOfMemory;
+};
 
 } // namespace
 
@@ -67,7 +131,7 @@ TViewerActions::TViewerActions(TViewerWindow& window) : QObject(window.Widget())
 
     StartPane = new TStartPane(*window.Pane().viewport(), [this](const QString& path) { OpenRecent(path); });
     FRecent = RecentFiles::FromGroup(window.Settings().Group(QString::fromUtf8(RecentFiles::Group)));
-    window.Settings().Register(QString::fromUtf8(RecentFiles::Group), [this] { return RecentFiles::ToGroup(FRecent); });
+    window.Settings().Register(QString::fromUtf8(RecentFiles::Group), [this] { return RecentFiles::ToGroup(MergedRecent()); });
     UpdateRecentMenu();
     window.Widget()->installEventFilter(this); // for the window's first paint
     for (QAction* action : {Reload1, Export1, Copy1, NextTileset1, PreviousTileset1})
@@ -100,7 +164,7 @@ void TViewerActions::Opened(const QString& /*path*/)
         action->setEnabled(true);
     const QStringList recent = RecentFiles::Pushed(FRecent, current);
     if (recent != FRecent)
-        StoreRecent(recent);
+        StoreRecent(recent, RecentFiles::Change(RecentList::TChange::TKind::Pushed, current));
 }
 
 void TViewerActions::Reload(bool automatic)
@@ -112,6 +176,14 @@ void TViewerActions::Reload(bool automatic)
     // What is read from here on is what will have been seen: a change that lands while the
     // file is read is told again afterwards.
     const TFileFollower::TFingerprint snapshot = FFollower.Snapshot();
+    // Looked at before anything opens it: whatever took the file's place that is not a
+    // regular file (a pipe, a device, a folder) is never opened, not even for a moment.
+    if (const char* kind = NotARegularFile(current)) {
+        FFollower.SeenAs(snapshot); // the next change tries again
+        Notice(tr("Reloading %1 failed: it is %2 now, not a regular file; the sheet shown is the one read before")
+                   .arg(name, QString::fromUtf8(kind)));
+        return;
+    }
     if (automatic && !TilesetLooksComplete(NativeFromPath(current.toStdU16String()))) {
         FFollower.SeenAs(snapshot); // the next change tries again
         Notice(tr("%1 is incomplete (still being written?); the sheet shown is the one read before").arg(name));
@@ -158,14 +230,15 @@ void TViewerActions::OpenRecent(const QString& path)
     if (!NamesExistingFile(path)) {
         QStringList recent = FRecent;
         recent.removeAll(path);
-        StoreRecent(recent);
+        StoreRecent(recent, RecentFiles::Change(RecentList::TChange::TKind::Removed, path));
     }
     FWindow.Open(path); // a missing file gets the usual message
 }
 
-void TViewerActions::StoreRecent(const QStringList& list)
+void TViewerActions::StoreRecent(const QStringList& list, const RecentList::TChange& change)
 {
     FRecent = list;
+    FChanges.push_back(change);
     UpdateRecentMenu();
     // The window's own file at start opens before the window is first on screen; writing the
     // settings file (made durable on the disk) then would hold that frame back, so the list
@@ -192,11 +265,27 @@ bool TViewerActions::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
+QStringList TViewerActions::MergedRecent() const
+{
+    return RecentFiles::Replayed(RecentFiles::FromGroup(FWindow.Settings().Group(QString::fromUtf8(RecentFiles::Group))),
+                                 FChanges);
+}
+
 void TViewerActions::WriteRecent()
 {
-    const TSettingsStore::TResult stored = FWindow.Settings().Store({QString::fromUtf8(RecentFiles::Group)});
-    if (!stored.Ok)
+    const QString group = QString::fromUtf8(RecentFiles::Group);
+    const TSettingsStore::TResult stored = FWindow.Settings().Store({group});
+    if (stored.Ok) {
+        // What another viewer stored meanwhile shows here too from now on.
+        FChanges.clear();
+        const QStringList merged = RecentFiles::FromGroup(FWindow.Settings().Group(group));
+        if (merged != FRecent) {
+            FRecent = merged;
+            UpdateRecentMenu();
+        }
+    } else if (!stored.Told) {
         Notice(tr("The list of recent files could not be stored: %1").arg(stored.Error));
+    }
 }
 
 void TViewerActions::UpdateRecentMenu()
@@ -216,7 +305,9 @@ void TViewerActions::UpdateRecentMenu()
     }
     if (!FRecent.isEmpty()) {
         OpenRecent1->addSeparator();
-        connect(OpenRecent1->addAction(tr("&Clear List")), &QAction::triggered, this, [this] { StoreRecent({}); });
+        connect(OpenRecent1->addAction(tr("&Clear List")), &QAction::triggered, this, [this] {
+            StoreRecent({}, RecentFiles::Change(RecentList::TChange::TKind::Cleared));
+        });
     }
     OpenRecent1->setEnabled(!FRecent.isEmpty());
 }
@@ -231,8 +322,12 @@ TilesetExport::TWriteResult TViewerActions::ExportSheet(const TTilesetOnShow* ti
     // The palette indices the drawing kept beside the sheet, with its palette.
     if (!tileset || tileset->Indices.Height() == 0)
         return {TilesetExport::TWriteStatus::NothingToWrite, "There is no sheet to export"};
-    return TilesetExport::WriteIndexedPng(TilesetExport::IndexedImageOf(tileset->Indices, tileset->Palette),
-                                          NativeFromPath(path.toStdU16String()));
+    try {
+        return TilesetExport::WriteIndexedPng(TilesetExport::IndexedImageOf(tileset->Indices, tileset->Palette),
+                                              NativeFromPath(path.toStdU16String()));
+    } catch (const std::bad_alloc&) {
+        return {TilesetExport::TWriteStatus::OutOfMemory, "Memory ran out, so the sheet was not exported"};
+    }
 }
 
 TilesetExport::TWriteResult TViewerActions::ExportSheet(const QString& path) const
@@ -246,6 +341,7 @@ void TViewerActions::ExportClick()
     // opens while the dialog is up.
     const std::shared_ptr<const TTilesetOnShow> tileset = FWindow.OnShow();
     const QString current = FWindow.CurrentFile();
+    GuardDialogState();
     QFileDialog dialog(FWindow.Widget(), tr("Export Sheet"));
     dialog.setObjectName(QStringLiteral("ExportDialog1"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -254,7 +350,9 @@ void TViewerActions::ExportClick()
     const QFileInfo info(current);
     dialog.setDirectory(info.absolutePath());
     dialog.selectFile(info.completeBaseName() + QStringLiteral(".png"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    const int chosen = dialog.exec();
+    GuardDialogState(); // before the dialog ends, writing its state
+    if (chosen != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     const QString path = dialog.selectedFiles().constFirst();
     const TilesetExport::TWriteResult written = ExportSheet(tileset.get(), path);
@@ -272,23 +370,30 @@ void TViewerActions::ExportClick()
 QImage TViewerActions::CopyImage() const
 {
     const std::shared_ptr<const TTilesetOnShow> tileset = FWindow.OnShow();
-    if (!tileset || tileset->Sheet.Empty())
+    if (!tileset)
         return {};
-    const TBitmap32& sheet = tileset->Sheet;
+    return CopyImageOf(*tileset, FWindow.SelectedTile(), FWindow.SelectionAnchor(), FWindow.Sheet().PartialRow());
+}
+
+QImage TViewerActions::CopyImageOf(const TTilesetOnShow& tileset, int tile, int anchor, bool partialRow)
+{
+    if (tileset.Sheet.Empty())
+        return {};
+    const TBitmap32& sheet = tileset.Sheet;
     QRect area(0, 0, sheet.Width(), sheet.Height());
     // The selected tiles when some are selected, the whole sheet otherwise.
-    const int reachable = ReachableTiles(*tileset, FWindow.Sheet().PartialRow());
-    const int tile = FWindow.SelectedTile();
-    const int anchor = FWindow.SelectionAnchor();
+    const int reachable = ReachableTiles(tileset, partialRow);
     if (tile >= 0 && tile < reachable) {
         area = QRect(TileOrigin(tile).X, TileOrigin(tile).Y, TileSide, TileSide);
         if (anchor >= 0 && anchor < reachable)
             area = area.united(QRect(TileOrigin(anchor).X, TileOrigin(anchor).Y, TileSide, TileSide));
     }
     QImage image(area.size(), QImage::Format_RGB32);
+    if (image.isNull()) // QImage tells no failure but this
+        throw std::bad_alloc();
     std::vector<uint32_t> scratch(static_cast<size_t>(area.width()));
     for (int y = 0; y < area.height(); ++y) {
-        const uint32_t* from = tileset->RowColours(area.top() + y, area.left(), area.width(), scratch.data());
+        const uint32_t* from = tileset.RowColours(area.top() + y, area.left(), area.width(), scratch.data());
         auto* to = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < area.width(); ++x)
             to[x] = qRgb(from[x] & 0xFF, from[x] >> 8 & 0xFF, from[x] >> 16 & 0xFF);
@@ -303,13 +408,24 @@ int TViewerActions::ReachableTiles(const TTilesetOnShow& tileset, bool partialRo
 
 void TViewerActions::CopyClick()
 {
-    const QImage image = CopyImage();
-    if (image.isNull())
+    std::shared_ptr<const TTilesetOnShow> tileset = FWindow.OnShow();
+    if (!tileset || tileset->Sheet.Empty())
         return;
-    auto* data = new QMimeData;
-    data->setData(QStringLiteral("image/png"), CopyPng());
-    data->setImageData(image);
-    QGuiApplication::clipboard()->setMimeData(data);
+    // Told from the event loop: a program may ask while the clipboard is being read.
+    const QPointer<TViewerActions> self(this);
+    const auto outOfMemory = [self] {
+        QMetaObject::invokeMethod(
+            self,
+            [self] {
+                if (self)
+                    self->Notice(tr("Memory ran out, so the copied tiles could not be handed to the program that "
+                                    "asked for them; the sheet on show stays as it was"));
+            },
+            Qt::QueuedConnection);
+    };
+    QGuiApplication::clipboard()->setMimeData(new TCopiedTiles(std::move(tileset), FWindow.SelectedTile(),
+                                                               FWindow.SelectionAnchor(), FWindow.Sheet().PartialRow(),
+                                                               outOfMemory));
 }
 
 TilesetExport::TIndexedImage TViewerActions::IndexedPart(const TTilesetOnShow& tileset, int tile, int anchor,
@@ -338,12 +454,20 @@ TilesetExport::TIndexedImage TViewerActions::IndexedPart(const TTilesetOnShow& t
 QByteArray TViewerActions::CopyPng() const
 {
     const std::shared_ptr<const TTilesetOnShow> tileset = FWindow.OnShow();
-    if (!tileset || tileset->Indices.Height() == 0)
+    if (!tileset)
+        return {};
+    return CopyPngOf(*tileset, FWindow.SelectedTile(), FWindow.SelectionAnchor(), FWindow.Sheet().PartialRow());
+}
+
+QByteArray TViewerActions::CopyPngOf(const TTilesetOnShow& tileset, int tile, int anchor, bool partialRow)
+{
+    if (tileset.Indices.Height() == 0)
         return {};
     std::ostringstream out;
-    if (!TilesetExport::WriteIndexedPng(
-             IndexedPart(*tileset, FWindow.SelectedTile(), FWindow.SelectionAnchor(), FWindow.Sheet().PartialRow()), out)
-             .Ok())
+    const TilesetExport::TWriteResult written = TilesetExport::WriteIndexedPng(IndexedPart(tileset, tile, anchor, partialRow), out);
+    if (written.Status == TilesetExport::TWriteStatus::OutOfMemory)
+        throw std::bad_alloc();
+    if (!written.Ok())
         return {};
     const std::string bytes = std::move(out).str();
     return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
@@ -354,8 +478,12 @@ TilesetExport::TWriteResult TViewerActions::ExportTile(const TTilesetOnShow* til
 {
     if (!tileset || tile < 0 || tile >= ReachableTiles(*tileset, partialRow))
         return {TilesetExport::TWriteStatus::NothingToWrite, "There is no tile selected to export"};
-    return TilesetExport::WriteIndexedPng(IndexedPart(*tileset, tile, anchor, partialRow),
-                                          NativeFromPath(path.toStdU16String()));
+    try {
+        return TilesetExport::WriteIndexedPng(IndexedPart(*tileset, tile, anchor, partialRow),
+                                              NativeFromPath(path.toStdU16String()));
+    } catch (const std::bad_alloc&) {
+        return {TilesetExport::TWriteStatus::OutOfMemory, "Memory ran out, so the tiles were not exported"};
+    }
 }
 
 void TViewerActions::ExportTileClick()
@@ -369,6 +497,7 @@ void TViewerActions::ExportTileClick()
         return;
     }
     const QFileInfo info(FWindow.CurrentFile());
+    GuardDialogState();
     QFileDialog dialog(FWindow.Widget(), tr("Export Tile"));
     dialog.setObjectName(QStringLiteral("ExportTileDialog1"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -376,7 +505,9 @@ void TViewerActions::ExportTileClick()
     dialog.setDefaultSuffix(QStringLiteral("png"));
     dialog.setDirectory(info.absolutePath());
     dialog.selectFile(QStringLiteral("%1-tile%2.png").arg(info.completeBaseName()).arg(tile));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    const int chosen = dialog.exec();
+    GuardDialogState(); // before the dialog ends, writing its state
+    if (chosen != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     const QString path = dialog.selectedFiles().constFirst();
     const TilesetExport::TWriteResult written = ExportTile(tileset.get(), tile, path, anchor, partialRow);

@@ -7,6 +7,7 @@
 // the window's one open.
 
 #include "app/FileFollower.h"
+#include "core/RecentList.h"
 #include "exporter/PngSheet.h"
 #include "tileset/TilesetOnShow.h"
 
@@ -16,6 +17,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class TViewerWindow;
 class QAction;
@@ -67,6 +69,10 @@ public:
     // The same as an 8-bit palette PNG with the set's palette (empty when nothing is on show):
     // Copy offers it as image/png beside the picture, for programs that keep the indices.
     QByteArray CopyPng() const;
+    // The same two of tileset with tile and anchor selected (-1: none); raise std::bad_alloc
+    // when memory runs out.
+    static QImage CopyImageOf(const TTilesetOnShow& tileset, int tile, int anchor, bool partialRow);
+    static QByteArray CopyPngOf(const TTilesetOnShow& tileset, int tile, int anchor, bool partialRow);
     // The rectangle of tiles from tile to anchor of tileset (tile alone for an anchor of -1,
     // the whole sheet for a tile of -1) as palette indices with its palette. partialRow: the
     // tiles of a last partial row are shown and may be taken; a rectangle covers tiles only.
@@ -90,7 +96,11 @@ protected:
 
 private:
     void UpdateRecentMenu();
-    void StoreRecent(const QStringList& list);
+    // Puts list on show as the recent files, change being what made it, and stores it.
+    void StoreRecent(const QStringList& list, const ::RecentList::TChange& change);
+    // The list to store: what this viewer did since its last store, done again to the list as
+    // the settings file holds it now.
+    QStringList MergedRecent() const;
     void WriteRecent();
     void Notice(const QString& text);
     void ExportClick();
@@ -102,6 +112,7 @@ private:
     // that could not be opened, so that stepping goes past a damaged file.
     QString FStepBase;
     QStringList FRecent;
+    std::vector<::RecentList::TChange> FChanges; // done to the list since it was last stored
     TFileFollower FFollower;
     bool FReloading = false;
     bool FAwaitingFirstPaint = true;     // the window has not been painted yet

@@ -76,6 +76,24 @@ std::vector<std::string> Removed(std::vector<std::string> list, const std::strin
     return list;
 }
 
+std::vector<std::string> Replayed(std::vector<std::string> list, const std::vector<TChange>& changes)
+{
+    for (const TChange& change : changes) {
+        switch (change.Kind) {
+        case TChange::TKind::Pushed:
+            list = Pushed(std::move(list), change.Path);
+            break;
+        case TChange::TKind::Removed:
+            list = Removed(std::move(list), change.Path);
+            break;
+        case TChange::TKind::Cleared:
+            list.clear();
+            break;
+        }
+    }
+    return list;
+}
+
 std::string EntryName(int place)
 {
     return std::to_string(place);

@@ -22,6 +22,18 @@ std::vector<std::string> Pushed(std::vector<std::string> list, const std::string
 // list without path (every copy of it); the rest keeps its order.
 std::vector<std::string> Removed(std::vector<std::string> list, const std::string& path);
 
+// What a viewer did to its list. Two viewers of one user (on two displays) share the stored
+// list: each store does again, to the list as stored now, what this viewer did since its last
+// store, so that neither wipes what the other stored meanwhile.
+struct TChange {
+    enum class TKind { Pushed, Removed, Cleared };
+    TKind Kind;
+    std::string Path; // none for Cleared
+};
+
+// list with changes done to it in order (Pushed and Removed as above, Cleared empties it).
+std::vector<std::string> Replayed(std::vector<std::string> list, const std::vector<TChange>& changes);
+
 // The entries are named by their place: "1" for the newest, up to "10".
 std::string EntryName(int place);
 

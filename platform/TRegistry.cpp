@@ -161,11 +161,17 @@ bool TRegistry::Open(const QString& key, bool canCreate, bool anew)
             FLastError = Unreadable(location, error);
             return false;
         }
-        if (!canCreate || !QDir().mkpath(QFileInfo(location).absolutePath()))
+        if (!canCreate)
             return false;
+        if (!QDir().mkpath(QFileInfo(location).absolutePath())) {
+            FLastError = QStringLiteral("The settings file %1 cannot be made: its folder cannot be made").arg(location);
+            return false;
+        }
         QFile create(location);
-        if (!create.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        if (!create.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            FLastError = QStringLiteral("The settings file %1 cannot be made: %2").arg(location, create.errorString());
             return false;
+        }
     } else {
         struct stat st {};
         const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
@@ -179,7 +185,12 @@ bool TRegistry::Open(const QString& key, bool canCreate, bool anew)
         }
         ::close(fd);
         if (!regular) {
-            FLastError = QStringLiteral("The settings file %1 is not a regular file").arg(location);
+            const char* kind = S_ISFIFO(st.st_mode) ? "a pipe"
+                               : S_ISDIR(st.st_mode) ? "a folder"
+                               : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device"
+                                                                             : "something else";
+            FLastError = QStringLiteral("The settings file %1 cannot be used: it is %2, not a regular file")
+                             .arg(location, QLatin1String(kind));
             return false;
         }
         if (!anew && (st.st_size > MaxFileSize || content.size() > MaxFileSize))

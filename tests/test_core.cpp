@@ -293,6 +293,27 @@ TEST(CoreRecentList, PushedPutsThePathFirstOnceAndCutsToTen)
     EXPECT_EQ(RecentList::Removed({"/a"}, "/x"), (TPaths{"/a"}));
 }
 
+// What one viewer did since its last store, done again to the list another viewer stored
+// meanwhile: neither wipes the other's entries.
+TEST(CoreRecentList, ReplayedDoesAViewersChangesAgainOnTheStoredList)
+{
+    using TKind = RecentList::TChange::TKind;
+    struct TCase {
+        TPaths Stored;
+        std::vector<RecentList::TChange> Changes;
+        TPaths Expected;
+    };
+    const TCase cases[] = {
+        {{"/b", "/a"}, {}, {"/b", "/a"}}, // nothing done: the stored list stays whole
+        {{"/b", "/a"}, {{TKind::Pushed, "/c"}}, {"/c", "/b", "/a"}},
+        {{"/b", "/a"}, {{TKind::Pushed, "/a"}, {TKind::Pushed, "/c"}}, {"/c", "/a", "/b"}},
+        {{"/b", "/a"}, {{TKind::Removed, "/a"}}, {"/b"}},
+        {{"/b", "/a"}, {{TKind::Cleared, ""}, {TKind::Pushed, "/c"}}, {"/c"}},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(RecentList::Replayed(c.Stored, c.Changes), c.Expected);
+}
+
 TEST(CoreRecentList, EntryTextKeepsUtf8ReadableAndEscapesTheRest)
 {
     struct TCase {

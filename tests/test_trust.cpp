@@ -19,6 +19,7 @@
 
 #include <QFileDialog>
 #include <QSettings>
+#include <QStandardPaths>
 
 #include <atomic>
 #include <fstream>
@@ -32,6 +33,7 @@
 #include <QTest>
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -258,6 +260,84 @@ TEST_F(Trust, NothingOnTheDiskFreezesTheWindow)
         << form->StatusPanel->text().toStdString();
 }
 
+// A pipe at the file dialogs' own state ($XDG_CONFIG_HOME/QtProject.conf) is never opened:
+// File > Open and Export come up and end, and so does the window, with nobody reading it.
+TEST_F(Trust, TheDialogsOwnStateNeverHoldsTheWindow)
+{
+    const std::string state = FDir.File("state.fifo");
+    ASSERT_EQ(::mkfifo(state.c_str(), 0600), 0);
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    QDir().mkpath(config);
+    const std::string place = (config + QStringLiteral("/QtProject.conf")).toStdString();
+    std::filesystem::rename(state, place);
+    // A reader that came would wait for a writer: one is given, and the open is recorded.
+    std::atomic<bool> done = false, opened = false;
+    std::thread watcher([&] {
+        while (!done) {
+            if (FifoHasReader(place))
+                opened = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    {
+        auto form = ShowViewer();
+        form->OpenLevel(QString::fromStdString(FDir.Write("a.tnx", Titled("Castle", 30))));
+        RunWatchingDialogs([&] { form->Open1->trigger(); });
+        RunWatchingDialogs([&] { form->Actions->Export1->trigger(); });
+        EXPECT_EQ(form->StatusPanel->text(), StatusOf("a.tnx", "Castle", 30));
+    }
+    done = true;
+    watcher.join();
+    EXPECT_FALSE(opened);
+    struct stat st {};
+    ASSERT_EQ(::stat(place.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// Whatever takes the watched file's place that is not a regular file (a pipe, a link to one,
+// a folder) is looked at and never opened, neither by the follower's reload nor by F5: the
+// system reports no open of it.
+TEST_F(Trust, TheFollowerOpensOnlyRegularFiles)
+{
+    const std::string path = FDir.File("w.tnx");
+    WriteFile(path, Titled("Castle", 30));
+    auto form = ShowViewer();
+    form->OpenLevel(QString::fromStdString(path));
+    ASSERT_EQ(form->StatusPanel->text(), StatusOf("w.tnx", "Castle", 30));
+    const std::string fifo = FDir.File("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::pair<const char*, std::function<void(const std::string&)>> kinds[] = {
+        {"pipe", [](const std::string& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }},
+        {"link to a pipe", [&](const std::string& at) { std::filesystem::create_symlink(fifo, at); }},
+        {"folder", [](const std::string& at) { std::filesystem::create_directory(at); }},
+    };
+    for (const auto& [kind, make] : kinds) {
+        SCOPED_TRACE(kind);
+        WriteFile(path, Titled("Castle", 30));
+        form->Actions->Reload1->trigger();
+        ASSERT_TRUE(form->Actions->NoticeText().isEmpty()) << form->Actions->NoticeText().toStdString();
+        // Made beside it and watched for opens before it is renamed into the file's place.
+        const std::string beside = FDir.File("beside");
+        make(beside);
+        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(::inotify_add_watch(watch, std::string_view(kind) == "link to a pipe" ? fifo.c_str() : beside.c_str(),
+                                      IN_OPEN),
+                  0);
+        std::filesystem::remove(path);
+        std::filesystem::rename(beside, path);
+        EXPECT_TRUE(WaitUntil([&] { return form->Actions->NoticeText().contains("not a regular file"); }, 5000))
+            << form->Actions->NoticeText().toStdString();
+        form->Actions->Reload1->trigger();
+        QTest::qWait(TFileFollower::Poll + 100);
+        char events[4096];
+        EXPECT_LT(::read(watch, events, sizeof events), 0) << "opened";
+        ::close(watch);
+        EXPECT_EQ(form->StatusPanel->text(), StatusOf("w.tnx", "Castle", 30));
+        std::filesystem::remove_all(path);
+    }
+}
+
 // What Export writes is the sheet that was on show when the user chose it, whatever a second
 // start hands over while its dialog is up.
 TEST_F(Trust, ExportWritesWhatWasOnShowWhenChosen)
@@ -313,6 +393,89 @@ TEST_F(Trust, SettingsAreWrittenWholeAndReadBackTheSame)
     const QSettings written(QString::fromStdString(location), QSettings::IniFormat);
     EXPECT_TRUE(written.contains("Width"));
     EXPECT_TRUE(written.contains("View/Zoom"));
+}
+
+// Two viewers of one user (on two displays) share the settings file: each keeps the recent
+// files the other stored, whichever ends last.
+TEST_F(Trust, TwoViewersKeepEachOthersRecentFiles)
+{
+    const QString a = QString::fromStdString(FDir.Write("a.tnx", Titled("A", 30)));
+    const QString b = QString::fromStdString(FDir.Write("b.tnx", Titled("B", 30)));
+    const QString c = QString::fromStdString(FDir.Write("c.tnx", Titled("C", 30)));
+    auto first = ShowViewer();
+    auto second = ShowViewer();
+    first->OpenLevel(a);
+    second->OpenLevel(b);
+    first->OpenLevel(c);
+    EXPECT_EQ(first->Actions->RecentList(), (QStringList{c, b, a}));
+    second.reset();
+    first.reset();
+    const auto third = ShowViewer();
+    EXPECT_EQ(third->Actions->RecentList(), (QStringList{c, b, a}));
+}
+
+// A settings file that cannot be used (a pipe, a folder, a link loop, one that cannot be read)
+// is named once, with the reason: in the notice when the recent files cannot be stored, else
+// on standard error at the end; never again after that.
+TEST_F(Trust, SettingsThatCannotBeStoredAreNamedOnce)
+{
+    const std::string location = TRegistry::KeyLocation(QString::fromUtf8(SettingsKey)).toStdString();
+    const std::filesystem::path folder = std::filesystem::path(location).parent_path();
+    struct TCase {
+        const char* Kind;
+        std::function<void()> Make;
+        const char* Reason;
+    };
+    std::vector<TCase> cases = {
+        {"pipe", [&] { ASSERT_EQ(::mkfifo(location.c_str(), 0600), 0); }, "it is a pipe, not a regular file"},
+        {"folder", [&] { std::filesystem::create_directory(location); }, "it is a folder, not a regular file"},
+        {"link loop", [&] { std::filesystem::create_symlink(location, location); }, "Too many levels of symbolic links"},
+    };
+    if (::geteuid() != 0) // no file is unreadable to root
+        cases.push_back({"unreadable", [&] {
+                             WriteFile(location, {});
+                             std::filesystem::permissions(location, std::filesystem::perms::none);
+                         }, "Permission denied"});
+    const QString file = QString::fromStdString(FDir.Write("a.tnx", Titled("Castle", 30)));
+    const QString other = QString::fromStdString(FDir.Write("b.tnx", Titled("Castle", 40)));
+    // What the viewer writes on standard error while action runs.
+    const auto stderrOf = [&](const std::function<void()>& action) {
+        std::fflush(stderr);
+        const std::string captured = FDir.File("stderr.txt");
+        const int saved = ::dup(2);
+        const int into = ::open(captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ::dup2(into, 2);
+        ::close(into);
+        action();
+        std::fflush(stderr);
+        ::dup2(saved, 2);
+        ::close(saved);
+        std::ifstream in(captured);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Kind);
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        c.Make();
+        // No open: said at the end, once, naming the file and why.
+        auto form = ShowViewer();
+        std::string said = stderrOf([&] { form.reset(); });
+        EXPECT_NE(said.find(location), std::string::npos) << said;
+        EXPECT_NE(said.find(c.Reason), std::string::npos) << said;
+        EXPECT_EQ(said.find("Failed to set data"), std::string::npos) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        // Opens: said in the notice at the first, and nowhere after.
+        form = ShowViewer();
+        form->OpenLevel(file);
+        const QString notice = form->Actions->NoticeText();
+        EXPECT_TRUE(notice.contains(QString::fromStdString(location)) && notice.contains(c.Reason)) << notice.toStdString();
+        form->OpenLevel(other);
+        EXPECT_EQ(form->Actions->NoticeText(), QString()) << form->Actions->NoticeText().toStdString();
+        said = stderrOf([&] { form.reset(); });
+        EXPECT_EQ(said, "");
+    }
+    std::filesystem::remove_all(folder);
 }
 
 // A screenshot run neither reads nor writes settings, the toolkit's own included.

@@ -10,6 +10,8 @@
 #include "core/Readout.h"
 #include "app/TileSetVieverU.h"
 #include "app/ViewerActions.h"
+#include "app/StartPane.h"
+#include "platform/TRegistry.h"
 #include "tileset/HackTileset.h"
 
 #include <QClipboard>
@@ -20,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPushButton>
 #include <QMenuBar>
 #include <QScrollBar>
 #include <QSettings>
@@ -434,7 +437,7 @@ TEST_F(View, GoToTileSelectsTheTileAndScrollsToIt)
         return [tile](QDialog* dialog) {
             auto* input = qobject_cast<QInputDialog*>(dialog);
             ASSERT_NE(input, nullptr);
-            input->setIntValue(tile);
+            input->setTextValue(QString::number(tile));
             input->accept();
         };
     };
@@ -732,6 +735,54 @@ TEST_F(View, TheLastPartialRowShowsOnlyWhileItsToggleIsOn)
             }
             EXPECT_EQ(readout.text().endsWith(count) && !count.isEmpty(), partial > 0 && !on) << readout.text().toStdString();
         }
+    }
+}
+
+// With the palette panel open from the start, a click on a recent file in the start pane
+// gives the keys to the sheet, and so does every other open: End goes to the bottom.
+TEST_F(View, EveryOpenGivesTheKeysToTheSheet)
+{
+    const QString set = Write("tall.tnx", 1000);
+    const QString location = TRegistry::KeyLocation(QString::fromUtf8(SettingsKey));
+    QDir().mkpath(QFileInfo(location).absolutePath());
+    {
+        QSettings settings(location, QSettings::IniFormat);
+        settings.setValue("View/Palette", 1);
+        settings.setValue("RecentFiles/1", set);
+    }
+    const auto form = Show();
+    ASSERT_TRUE(Viewer(*form).PalettePanel->isVisible());
+    auto* recent = form->Actions->StartPane->findChild<QPushButton*>();
+    ASSERT_NE(recent, nullptr);
+    QTest::mouseClick(recent, Qt::LeftButton);
+    ASSERT_EQ(form->StatusPanel->text(), CastleStatus("tall.tnx", 1000));
+    EXPECT_EQ(QApplication::focusWidget(), form->Frame321);
+    Press(*form, Qt::Key_End);
+    EXPECT_EQ(form->Frame321->verticalScrollBar()->value(), form->Frame321->verticalScrollBar()->maximum());
+    // Keys on the palette (Tab, a click), then an open: the sheet has them again.
+    Viewer(*form).PalettePanel->setFocus();
+    form->OpenLevel(Write("other.tnx", 1000));
+    EXPECT_EQ(QApplication::focusWidget(), form->Frame321);
+}
+
+// A number no tile can have is refused as it was typed, however long; what is no number is
+// refused as such. Neither changes the selection.
+TEST_F(View, GoToTileRefusesANumberItCannotHold)
+{
+    const auto form = Show();
+    form->OpenLevel(Write("tall.tnx", 1000));
+    form->Parts().SelectTile(7);
+    const std::pair<QString, QString> cases[] = {
+        {"12345678901234567890123456", "There is no tile 12345678901234567890123456 on the sheet: its tiles are 0 to 999."},
+        {"2147483648", "There is no tile 2147483648 on the sheet: its tiles are 0 to 999."},
+        {"-3", "\u201C-3\u201D is no tile number: give a whole number from 0 to 999."},
+        {"1e3", "\u201C1e3\u201D is no tile number: give a whole number from 0 to 999."},
+    };
+    for (const auto& [typed, refusal] : cases) {
+        const std::vector<TSeenBox> boxes = RunWatchingDialogs([&] { Viewer(*form).GoToTile1->trigger(); }, {}, Typed(typed));
+        ASSERT_EQ(boxes.size(), 1u) << typed.toStdString();
+        EXPECT_EQ(boxes[0].Text, refusal);
+        EXPECT_EQ(form->Parts().SelectedTile(), 7);
     }
 }
 

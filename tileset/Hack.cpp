@@ -232,6 +232,8 @@ TUnpackResult InflateSection(int32_t index, TMemoryStream& target, TInflateWatch
                                                        watch.Active() ? WatchStep : SIZE_MAX,
                                                        used < enough ? enough - used : SIZE_MAX}));
             status = inflate(&zs, Z_NO_FLUSH);
+            if (status == Z_MEM_ERROR)
+                throw std::bad_alloc();
             if (status != Z_OK && status != Z_STREAM_END)
                 return TUnpackResult::Failed; // damaged data, bad checksum, or a preset dictionary asked for
             watch.Produced(out.Data(), static_cast<size_t>(zs.total_out));
@@ -244,7 +246,9 @@ TUnpackResult InflateSection(int32_t index, TMemoryStream& target, TInflateWatch
         return produced == (*UnpackedSizes)[static_cast<size_t>(index)] ? TUnpackResult::Whole
                                                                        : TUnpackResult::SizeDiffers;
     } catch (const std::bad_alloc&) {
-        return TUnpackResult::Failed;
+        // Memory running out is no fault of the file: it is not told as damage, and the
+        // caller tells it as what it is.
+        throw;
     }
 }
 

@@ -53,7 +53,7 @@ int32_t PackedSize(int32_t index);
 // its position. True when inflated and exactly of the recorded unpacked size. A failed
 // inflation leaves target unchanged; a size mismatch still delivers every inflated byte.
 // An empty target lends its room: the output is inflated straight into it, and what it does
-// not need is given back.
+// not need is given back. Memory running out raises std::bad_alloc, never a false result.
 bool UnpackSection(int32_t index, TMemoryStream& target);
 
 // The same inflation, telling a stream that could not be inflated (nothing delivered) from
