@@ -391,8 +391,7 @@ void TForm58::FormDestroy(QObject* /*Sender*/)
     // The end may be a logout, which no box may hold up: it is said on standard error.
     const TSettingsStore::TResult stored = FSettings.Store();
     if (!stored.Ok && !stored.Told)
-        std::fprintf(stderr, "TileSetViewer: %s
-", TerminalLine(stored.Error).constData());
+        std::fprintf(stderr, "TileSetViewer: %s\n", TerminalLine(stored.Error).constData());
 }
 
 void TForm58::FormShow(QObject* /*Sender*/)
