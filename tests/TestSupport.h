@@ -69,6 +69,20 @@ inline TRawSection PackedSection(const TilesetWriter::Bytes& plain)
     return {stored, static_cast<int32_t>(stored.size()), static_cast<int32_t>(plain.size())};
 }
 
+// Whether this process holds no file open whose name ends in ".tnx": how a test sees that
+// every decoder has released its tileset (no descriptor table to read: true).
+inline bool NoTilesetHeldOpen()
+{
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+        std::error_code unreadable; // a descriptor closed meanwhile
+        const std::string target = std::filesystem::read_symlink(entry.path(), unreadable).string();
+        if (!unreadable && target.ends_with(".tnx"))
+            return false;
+    }
+    return true;
+}
+
 // Writes a data file to dir: a header of (packed, unpacked) pairs, one a section, then the
 // sections back to back, then trailer. Opens it as hack's data file and records its table as
 // the loader does, each section starting where the packed sizes before it say (32-bit sums).

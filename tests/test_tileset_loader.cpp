@@ -336,3 +336,72 @@ TEST_F(Loader, ReadOnlyFileLoads)
 }
 
 } // namespace
+
+namespace {
+
+// What a decoder gives of a file alone: its colours, addresses, palette and sheet.
+struct TDecoded {
+    TTilePixels Pixels;
+    std::vector<int32_t> Addresses;
+    TPalette Palette{};
+    std::vector<uint32_t> Sheet;
+
+    static TDecoded Of(THackTileset& tileset, const TBitmap32& sheet)
+    {
+        return {tileset.TilePixels, tileset.TileAddresses, tileset.Palette,
+                std::vector<uint32_t>(sheet.Bits(), sheet.Bits() + size_t(sheet.Width()) * size_t(sheet.Height()))};
+    }
+    bool operator==(const TDecoded& other) const
+    {
+        return Pixels == other.Pixels && Addresses == other.Addresses && Palette == other.Palette && Sheet == other.Sheet;
+    }
+};
+
+TDecoded DecodedAlone(const std::string& path)
+{
+    THackTileset tileset;
+    EXPECT_EQ(tileset.LoadTileset(path), Loaded);
+    TBitmap32 sheet;
+    tileset.DrawTileset(sheet);
+    return TDecoded::Of(tileset, sheet);
+}
+
+} // namespace
+
+// Two decoders used in turn, step by step, never meet: each gives what it gives alone, and
+// releasing one leaves the other open.
+TEST(Decoders, TwoUsedInTurnNeverMeet)
+{
+    TTempDir dir;
+    const std::string a = dir.Write("a.tnx", TilesetWriter::MakeTileset(PatternContent(30, Version123, 7)).Serialize());
+    const std::string b = dir.Write("b.tnx", TilesetWriter::MakeTileset(PatternContent(300, Version124, 9)).Serialize());
+    const TDecoded aloneA = DecodedAlone(a);
+    const TDecoded aloneB = DecodedAlone(b);
+    ASSERT_FALSE(aloneA == aloneB);
+
+    THackTileset first, second;
+    ASSERT_EQ(first.LoadTileset(a), Loaded);
+    ASSERT_EQ(second.LoadTileset(b), Loaded);
+    EXPECT_EQ(first.MaxTiles, MaxTiles123);
+    EXPECT_EQ(second.MaxTiles, MaxTiles124);
+    first.LoadPalette();
+    second.EnsureSection(ImageSection);
+    EXPECT_EQ(first.GetTileCount(), 30);
+    EXPECT_EQ(second.GetTileCount(), 300);
+    first.LoadTileAddresses();
+    second.ExpandTilePixels();
+    TBitmap32 sheetA, sheetB;
+    first.DrawTileset(sheetA);
+    first.ReleaseTileset();
+    EXPECT_EQ(first.Hack.DataFile, nullptr);
+    ASSERT_NE(second.Hack.DataFile, nullptr) << "released with the other";
+    second.DrawTileset(sheetB);
+    EXPECT_TRUE(TDecoded::Of(first, sheetA) == aloneA);
+    EXPECT_TRUE(TDecoded::Of(second, sheetB) == aloneB);
+
+    // The same file open in both at once: each reads it whole.
+    ASSERT_EQ(first.LoadTileset(b), Loaded);
+    TBitmap32 again;
+    first.DrawTileset(again);
+    EXPECT_TRUE(TDecoded::Of(first, again) == aloneB);
+}

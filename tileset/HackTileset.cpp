@@ -55,7 +55,8 @@ uint8_t THackTileset::SectionByte(int k, int32_t position)
     return Hack.ReadByte(Section(k), position, false, false, false);
 }
 
-// Room a smaller section leaves unused is given back by the inflation.
+// The sections' room is kept for this object's next open; the inflation gives back what a
+// smaller section leaves unused.
 void THackTileset::ReleaseSections()
 {
     for (size_t k = 0; k < SectionStreams.size(); ++k) {
