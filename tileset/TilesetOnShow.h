@@ -81,8 +81,8 @@ bool StartsAsTileset(const std::string& path);
 
 // What an open draws: the sheet and the indices behind it (a viewer, an RGB export), or the
 // indices alone, every colour left unworked and Sheet empty (a palette export); or the
-// indices of every tile, a set of 1 to 9 tiles too (single tiles' output); or the indices of
-// the first rows of at most PreviewTiles tiles, no more of the file inflated than they need
+// indices of every tile, a set of 1 to 9 tiles too (single tiles' output); or the indices of the
+// first previewTiles tiles, no more of the image section inflated than they need
 // (a preview; the indices of later tiles may read as 0).
 enum class TDrawn { SheetAndIndices, IndicesOnly, EveryTile, Preview };
 
