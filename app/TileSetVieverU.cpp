@@ -403,7 +403,7 @@ void TForm58::FormShow(QObject* /*Sender*/)
     if (NamesExistingFile(FArguments.constFirst()))
         OpenLevel(FArguments.constFirst());
     else
-        ShowBox(QMessageBox::NoIcon, QString::fromUtf8(HackTileset::LoadFailureText(HackTileset::CannotOpen)), this,
+        ShowBox(QMessageBox::NoIcon, QString::fromStdString(OpenResultText({TOpenStatus::CannotOpen})), this,
                 OpenFailureDetail(FArguments.constFirst()));
 }
 

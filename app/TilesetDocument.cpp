@@ -64,7 +64,7 @@ bool TTilesetDocument::Open(const QString& path, const TFailureSink& sink)
         const TBusyCursor busy;
         return OpenTilesetOnShow(file, *tileset);
     }();
-    const QString message = QString::fromUtf8(result.Message);
+    const QString message = QString::fromUtf8(result.Message());
     if (!result.Shown()) {
         qCInfo(lcOpenLevel).noquote() << (result.Status <= TOpenStatus::UnknownVersion ? "message" : "error") << message;
         // The loader is idle by now, since a modal loop may run another open.

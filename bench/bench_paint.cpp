@@ -78,12 +78,13 @@ int main(int argc, char** argv)
     frame.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     frame.resize(Pane);
     frame.Image1->move(0, 0);
-    if (HackTileset::LoadTileset(path) != HackTileset::Loaded) {
+    THackTileset decoder;
+    if (decoder.LoadTileset(path) != HackTileset::Loaded) {
         std::cerr << "tnx_bench_paint: the tileset did not load\n";
         return 1;
     }
-    HackTileset::DrawTileset(frame.Image1->OwnBitmap(), frame.Image1->OwnIndices());
-    HackTileset::ReleaseTileset();
+    decoder.DrawTileset(frame.Image1->OwnBitmap(), frame.Image1->OwnIndices());
+    decoder.ReleaseTileset();
     frame.show();
 
     std::vector<std::string> names;

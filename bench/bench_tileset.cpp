@@ -118,28 +118,42 @@ void Inflate(benchmark::State& state, const TBenchSet& set)
     }
 }
 
-// One open as the window does it: load, draw into the sheet, release.
-bool OpenOnce(const std::string& path, TBitmap32& sheet, void (*draw)(TBitmap32&))
+using TDraw = void (*)(THackTileset&, TBitmap32&);
+
+// One open as the window does it: load, draw into the sheet, release. The decoder serves
+// every open in turn, as the room it keeps is meant to.
+bool OpenOnce(THackTileset& decoder, const std::string& path, TBitmap32& sheet, TDraw draw)
 {
-    if (HackTileset::LoadTileset(path) != HackTileset::Loaded)
+    if (decoder.LoadTileset(path) != HackTileset::Loaded)
         return false;
-    draw(sheet);
-    HackTileset::ReleaseTileset();
+    draw(decoder, sheet);
+    decoder.ReleaseTileset();
     return true;
 }
 
-void DrawWithIndices(TBitmap32& sheet)
+void Draw(THackTileset& decoder, TBitmap32& sheet)
 {
-    static HackTileset::TIndexSheet indices;
-    HackTileset::DrawTileset(sheet, indices);
+    decoder.DrawTileset(sheet);
 }
 
-template <void (*Draw)(TBitmap32&)>
+void DrawByPixel(THackTileset& decoder, TBitmap32& sheet)
+{
+    decoder.DrawTilesetByPixel(sheet);
+}
+
+void DrawWithIndices(THackTileset& decoder, TBitmap32& sheet)
+{
+    static HackTileset::TIndexSheet indices;
+    decoder.DrawTileset(sheet, indices);
+}
+
+template <TDraw Draw>
 void LoadAndDraw(benchmark::State& state, const TBenchSet& set)
 {
     TBitmap32 sheet;
+    THackTileset decoder;
     for (auto _ : state) {
-        if (!OpenOnce(set.Path, sheet, Draw)) {
+        if (!OpenOnce(decoder, set.Path, sheet, Draw)) {
             state.SkipWithError("the tileset did not load");
             return;
         }
@@ -166,7 +180,8 @@ void Export(benchmark::State& state, const TBenchSet& set)
 int RunChild(int count, char** paths)
 {
     TBitmap32 sheet;
-    return RunTimedOpens(count, paths, [&](const char* path) { return OpenOnce(path, sheet, HackTileset::DrawTileset); });
+    THackTileset decoder;
+    return RunTimedOpens(count, paths, [&](const char* path) { return OpenOnce(decoder, path, sheet, Draw); });
 }
 
 // The viewer's open in a child of its own: the memory before, the peak of a first open of path
@@ -268,11 +283,11 @@ int main(int argc, char** argv)
             ->Unit(benchmark::kMillisecond);
         // Process CPU time, so that work done on any thread of the open counts.
         benchmark::RegisterBenchmark(("LoadDraw/" + set.Name).c_str(),
-                                     LoadAndDraw<HackTileset::DrawTileset>, set)
+                                     LoadAndDraw<Draw>, set)
             ->Unit(benchmark::kMillisecond)
             ->MeasureProcessCPUTime();
         benchmark::RegisterBenchmark(("ByPixel/" + set.Name).c_str(),
-                                     LoadAndDraw<HackTileset::DrawTilesetByPixel>, set)
+                                     LoadAndDraw<DrawByPixel>, set)
             ->Unit(benchmark::kMillisecond)
             ->MeasureProcessCPUTime();
         benchmark::RegisterBenchmark(("ExportPalette/" + set.Name).c_str(), Export<TilesetExport::TFormat::Palette>,

@@ -8,23 +8,13 @@ using namespace TilesetFormat;
 
 namespace {
 
-// Copies the 1024 indices of tile i into out, rows of 32 stride bytes apart, as drawing
-// reads them.
-void CopyTile(size_t i, uint8_t* out, size_t stride)
-{
-    std::array<uint8_t, TilePixelCount> spare;
-    const uint8_t* indices = HackTileset::TileIndices(i, spare);
-    for (int y = 0; y < TileSide; ++y)
-        std::memcpy(out + static_cast<size_t>(y) * stride, indices + y * TileSide, TileSide);
-}
-
-TIndexedImage Blank(int width, int height)
+TIndexedImage Blank(int width, int height, const TPalette& palette)
 {
     TIndexedImage image;
     image.Width = width;
     image.Height = height;
     image.Indices.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
-    image.Palette = HackTileset::Palette;
+    image.Palette = palette;
     return image;
 }
 
@@ -38,17 +28,16 @@ uint32_t TIndexedImage::Colour(int x, int y) const
 
 TIndexedImage IndexedImageOf(const HackTileset::TIndexSheet& indices, const TPalette& palette)
 {
-    TIndexedImage image = Blank(indices.Width(), indices.Height());
-    image.Palette = palette;
+    TIndexedImage image = Blank(indices.Width(), indices.Height(), palette);
     for (int y = 0; y < indices.Height(); ++y)
         indices.ReadRow(y, 0, indices.Width(), image.Indices.data() + static_cast<size_t>(y) * static_cast<size_t>(indices.Width()));
     return image;
 }
 
-TIndexedImage CaptureTileIndices(size_t i)
+TIndexedImage TileImageOf(const HackTileset::TIndexSheet& indices, const TPalette& palette, size_t i)
 {
-    TIndexedImage tile = Blank(TileSide, TileSide);
-    CopyTile(i, tile.Indices.data(), TileSide);
+    TIndexedImage tile = Blank(TileSide, TileSide, palette);
+    indices.ReadTile(i, tile.Indices.data());
     return tile;
 }
 

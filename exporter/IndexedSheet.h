@@ -1,9 +1,7 @@
 #pragma once
 
-// The palette indices behind a drawn sheet. The loader keeps only the colours of its tiles;
-// the indices are read again from the inflated image section through TileAddresses, so they
-// must be taken while the tileset is loaded (after DrawTileset or ExpandTilePixels, before
-// ReleaseTileset). Reading them changes nothing of the loader's state.
+// The palette indices behind a drawn sheet and its tiles, as images with the set's palette,
+// made from the indices an open kept (TTilesetOnShow::Indices); no decoder is needed.
 
 #include "tileset/HackTileset.h"
 
@@ -12,7 +10,7 @@
 
 namespace TilesetExport {
 
-using TPalette = std::array<HackTileset::TPaletteEntry, TilesetFormat::PaletteEntries>;
+using HackTileset::TPalette;
 
 // An 8-bit palette image: Width × Height indices, row after row from the top.
 struct TIndexedImage {
@@ -33,7 +31,7 @@ struct TIndexedImage {
 // drawn with; needs no loaded tileset.
 TIndexedImage IndexedImageOf(const HackTileset::TIndexSheet& indices, const TPalette& palette);
 
-// Tile i of the loaded tileset, 32 × 32, i below TileAddresses' length.
-TIndexedImage CaptureTileIndices(size_t i);
+// Tile i of indices, 32 × 32, i below its TileCount().
+TIndexedImage TileImageOf(const HackTileset::TIndexSheet& indices, const TPalette& palette, size_t i);
 
 } // namespace TilesetExport

@@ -7,7 +7,6 @@
 #include "platform/InputFile.h"
 #include "platform/Utf8Path.h"
 #include "tileset/Hack.h"
-#include "tileset/HackTileset.h"
 #include "tileset/StatusText.h"
 #include "tileset/TilesetOnShow.h"
 
@@ -32,18 +31,41 @@ TResult Failure(TStatus status, std::string error)
     return {status, "", std::move(error)};
 }
 
-TResult LoadFailure(LoadResult result, const std::string& reason = "")
+// The exit status of an open that failed, and what is said of it: the decoder's own text,
+// with the system's reason after one that could not be read.
+TResult OpenFailure(const TOpenResult& opened, const std::string& reason = "")
 {
-    const TStatus status = result == CannotOpen    ? TStatus::CannotOpen
-                           : result == NotATileset ? TStatus::NotATileset
-                                                   : TStatus::UnknownVersion;
-    return Failure(status, LoadFailureText(result) + (reason.empty() ? "" : ": " + reason));
+    TStatus status = TStatus::Failed;
+    switch (opened.Status) {
+    case TOpenStatus::Opened:
+    case TOpenStatus::Damaged:
+        return {};
+    case TOpenStatus::CannotOpen:
+        status = TStatus::CannotOpen;
+        break;
+    case TOpenStatus::NotATileset:
+        status = TStatus::NotATileset;
+        break;
+    case TOpenStatus::UnknownVersion:
+        status = TStatus::UnknownVersion;
+        break;
+    case TOpenStatus::NothingToShow:
+        status = TStatus::DrawingFailed;
+        break;
+    case TOpenStatus::BadTileCount:
+        status = TStatus::DamagedTileset;
+        break;
+    case TOpenStatus::OutOfMemory:
+    case TOpenStatus::Failed:
+        break;
+    }
+    return Failure(status, opened.Message() + (reason.empty() ? "" : ": " + reason));
 }
 
 // The most bytes read from standard input: every section at the largest size the loader
 // accepts, stored uncompressed, with room for the header and the stored blocks' own bytes.
 // Nothing larger is a tileset, and the bytes are held in memory.
-constexpr int64_t MaxStandardInput = SectionCount * Hack::MaxUnpackedSectionSize + (int64_t(1) << 20);
+constexpr int64_t MaxStandardInput = SectionCount * THack::MaxUnpackedSectionSize + (int64_t(1) << 20);
 
 // How input is named in messages and in the status line.
 std::string DisplayName(const std::string& input)
@@ -51,57 +73,27 @@ std::string DisplayName(const std::string& input)
     return input == StandardInput ? StandardInputName : input;
 }
 
-// Loads input as the viewer would, standard input read whole first; a file that cannot be
-// read gets the system's reason after the designed message.
-TResult Load(const std::string& input)
-{
-    if (input == StandardInput) {
-        std::string error;
-        const auto bytes = InputFile::TStandardInput::Read(MaxStandardInput, error);
-        if (!bytes)
-            return LoadFailure(CannotOpen, error);
-        // The loader holds the file open from here on, so the copy may go.
-        const LoadResult loaded = LoadTileset(bytes->Path());
-        return loaded == Loaded ? TResult{} : LoadFailure(loaded);
-    }
-    const LoadResult loaded = LoadTileset(input);
-    if (loaded == Loaded)
-        return {};
-    return LoadFailure(loaded, loaded == CannotOpen ? InputFile::WhyNotReadable(input) : "");
-}
-
-// Opens input as the viewer's open does (standard input read whole first), into tileset; a
-// file that cannot be read gets the system's reason after the designed message.
-TResult Open(const std::string& input, TTilesetOnShow& tileset, TDrawn drawn)
+// Runs entry, an open of one of the decoder's entries, on input as the viewer opens a file
+// (standard input read whole first); a file that cannot be read gets the system's reason
+// after the designed message.
+template <typename TEntry>
+TResult Open(const std::string& input, TEntry entry)
 {
     std::unique_ptr<InputFile::TStandardInput> bytes;
     if (input == StandardInput) {
         std::string error;
         bytes = InputFile::TStandardInput::Read(MaxStandardInput, error);
         if (!bytes)
-            return LoadFailure(CannotOpen, error);
+            return OpenFailure({TOpenStatus::CannotOpen}, error);
     }
-    const TOpenResult opened = OpenTilesetOnShow(bytes ? bytes->Path() : input, tileset, drawn);
-    switch (opened.Status) {
-    case TOpenStatus::Opened:
-    case TOpenStatus::Damaged:
-        return {};
-    case TOpenStatus::CannotOpen:
-        return LoadFailure(CannotOpen, bytes ? "" : InputFile::WhyNotReadable(input));
-    case TOpenStatus::NotATileset:
-        return LoadFailure(NotATileset);
-    case TOpenStatus::UnknownVersion:
-        return LoadFailure(UnknownVersion);
-    case TOpenStatus::NothingToShow:
-        return Failure(TStatus::DrawingFailed, opened.Message);
-    case TOpenStatus::BadTileCount:
-        return Failure(TStatus::DamagedTileset, opened.Message);
-    case TOpenStatus::OutOfMemory:
-        return Failure(TStatus::Failed, "Not enough memory to draw this tileset");
-    case TOpenStatus::Failed:
-        break;
-    }
-    return Failure(TStatus::Failed, opened.Message);
+    // The decoder holds the file open while it reads it, so the copy may go after.
+    const TOpenResult opened = entry(bytes ? bytes->Path() : input);
+    return OpenFailure(opened, opened.Status == TOpenStatus::CannotOpen && !bytes ? InputFile::WhyNotReadable(input) : "");
+}
+
+TResult Open(const std::string& input, TTilesetOnShow& tileset, TDrawn drawn)
+{
+    return Open(input, [&](const std::string& path) { return OpenTilesetOnShow(path, tileset, drawn); });
 }
 
 // Why folder cannot take files, or "" when it is a folder.
@@ -142,22 +134,6 @@ bool EndsWith(const std::string& argument, std::string_view suffix)
     return true;
 }
 
-// Runs the decoding (and drawing) step, turning its errors into results.
-template <typename TStep>
-TResult Decode(TStep step)
-{
-    try {
-        step();
-    } catch (const EDrawingError&) {
-        return Failure(TStatus::DrawingFailed, PartialRowText(TileAddresses.size()));
-    } catch (const ETilesetError& e) {
-        return Failure(TStatus::DamagedTileset, e.what());
-    } catch (const std::bad_alloc&) {
-        return Failure(TStatus::Failed, "Not enough memory to draw this tileset");
-    }
-    return {};
-}
-
 // NAME.png beside the input, or in folder when one is given.
 std::string OutputFor(const std::string& input, const std::string& folder)
 {
@@ -193,7 +169,7 @@ TResult ExportTileset(const std::string& input, const std::string& output, TForm
         try {
             indexed = IndexedImageOf(tileset.Indices, tileset.Palette);
         } catch (const std::bad_alloc&) {
-            return Failure(TStatus::Failed, "Not enough memory to draw this tileset");
+            return OpenFailure({TOpenStatus::OutOfMemory});
         }
         tileset.Indices = {}; // its image section is not needed any more
         written = toStandardOutput ? WriteIndexedPng(indexed, *standardOutput) : WriteIndexedPng(indexed, output);
@@ -286,13 +262,11 @@ TResult ExportTiles(const std::string& input, const std::string& folder, TFormat
     // A folder that cannot take the tiles is told before the tileset is read.
     if (const std::string why = NotAFolder(folder); !why.empty())
         return Failure(TStatus::WriteFailed, "Cannot write into " + folder + ": " + why);
-    if (TResult failed = Load(input); failed.Status != TStatus::Ok)
-        return failed;
-    TReleaseGuard release;
     // Every tile is written, so drawing (which needs a full row) is not asked for.
-    if (TResult failed = Decode(ExpandTilePixels); failed.Status != TStatus::Ok)
+    TTilesetOnShow tileset;
+    if (TResult failed = Open(input, tileset, TDrawn::EveryTile); failed.Status != TStatus::Ok)
         return failed;
-    const size_t count = TileAddresses.size();
+    const size_t count = tileset.TileAddresses.size();
     if (count == 0)
         return Failure(TStatus::NothingToWrite, MessageNothingToWrite);
     const std::filesystem::path into = Utf8Path(folder);
@@ -323,12 +297,13 @@ TResult ExportTiles(const std::string& input, const std::string& folder, TFormat
         if (!file)
             return Failure(TStatus::WriteFailed, "Cannot write " + path + ": " + batch.Error() + "; no tile was written");
         TWriteResult written;
+        const TIndexedImage tile = TileImageOf(tileset.Indices, tileset.Palette, i);
         if (format == TFormat::Palette) {
-            written = WriteIndexedPng(CaptureTileIndices(i), file, path);
+            written = WriteIndexedPng(tile, file, path);
         } else {
-            const uint8_t* pixel = TilePixels[i].data();
-            for (int j = 0; j < TilePixelCount; ++j, pixel += 3)
-                rgb.ScanLine(j / TileSide)[j % TileSide] = MakeColor(pixel[0], pixel[1], pixel[2]);
+            for (int y = 0; y < TileSide; ++y)
+                for (int x = 0; x < TileSide; ++x)
+                    rgb.ScanLine(y)[x] = tile.Colour(x, y);
             written = WriteSheetPng(rgb, file, path);
         }
         if (written.Ok() && !batch.Close())
@@ -353,30 +328,27 @@ TResult ExportTiles(const std::string& input, const std::string& folder, TFormat
 
 TResult DescribeTileset(const std::string& input)
 {
-    if (TResult failed = Load(input); failed.Status != TStatus::Ok)
+    TTilesetFacts facts;
+    TOpenResult opened;
+    if (TResult failed = Open(input, [&](const std::string& path) { return opened = ReadTilesetFacts(path, facts); });
+        failed.Status != TStatus::Ok && opened.Status != TOpenStatus::BadTileCount)
         return failed;
-    TReleaseGuard release;
-
-    const uint16_t versionWord = Hack::ReadWord(nullptr, VersionOffset, true, false, false);
-    const int32_t count = GetTileCount();
-    std::string damage;
-    try {
-        LoadTileAddresses(); // checks the count as a drawing would
-    } catch (const ETilesetError& e) {
-        damage = e.what();
-    }
-
+    // A damaged tile count is described all the same, without the status line a drawing
+    // would not have.
+    const bool damaged = opened.Status == TOpenStatus::BadTileCount;
     std::ostringstream text;
-    if (damage.empty())
-        text << EscapedForTerminal(BuildStatusText(DisplayName(input), TilesetTitle, MaxTiles, SheetHeight(count))) << '\n';
-    text << "Version word: " << versionWord << " (" << VersionLabel(MaxTiles) << ")\n"
-         << "MaxTiles: " << MaxTiles << '\n';
-    for (int32_t k = 0; k < SectionCount; ++k)
-        text << "Section " << k << ": packed " << (*Hack::PackedSizes)[static_cast<size_t>(k)]
-             << " bytes, unpacked " << (*Hack::UnpackedSizes)[static_cast<size_t>(k)] << " bytes\n";
-    text << "Tile count: " << count;
-    if (!damage.empty())
-        return {TStatus::DamagedTileset, text.str(), damage};
+    if (!damaged)
+        text << EscapedForTerminal(BuildStatusText(DisplayName(input), facts.TitleField, facts.MaxTiles,
+                                                   SheetHeight(facts.StoredTiles)))
+             << '\n';
+    text << "Version word: " << facts.VersionWord << " (" << VersionLabel(facts.MaxTiles) << ")\n"
+         << "MaxTiles: " << facts.MaxTiles << '\n';
+    for (size_t k = 0; k < SectionCount; ++k)
+        text << "Section " << k << ": packed " << facts.PackedSizes[k] << " bytes, unpacked " << facts.UnpackedSizes[k]
+             << " bytes\n";
+    text << "Tile count: " << facts.StoredTiles;
+    if (damaged)
+        return {TStatus::DamagedTileset, text.str(), opened.Message()};
     return {TStatus::Ok, text.str(), ""};
 }
 

@@ -1,15 +1,14 @@
-// The whole open of a file, as the window does it: the input becomes a tileset file,
-// then LoadTileset, DrawTileset into a sheet, the status line, ReleaseTileset. A damaged
-// tileset and a sheet without a full row end in ETilesetError and EDrawingError, the defined
-// outcomes; any other error, a crash, or a sheet that breaks its promises is a finding.
-// Small sets are drawn a second time along the per-value reference path, which must agree.
+// The whole open of a file, as the window does it: the input becomes a tileset file, opened
+// through the one way into a tileset (load, draw, status line, release). A damaged tile
+// count and a sheet without a full row are the defined failures; any other outcome, a crash,
+// or a sheet that breaks its promises is a finding. Small sets are drawn a second time along
+// the per-value reference path of a decoder of their own, which must agree.
 
 #include "FuzzSupport.h"
 
 #include "platform/TBitmap32.h"
-#include "tileset/Hack.h"
 #include "tileset/HackTileset.h"
-#include "tileset/StatusText.h"
+#include "tileset/TilesetOnShow.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -43,21 +42,6 @@ std::string DataPath;
     std::abort();
 }
 
-enum class TOutcome { Drawn, DrawingError, TilesetError };
-
-template <typename Draw>
-TOutcome DrawOnce(Draw draw, TBitmap32& sheet)
-{
-    try {
-        draw(sheet);
-        return TOutcome::Drawn;
-    } catch (const EDrawingError&) {
-        return TOutcome::DrawingError;
-    } catch (const ETilesetError&) {
-        return TOutcome::TilesetError;
-    }
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -77,66 +61,77 @@ extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     WriteInputFile(DataPath, data, size);
-    const LoadResult result = LoadTileset(DataPath);
-    if (result > UnknownVersion)
-        Finding("LoadTileset gave a result outside 0..3");
-    if (result != Loaded) {
-        if (Hack::DataFile)
-            Finding("a failed load left the file open");
+    int32_t declared = 0;
+    {
+        THackTileset probe;
+        const LoadResult result = probe.LoadTileset(DataPath);
+        if (result > UnknownVersion)
+            Finding("LoadTileset gave a result outside 0..3");
+        if (result != Loaded) {
+            if (probe.Hack.DataFile)
+                Finding("a failed load left the file open");
+            return 0;
+        }
+        declared = probe.GetTileCount();
+        probe.ReleaseTileset();
+        if (probe.Hack.DataFile || probe.SectionStreams[0] || probe.SectionStreams[1])
+            Finding("ReleaseTileset left the file or a section behind");
+    }
+    if (declared > DrawnTileLimit && declared <= MaxTileCount)
         return 0;
-    }
 
-    const int32_t declared = GetTileCount();
-    if (declared > DrawnTileLimit && declared <= MaxTileCount) {
-        ReleaseTileset();
+    // Opened as the window opens it, its palette indices kept beside the colours.
+    TTilesetOnShow shown;
+    const TOpenResult opened = OpenTilesetOnShow(DataPath, shown);
+    const bool noFullRow = declared > 0 && declared < TilesetFormat::TilesPerRow;
+    switch (opened.Status) {
+    case TOpenStatus::Opened:
+    case TOpenStatus::Damaged:
+        break;
+    case TOpenStatus::NothingToShow:
+        if (!noFullRow)
+            Finding("nothing to show for a count other than 1 to 9");
         return 0;
+    case TOpenStatus::BadTileCount:
+        if (declared >= 0 && declared <= MaxTileCount)
+            Finding("a tile count a tileset may have was called damaged");
+        return 0;
+    default:
+        Finding("the open ended in an outcome a loaded tileset cannot have");
     }
-
-    // Drawn as the window draws, its palette indices kept beside the colours.
-    TBitmap32 sheet;
-    TIndexSheet indices;
-    const TOutcome outcome = DrawOnce([&indices](TBitmap32& s) { DrawTileset(s, indices); }, sheet);
-    const size_t tiles = TileAddresses.size();
-    if (outcome != TOutcome::TilesetError) {
-        if (tiles > static_cast<size_t>(MaxTileCount) || TilePixels.size() != tiles)
-            Finding("decoded tiles disagree with the tile count");
-        if (sheet.Width() != TilesetFormat::SheetWidth ||
-            sheet.Height() != TilesetFormat::SheetHeight(static_cast<int32_t>(tiles)))
-            Finding("the sheet is not 320 wide and 32 high a full row");
-        const bool noFullRow = tiles > 0 && tiles < static_cast<size_t>(TilesetFormat::TilesPerRow);
-        if ((outcome == TOutcome::DrawingError) != noFullRow)
-            Finding("the drawing error came for a count other than 1 to 9");
-    }
-    if (outcome == TOutcome::Drawn) {
-        if (indices.Width() != sheet.Width() || indices.Height() != sheet.Height())
-            Finding("the index sheet has another size than the sheet");
-        for (int y = 0; y < sheet.Height(); ++y)
-            for (int x = 0; x < sheet.Width(); ++x) {
-                const TPaletteEntry& entry = Palette[indices.At(x, y)];
-                if (sheet.ScanLine(y)[x] != MakeColor(entry.Red, entry.Green, entry.Blue))
-                    Finding("a pixel's colour is not its index's palette entry");
-            }
-    }
+    if (opened.Message().empty() != (opened.Status == TOpenStatus::Opened))
+        Finding("an open's text does not fit its status");
+    const TBitmap32& sheet = shown.Sheet;
+    const size_t tiles = shown.TileAddresses.size();
+    if (tiles > static_cast<size_t>(MaxTileCount))
+        Finding("decoded tiles disagree with the tile count");
+    if (sheet.Width() != TilesetFormat::SheetWidth ||
+        sheet.Height() != TilesetFormat::SheetHeight(static_cast<int32_t>(tiles)))
+        Finding("the sheet is not 320 wide and 32 high a full row");
+    if (shown.Indices.Width() != sheet.Width() || shown.Indices.Height() != sheet.Height())
+        Finding("the index sheet has another size than the sheet");
+    for (int y = 0; y < sheet.Height(); ++y)
+        for (int x = 0; x < sheet.Width(); ++x)
+            if (sheet.ScanLine(y)[x] != SheetColour(shown.Palette[shown.Indices.At(x, y)]))
+                Finding("a pixel's colour is not its index's palette entry");
     // The window's status line, from the title field as the file has it.
-    if (BuildStatusText(DataPath, TilesetTitle, MaxTiles, sheet.Height()).empty())
+    if (shown.StatusText().empty())
         Finding("empty status line");
 
+    // Drawn again along the per-value reference path, which must agree.
     if (declared >= 0 && declared <= ReferenceTileLimit) {
-        const TTilePixels pixels = TilePixels;
-        TBitmap32 reference;
-        if (DrawOnce(DrawTilesetByPixel, reference) != outcome)
-            Finding("the reference path ended differently");
-        if (TilePixels != pixels)
-            Finding("the reference path decoded other pixels");
-        if (reference.Width() != sheet.Width() || reference.Height() != sheet.Height())
+        THackTileset reference;
+        if (reference.LoadTileset(DataPath) != Loaded)
+            Finding("the file did not load a second time");
+        TBitmap32 drawn;
+        reference.DrawTilesetByPixel(drawn);
+        if (reference.TilesetDamaged() != shown.Damaged)
+            Finding("the reference path found other damage");
+        if (drawn.Width() != sheet.Width() || drawn.Height() != sheet.Height())
             Finding("the reference sheet has another size");
         for (int y = 0; y < sheet.Height(); ++y)
-            if (!std::equal(sheet.ScanLine(y), sheet.ScanLine(y) + sheet.Width(), reference.ScanLine(y)))
+            if (!std::equal(sheet.ScanLine(y), sheet.ScanLine(y) + sheet.Width(), drawn.ScanLine(y)))
                 Finding("the reference sheet has other pixels");
     }
-
-    ReleaseTileset();
-    if (Hack::DataFile || SectionStreams[0] || SectionStreams[1])
-        Finding("ReleaseTileset left the file or a section behind");
     return 0;
 }

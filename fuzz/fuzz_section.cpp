@@ -28,7 +28,7 @@ using Bytes = std::vector<uint8_t>;
 // Packed sizes up to this are inflated a second time, in one call, as the reference.
 constexpr int64_t ReferenceInputLimit = 64 * 1024;
 // One byte past the ceiling, so every output UnpackSection may deliver is compared.
-constexpr size_t ReferenceOutputLimit = static_cast<size_t>(Hack::MaxUnpackedSectionSize) + 1;
+constexpr size_t ReferenceOutputLimit = static_cast<size_t>(THack::MaxUnpackedSectionSize) + 1;
 constexpr unsigned KeepChecksumsOneIn = 4;
 
 std::string DataPath;
@@ -94,13 +94,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t prefill = ByteAt(data, size, SectionPrefillAt);
     const int32_t start = static_cast<int32_t>(SectionStreamAt) + shift;
 
-    if (!Hack::OpenDataFile(DataPath))
+    THack hack;
+    if (!hack.OpenDataFile(DataPath))
         Finding("cannot open the input file");
-    Hack::AddPackedSize(SectionPackedAt);
-    Hack::AddUnpackedSize(SectionUnpackedAt);
-    Hack::AddSectionStart(start);
-    const int64_t packed = Hack::PackedSize(0);
-    const int64_t unpacked = (*Hack::UnpackedSizes)[0];
+    hack.AddPackedSize(SectionPackedAt);
+    hack.AddUnpackedSize(SectionUnpackedAt);
+    hack.AddSectionStart(start);
+    const int64_t packed = hack.PackedSize(0);
+    const int64_t unpacked = (*hack.UnpackedSizes)[0];
 
     TMemoryStream target;
     const size_t prefillSize = prefill & PrefillSizeMask;
@@ -112,8 +113,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     target.SetPosition(position);
     const Bytes before(target.Data(), target.Data() + target.Size());
 
-    const bool ok = Hack::UnpackSection(0, target);
-    Hack::CloseDataFile();
+    const bool ok = hack.UnpackSection(0, target);
+    hack.CloseDataFile();
 
     // Compared where it lies rather than copied: the output may reach the ceiling.
     const int64_t produced = target.Position() - position;
@@ -123,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (afterSize != before.size() || !std::equal(before.begin(), before.end(), after))
             Finding("a call that delivered nothing changed the target");
     } else {
-        if (produced < 0 || produced > Hack::MaxUnpackedSectionSize)
+        if (produced < 0 || produced > THack::MaxUnpackedSectionSize)
             Finding("delivered more than the ceiling");
         if (afterSize != std::max<size_t>(before.size(), static_cast<size_t>(position + produced)))
             Finding("the target has the wrong size");

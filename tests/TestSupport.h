@@ -69,10 +69,24 @@ inline TRawSection PackedSection(const TilesetWriter::Bytes& plain)
     return {stored, static_cast<int32_t>(stored.size()), static_cast<int32_t>(plain.size())};
 }
 
+// Whether this process holds no file open whose name ends in ".tnx": how a test sees that
+// every decoder has released its tileset (no descriptor table to read: true).
+inline bool NoTilesetHeldOpen()
+{
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+        std::error_code unreadable; // a descriptor closed meanwhile
+        const std::string target = std::filesystem::read_symlink(entry.path(), unreadable).string();
+        if (!unreadable && target.ends_with(".tnx"))
+            return false;
+    }
+    return true;
+}
+
 // Writes a data file to dir: a header of (packed, unpacked) pairs, one a section, then the
-// sections back to back, then trailer. Opens it as the data file and records its table as the
-// loader does, each section starting where the packed sizes before it say (32-bit sums).
-inline bool OpenSectionFile(const TTempDir& dir, const std::vector<TRawSection>& sections,
+// sections back to back, then trailer. Opens it as hack's data file and records its table as
+// the loader does, each section starting where the packed sizes before it say (32-bit sums).
+inline bool OpenSectionFile(THack& hack, const TTempDir& dir, const std::vector<TRawSection>& sections,
                             const TilesetWriter::Bytes& trailer = {})
 {
     TilesetWriter::Bytes file(8 * sections.size());
@@ -84,14 +98,14 @@ inline bool OpenSectionFile(const TTempDir& dir, const std::vector<TRawSection>&
         file.insert(file.end(), s.Stored.begin(), s.Stored.end());
     file.insert(file.end(), trailer.begin(), trailer.end());
 
-    if (!Hack::OpenDataFile(dir.Write("data.bin", file)))
+    if (!hack.OpenDataFile(dir.Write("data.bin", file)))
         return false;
     auto start = static_cast<uint32_t>(8 * sections.size());
     for (size_t k = 0; k < sections.size(); ++k) {
-        Hack::AddPackedSize(static_cast<int32_t>(8 * k));
-        Hack::AddUnpackedSize(static_cast<int32_t>(8 * k + 4));
-        Hack::AddSectionStart(static_cast<int32_t>(start));
-        start += static_cast<uint32_t>(Hack::PackedSize(static_cast<int32_t>(k)));
+        hack.AddPackedSize(static_cast<int32_t>(8 * k));
+        hack.AddUnpackedSize(static_cast<int32_t>(8 * k + 4));
+        hack.AddSectionStart(static_cast<int32_t>(start));
+        start += static_cast<uint32_t>(hack.PackedSize(static_cast<int32_t>(k)));
     }
     return true;
 }

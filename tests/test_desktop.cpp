@@ -29,7 +29,6 @@ using namespace TilesetFormat;
 class Desktop : public ::testing::Test {
 protected:
     void SetUp() override { InitialFormWidth = 0; }
-    void TearDown() override { HackTileset::ReleaseTileset(); }
 
     std::unique_ptr<TForm58> Show() { return ShowViewer(); }
     QString Write(const std::string& name, int tiles)

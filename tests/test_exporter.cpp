@@ -145,7 +145,6 @@ std::string ReadText(const std::string& path)
 
 class Exporter : public ::testing::Test {
 protected:
-    void TearDown() override { HackTileset::ReleaseTileset(); }
 
     std::string Write(const std::string& name, const TilesetWriter::TTilesetFile& file)
     {
@@ -307,7 +306,7 @@ TEST_F(Exporter, EachFailureHasItsStatusAndMessageAndLeavesNoFile)
         EXPECT_EQ(result.Error.rfind(c.message, 0), 0u) << c.label << ": " << result.Error;
         EXPECT_TRUE(result.Output.empty()) << c.label;
         EXPECT_EQ(FilesIn(dir.Path()), before) << c.label << ": nothing written, nothing left behind";
-        EXPECT_EQ(Hack::DataFile, nullptr) << c.label << ": the tileset is released";
+        EXPECT_TRUE(NoTilesetHeldOpen()) << c.label << ": the tileset is released";
     }
 }
 
@@ -344,7 +343,7 @@ TEST_F(Exporter, ADamagedTilesetIsWrittenAndReported)
             EXPECT_EQ(ReadPng(output).Height, c.sheetHeight) << c.label;
             EXPECT_NE(result.Output.find("Tilecount: 300"), std::string::npos) << c.label;
         }
-        EXPECT_EQ(Hack::DataFile, nullptr) << c.label;
+        EXPECT_TRUE(NoTilesetHeldOpen()) << c.label;
     }
 }
 
@@ -751,6 +750,49 @@ TEST(ExporterProgram, OnATerminal)
         << batch.Out;
 }
 #endif
+
+// Memory running out anywhere in an open, the inflation of a section included, is told as
+// memory running out, never as a damaged file: the open's own text, the exporter's status 1.
+TEST_F(Exporter, MemoryRunningOutWhileOpeningIsNeverDamage)
+{
+    using TestAllocation::TWhere;
+    constexpr size_t FailFrom = 64 * 1024; // the inflation's input takes this much of a large section
+    const TilesetWriter::TTilesetFile file = TilesetWriter::MakeTileset(Content(4096));
+    ASSERT_GE(file.Sections[ImageSection].Stored.size(), FailFrom);
+    const std::string input = Write("big.tnx", file);
+    int shortages = 0;
+    for (int skip = 0; skip < 6; ++skip) {
+        SCOPED_TRACE(skip);
+        TOpenResult opened;
+        TResult exported;
+        int failures = 0;
+        {
+            const TestAllocation::TShortage shortage(TWhere::Anywhere, FailFrom, skip);
+            TTilesetOnShow tileset;
+            opened = OpenTilesetOnShow(input, tileset);
+            failures = TestAllocation::Failures.load();
+        }
+        EXPECT_NE(opened.Status, TOpenStatus::Damaged);
+        if (failures > 0) {
+            ++shortages;
+            EXPECT_EQ(opened.Status, TOpenStatus::OutOfMemory);
+            EXPECT_EQ(opened.Message(), "Not enough memory to show this tileset");
+        } else {
+            EXPECT_EQ(opened.Status, TOpenStatus::Opened);
+        }
+        {
+            const TestAllocation::TShortage shortage(TWhere::Anywhere, FailFrom, skip);
+            exported = ExportTileset(input, FDir.File("out.png"), TFormat::Rgb);
+            failures = TestAllocation::Failures.load();
+        }
+        EXPECT_NE(exported.Status, TStatus::Damaged) << exported.Error;
+        if (failures > 0) {
+            EXPECT_EQ(exported.Status, TStatus::Failed);
+            EXPECT_TRUE(exported.Error.starts_with("Not enough memory")) << exported.Error;
+        }
+    }
+    EXPECT_GE(shortages, 2) << "the drawing and the inflation both ran short";
+}
 
 // The palette PNG of a big sheet is deflated on two threads; memory running out on either is
 // told as such, the old file is kept, and the process goes on.

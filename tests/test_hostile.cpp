@@ -103,7 +103,7 @@ constexpr int64_t GiB = int64_t(1) << 30;
 
 // The ceilings: an inflated section, the pixels and the sheet of the most tiles allowed, the
 // sheet's block rounded up to whole huge pages.
-constexpr size_t SectionCeiling = static_cast<size_t>(Hack::MaxUnpackedSectionSize);
+constexpr size_t SectionCeiling = static_cast<size_t>(THack::MaxUnpackedSectionSize);
 constexpr size_t LargestSheet = LargeMemory::BlockSize(size_t(SheetWidth) * SheetHeight(MaxTileCount) * 4);
 // Growth of the peak resident size allowed for a row, with room for the sanitizers.
 constexpr int64_t PeakGrowthBoundKb = 400 * 1024;
@@ -331,10 +331,10 @@ std::vector<THostileCase> HostileCases()
     return cases;
 }
 
-TEnd DrawCatching(TBitmap32& sheet)
+TEnd DrawCatching(THackTileset& tileset, TBitmap32& sheet)
 {
     try {
-        DrawTileset(sheet);
+        tileset.DrawTileset(sheet);
         return TEnd::Drawn;
     } catch (const EDrawingError&) {
         return TEnd::DrawingError;
@@ -346,31 +346,33 @@ TEnd DrawCatching(TBitmap32& sheet)
 TEST(Hostile, TilesetCases)
 {
     TTempDir dir;
+    // One decoder for every case, so that an open right after another meets what it left.
+    THackTileset tileset;
     const uint32_t entryZero = MakeColor(TilesetWriter::DistinctPalette()[0].Red, TilesetWriter::DistinctPalette()[0].Green,
                                          TilesetWriter::DistinctPalette()[0].Blue);
     for (const THostileCase& c : HostileCases()) {
         SCOPED_TRACE(c.Name);
         if (c.OpenedBefore) {
-            ASSERT_EQ(LoadTileset(dir.Write("before.tnx", c.OpenedBefore())), Loaded);
+            ASSERT_EQ(tileset.LoadTileset(dir.Write("before.tnx", c.OpenedBefore())), Loaded);
             TBitmap32 sheet;
-            DrawCatching(sheet);
-            ReleaseTileset();
+            DrawCatching(tileset, sheet);
+            tileset.ReleaseTileset();
         }
         const std::string path = dir.Write("hostile.tnx", c.File());
 
         LargestRequest = 0;
         const TPeakMemory memory;
         TBitmap32 sheet;
-        const LoadResult result = LoadTileset(path);
+        const LoadResult result = tileset.LoadTileset(path);
         std::optional<TEnd> end;
         if (result == Loaded)
-            end = DrawCatching(sheet);
-        ReleaseTileset();
+            end = DrawCatching(tileset, sheet);
+        tileset.ReleaseTileset();
         const size_t largest = LargestRequest;
         const std::optional<int64_t> growthKb = memory.GrowthKb();
 
         ASSERT_EQ(result, c.Result);
-        EXPECT_EQ(Hack::DataFile, nullptr);
+        EXPECT_EQ(tileset.Hack.DataFile, nullptr);
         if (end) {
             EXPECT_EQ(Name(*end), Name(c.End));
             const bool sized = c.End != TEnd::TilesetError;
@@ -413,14 +415,15 @@ TEST(Hostile, SectionReaderCases)
     TTempDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(OpenSectionFile(dir, {{c.stream, c.packed, c.unpacked}}));
+        THack hack;
+        ASSERT_TRUE(OpenSectionFile(hack, dir, {{c.stream, c.packed, c.unpacked}}));
 
         LargestRequest = 0;
         const TPeakMemory memory;
         TMemoryStream target;
-        EXPECT_EQ(Hack::UnpackSection(0, target), c.result);
+        EXPECT_EQ(hack.UnpackSection(0, target), c.result);
         EXPECT_EQ(target.Size(), c.delivered);
-        Hack::CloseDataFile();
+        hack.CloseDataFile();
         EXPECT_LE(LargestRequest.load(), SectionCeiling) << "largest single allocation";
         if (const auto growthKb = memory.GrowthKb()) {
             EXPECT_LE(*growthKb, PeakGrowthBoundKb) << "growth of the peak resident size in kB";

@@ -28,10 +28,7 @@ TilesetWriter::TTilesetContent Content(int tiles, uint16_t version = Version124,
 
 bool LoaderIdle()
 {
-    for (const auto& stream : HackTileset::SectionStreams)
-        if (stream)
-            return false;
-    return Hack::DataFile == nullptr;
+    return NoTilesetHeldOpen();
 }
 
 // Everything an open may change on show.
@@ -61,7 +58,6 @@ protected:
     void SetUp() override { InitialFormWidth = 0; }
     void TearDown() override
     {
-        HackTileset::ReleaseTileset();
         InitialFormWidth = 0;
     }
 
@@ -284,7 +280,7 @@ TEST_F(MainWindow, AFailedDrawingKeepsWhatIsOnShow)
         EXPECT_EQ(boxes[0].Title, ViewerTitle);
         EXPECT_EQ(boxes[0].Buttons, QMessageBox::Ok);
         EXPECT_TRUE(idleWhileUp) << path.toStdString();
-        EXPECT_EQ(Hack::DataFile, nullptr);
+        EXPECT_TRUE(LoaderIdle());
         EXPECT_TRUE(TShown::Of(*form) == before) << path.toStdString();
     }
 }

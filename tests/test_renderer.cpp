@@ -14,7 +14,8 @@ using TilesetWriter::PatternContent;
 using namespace HackTileset;
 using namespace TilesetFormat;
 
-class Renderer : public ::testing::Test {
+// Each test is a decoder of its own: the design's operations and state are its members.
+class Renderer : public ::testing::Test, protected THackTileset {
 protected:
     void TearDown() override { ReleaseTileset(); }
 
@@ -26,9 +27,7 @@ protected:
     void Draw(const TilesetWriter::TTilesetFile& file, TBitmap32& sheet, bool byPixel = false)
     {
         ASSERT_EQ(LoadTileset(FDir.Write("set.tnx", file.Serialize())), Loaded);
-        struct Release {
-            ~Release() { ReleaseTileset(); }
-        } release;
+        const TReleaseGuard release(*this);
         byPixel ? DrawTilesetByPixel(sheet) : DrawTileset(sheet);
     }
 
@@ -205,15 +204,23 @@ TEST_F(Renderer, ASetThatOutgrowsTheRoomOfTheLastDrawsAsSinglePixelWritesDo)
     file.Sections[ImageSection] = TilesetWriter::TSection::Packed(image);
     ExpectFastDrawingEqualsLiteral(file, "a whole section");
 
-    // The checksum fails after every byte has been inflated into the kept room: the section
-    // reads as zeros.
+    TBitmap32 whole;
+    Draw(file, whole);
+
+    // The checksum fails after every byte has been inflated into the kept room: what inflated
+    // stays, and the tiles wholly inside it are drawn; one partly outside is blank.
     file.Sections[ImageSection].Stored.back() ^= 0xFF;
     ExpectFastDrawingEqualsLiteral(file, "a section that fails at its end");
     TBitmap32 sheet;
     Draw(file, sheet);
     const TilesetWriter::TStoredColour zero = TilesetWriter::DistinctPalette()[0];
-    EXPECT_EQ(sheet.Pixel(0, 0), MakeColor(zero.Red, zero.Green, zero.Blue));
-    EXPECT_EQ(sheet.Pixel(319, sheet.Height() - 1), MakeColor(zero.Red, zero.Green, zero.Blue));
+    EXPECT_EQ(sheet.Pixel(0, 0), whole.Pixel(0, 0));
+    EXPECT_EQ(sheet.Pixel(319, sheet.Height() - 1), whole.Pixel(319, sheet.Height() - 1));
+    const TTileOrigin partly = TileOrigin(150);
+    EXPECT_NE(whole.Pixel(partly.X, partly.Y), MakeColor(zero.Red, zero.Green, zero.Blue));
+    for (int y = 0; y < TileSide; ++y)
+        for (int x = 0; x < TileSide; ++x)
+            ASSERT_EQ(sheet.Pixel(partly.X + x, partly.Y + y), MakeColor(zero.Red, zero.Green, zero.Blue)) << x << ", " << y;
 }
 
 // A large set is drawn while its image section is still inflating; whatever the section
@@ -245,7 +252,7 @@ TEST_F(Renderer, DrawingBesideTheInflationGivesWhatSinglePixelWritesGive)
         {whole, "in order"},
         {recorded(size / 3), "recorded smaller: the output moves on the way"},
         {recorded(size - 1), "recorded one byte short"},
-        {recorded(Hack::MaxUnpackedSectionSize), "recorded as large as a section may be"},
+        {recorded(THack::MaxUnpackedSectionSize), "recorded as large as a section may be"},
         {recorded(std::numeric_limits<int32_t>::max()), "recorded beyond what a section may be"},
         {recorded(0), "recorded as empty"},
         {cut, "cut off halfway"},

@@ -15,12 +15,13 @@ TEST(Sample, LoadsAndDrawsWithItsTitleVersionAndTiles)
     TTempDir dir;
     for (const uint16_t version : {Version124, Version123}) {
         const TilesetWriter::TTilesetContent content = Sample::SampleContent(Sample::DefaultTiles, version);
-        ASSERT_EQ(HackTileset::LoadTileset(dir.Write("sample.tnx", TilesetWriter::MakeTileset(content).Serialize())),
+        THackTileset decoder;
+        ASSERT_EQ(decoder.LoadTileset(dir.Write("sample.tnx", TilesetWriter::MakeTileset(content).Serialize())),
                   HackTileset::Loaded);
         TBitmap32 sheet;
-        HackTileset::DrawTileset(sheet);
-        HackTileset::ReleaseTileset();
-        EXPECT_EQ(BuildStatusText("sample.tnx", HackTileset::TilesetTitle, HackTileset::MaxTiles, sheet.Height()),
+        decoder.DrawTileset(sheet);
+        decoder.ReleaseTileset();
+        EXPECT_EQ(BuildStatusText("sample.tnx", decoder.TilesetTitle, decoder.MaxTiles, sheet.Height()),
                   std::string("File: sample.tnx   //   Name: Sample Castle   //   Version: ") +
                       (version == Version123 ? "1.23" : "1.24") + "   //   Tilecount: 300");
 

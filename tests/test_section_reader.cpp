@@ -19,14 +19,15 @@ TRawSection Good(const Bytes& plain)
 
 class SectionReader : public ::testing::Test {
 protected:
-    void TearDown() override { Hack::CloseDataFile(); }
+    void TearDown() override { Hack.CloseDataFile(); }
 
     void Open(const std::vector<TRawSection>& sections, const Bytes& trailer = {})
     {
-        ASSERT_TRUE(OpenSectionFile(FDir, sections, trailer));
+        ASSERT_TRUE(OpenSectionFile(Hack, FDir, sections, trailer));
     }
 
     TTempDir FDir;
+    THack Hack;
 };
 
 Bytes Content(const TMemoryStream& s)
@@ -61,7 +62,7 @@ TEST_F(SectionReader, InflatesSectionsAndTellsSizeMismatches)
     };
     for (const Case c : {Case{0, true}, Case{1, false}, Case{2, false}, Case{3, true}}) {
         TMemoryStream target;
-        EXPECT_EQ(Hack::UnpackSection(c.index, target), c.result) << c.index;
+        EXPECT_EQ(Hack.UnpackSection(c.index, target), c.result) << c.index;
         EXPECT_EQ(Content(target), plain) << "every inflated byte is delivered, section " << c.index;
         EXPECT_EQ(target.Position(), target.Size());
     }
@@ -71,7 +72,7 @@ TEST_F(SectionReader, AppendsAtTheTargetsPosition)
 {
     Open({Good({1, 2, 3})});
     TMemoryStream target = Prefilled();
-    EXPECT_TRUE(Hack::UnpackSection(0, target));
+    EXPECT_TRUE(Hack.UnpackSection(0, target));
     EXPECT_EQ(Content(target), (Bytes{0xAB, 0xCD, 1, 2, 3}));
     EXPECT_EQ(target.Position(), 5);
 }
@@ -116,7 +117,7 @@ TEST_F(SectionReader, FailedInflationLeavesTheTargetUnchanged)
     for (int32_t index = 0; index < 7; ++index) {
         TMemoryStream target = Prefilled();
         target.SetPosition(1);
-        EXPECT_FALSE(Hack::UnpackSection(index, target)) << index;
+        EXPECT_FALSE(Hack.UnpackSection(index, target)) << index;
         EXPECT_EQ(Content(target), (Bytes{0xAB, 0xCD})) << index;
         EXPECT_EQ(target.Position(), 1) << index;
     }
@@ -129,7 +130,7 @@ TEST_F(SectionReader, InflatesIntoTheRoomAnEmptyTargetLends)
     badAdler.Stored.back() ^= 0xFF;
     Open({Good(plain), badAdler});
     TMemoryStream first;
-    ASSERT_TRUE(Hack::UnpackSection(0, first));
+    ASSERT_TRUE(Hack.UnpackSection(0, first));
 
     // Room enough: the same block, and no more of it than the section needs.
     TByteBlock room = first.TakeBytes();
@@ -137,7 +138,7 @@ TEST_F(SectionReader, InflatesIntoTheRoomAnEmptyTargetLends)
     room.Resize(0);
     TMemoryStream lent;
     lent.Assign(std::move(room));
-    EXPECT_TRUE(Hack::UnpackSection(0, lent));
+    EXPECT_TRUE(Hack.UnpackSection(0, lent));
     EXPECT_EQ(lent.Data(), block);
     EXPECT_EQ(Content(lent), plain);
     EXPECT_EQ(lent.Position(), lent.Size());
@@ -147,7 +148,7 @@ TEST_F(SectionReader, InflatesIntoTheRoomAnEmptyTargetLends)
     room.Resize(0);
     TMemoryStream failed;
     failed.Assign(std::move(room));
-    EXPECT_FALSE(Hack::UnpackSection(1, failed));
+    EXPECT_FALSE(Hack.UnpackSection(1, failed));
     EXPECT_EQ(failed.Size(), 0);
     EXPECT_EQ(failed.Position(), 0);
 }
@@ -165,27 +166,27 @@ TEST_F(SectionReader, SectionsRunningPastTheFileReadZerosForTheMissingBytes)
     {
         Open({completeThenHuge});
         TMemoryStream target;
-        EXPECT_TRUE(Hack::UnpackSection(0, target));
+        EXPECT_TRUE(Hack.UnpackSection(0, target));
         EXPECT_EQ(Content(target), plain);
-        Hack::CloseDataFile();
+        Hack.CloseDataFile();
     }
     {
         Open({truncated});
         TMemoryStream target = Prefilled();
-        EXPECT_FALSE(Hack::UnpackSection(0, target));
+        EXPECT_FALSE(Hack.UnpackSection(0, target));
         EXPECT_EQ(Content(target), (Bytes{0xAB, 0xCD}));
     }
 }
 
 TEST_F(SectionReader, InflationStopsAtTheCeiling)
 {
-    const auto ceiling = static_cast<size_t>(Hack::MaxUnpackedSectionSize);
+    const auto ceiling = static_cast<size_t>(THack::MaxUnpackedSectionSize);
     Open({Good(Bytes(ceiling, 0)), Good(Bytes(ceiling + 1, 0))});
     TMemoryStream atCeiling;
-    EXPECT_TRUE(Hack::UnpackSection(0, atCeiling));
+    EXPECT_TRUE(Hack.UnpackSection(0, atCeiling));
     EXPECT_EQ(static_cast<size_t>(atCeiling.Size()), ceiling);
     TMemoryStream past = Prefilled();
-    EXPECT_FALSE(Hack::UnpackSection(1, past));
+    EXPECT_FALSE(Hack.UnpackSection(1, past));
     EXPECT_EQ(Content(past), (Bytes{0xAB, 0xCD}));
 }
 
@@ -206,28 +207,28 @@ TEST_F(SectionReader, InflationStopsOnceEnoughIsOut)
     struct Case {
         int32_t Index;
         size_t Enough;
-        Hack::TUnpackResult Result;
+        THack::TUnpackResult Result;
     };
     const Case cases[] = {
-        {0, 0, Hack::TUnpackResult::Stopped},
-        {0, 1, Hack::TUnpackResult::Stopped},
-        {0, 100000, Hack::TUnpackResult::Stopped},
-        {0, 299999, Hack::TUnpackResult::Stopped},
-        {0, 400000, Hack::TUnpackResult::Whole},
-        {1, 100000, Hack::TUnpackResult::Stopped},
-        {1, 400000, Hack::TUnpackResult::Failed},
-        {2, 100000, Hack::TUnpackResult::Failed},
-        {3, 100000, Hack::TUnpackResult::Stopped}, // a gibibyte of zeros, never inflated whole
-        {4, 1000, Hack::TUnpackResult::Stopped},   // from bytes the file holds
-        {4, 200000, Hack::TUnpackResult::Failed},  // only with the zeros past its end: no stop
+        {0, 0, THack::TUnpackResult::Stopped},
+        {0, 1, THack::TUnpackResult::Stopped},
+        {0, 100000, THack::TUnpackResult::Stopped},
+        {0, 299999, THack::TUnpackResult::Stopped},
+        {0, 400000, THack::TUnpackResult::Whole},
+        {1, 100000, THack::TUnpackResult::Stopped},
+        {1, 400000, THack::TUnpackResult::Failed},
+        {2, 100000, THack::TUnpackResult::Failed},
+        {3, 100000, THack::TUnpackResult::Stopped}, // a gibibyte of zeros, never inflated whole
+        {4, 1000, THack::TUnpackResult::Stopped},   // from bytes the file holds
+        {4, 200000, THack::TUnpackResult::Failed},  // only with the zeros past its end: no stop
     };
     for (const Case& c : cases) {
         for (const bool lent : {true, false}) {
             TMemoryStream target = lent ? TMemoryStream() : Prefilled();
             const size_t before = static_cast<size_t>(target.Size());
-            EXPECT_EQ(Hack::InflateSection(c.Index, target, nullptr, c.Enough), c.Result) << c.Index << ", " << c.Enough;
+            EXPECT_EQ(Hack.InflateSection(c.Index, target, nullptr, c.Enough), c.Result) << c.Index << ", " << c.Enough;
             const Bytes out = Content(target);
-            if (c.Result == Hack::TUnpackResult::Failed) {
+            if (c.Result == THack::TUnpackResult::Failed) {
                 EXPECT_EQ(out.size(), before);
                 continue;
             }
@@ -246,14 +247,15 @@ TEST_F(SectionReader, IndexNeverAdded)
     Open({Good({1})});
     TMemoryStream target;
     for (int32_t index : {-1, 1, 1000}) {
-        EXPECT_FALSE(Hack::UnpackSection(index, target)) << index;
-        EXPECT_THROW(Hack::PackedSize(index), std::out_of_range) << index;
+        EXPECT_FALSE(Hack.UnpackSection(index, target)) << index;
+        EXPECT_THROW(Hack.PackedSize(index), std::out_of_range) << index;
     }
     EXPECT_EQ(target.Size(), 0);
 }
 
 TEST(SectionReaderReads, ValuesAreLittleEndianAndMissingBytesAreZero)
 {
+    THack Hack;
     TMemoryStream s;
     const Bytes bytes = {0x01, 0x02, 0x03, 0x84, 0x05, 0xFF};
     s.Write(bytes.data(), 6);
@@ -274,36 +276,38 @@ TEST(SectionReaderReads, ValuesAreLittleEndianAndMissingBytesAreZero)
         {-2, 0, 0, 0},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(Hack::ReadDWord(&s, c.position, false, false, false), c.dword) << c.position;
-        EXPECT_EQ(Hack::ReadWord(&s, c.position, false, false, false), c.word) << c.position;
-        EXPECT_EQ(Hack::ReadByte(&s, c.position, false, false, false), c.byte) << c.position;
+        EXPECT_EQ(Hack.ReadDWord(&s, c.position, false, false, false), c.dword) << c.position;
+        EXPECT_EQ(Hack.ReadWord(&s, c.position, false, false, false), c.word) << c.position;
+        EXPECT_EQ(Hack.ReadByte(&s, c.position, false, false, false), c.byte) << c.position;
         EXPECT_EQ(s.Position(), 0);
     }
 }
 
 TEST(SectionReaderReads, TextKeepsZeroBytesAndItsLength)
 {
+    THack Hack;
     TMemoryStream s;
     const Bytes bytes = {'A', 0, 'B', 0, 0};
     s.Write(bytes.data(), 5);
-    EXPECT_EQ(Hack::ReadText(&s, 0, 8, false, false, false), std::string("A\0B\0\0\0\0\0", 8));
-    EXPECT_EQ(Hack::ReadText(&s, 2, 0, false, false, false), "");
+    EXPECT_EQ(Hack.ReadText(&s, 0, 8, false, false, false), std::string("A\0B\0\0\0\0\0", 8));
+    EXPECT_EQ(Hack.ReadText(&s, 2, 0, false, false, false), "");
 }
 
 TEST(SectionReaderReads, SkipSeekAndKeepPosition)
 {
+    THack Hack;
     TMemoryStream s;
     const Bytes bytes = Ramp(16, 0x10);
     s.Write(bytes.data(), 16);
     // Right after a write the position is at the end: a read without seeking finds nothing.
-    EXPECT_EQ(Hack::ReadByte(&s, 3, false, true, true), 0);
-    EXPECT_EQ(Hack::ReadByte(&s, 3, false, false, false), 0x13);
+    EXPECT_EQ(Hack.ReadByte(&s, 3, false, true, true), 0);
+    EXPECT_EQ(Hack.ReadByte(&s, 3, false, false, false), 0x13);
     EXPECT_EQ(s.Position(), 0);
-    EXPECT_EQ(Hack::ReadWord(&s, 4, false, false, true), 0x1514);
+    EXPECT_EQ(Hack.ReadWord(&s, 4, false, false, true), 0x1514);
     EXPECT_EQ(s.Position(), 6);
-    EXPECT_EQ(Hack::ReadDWord(&s, 999, false, true, true), 0x19181716);
+    EXPECT_EQ(Hack.ReadDWord(&s, 999, false, true, true), 0x19181716);
     EXPECT_EQ(s.Position(), 10);
-    EXPECT_EQ(Hack::ReadText(&s, 999, 2, false, true, false), "\x1A\x1B");
+    EXPECT_EQ(Hack.ReadText(&s, 999, 2, false, true, false), "\x1A\x1B");
     EXPECT_EQ(s.Position(), 0);
 }
 
@@ -311,31 +315,31 @@ TEST_F(SectionReader, ReadsFromTheDataFile)
 {
     Open({Good({9})});
     // The header: packed size at 0, unpacked size 1 at 4.
-    EXPECT_EQ(Hack::ReadDWord(nullptr, 4, true, false, false), 1);
-    EXPECT_EQ(Hack::ReadByte(nullptr, 1 << 20, true, false, false), 0);
-    EXPECT_EQ(Hack::ReadByte(nullptr, -3, true, false, false), 0);
-    EXPECT_EQ(Hack::DataFile->Position(), 0);
+    EXPECT_EQ(Hack.ReadDWord(nullptr, 4, true, false, false), 1);
+    EXPECT_EQ(Hack.ReadByte(nullptr, 1 << 20, true, false, false), 0);
+    EXPECT_EQ(Hack.ReadByte(nullptr, -3, true, false, false), 0);
+    EXPECT_EQ(Hack.DataFile->Position(), 0);
 }
 
 TEST_F(SectionReader, OpenAndCloseLifecycle)
 {
     Open({Good({1}), Good({2})});
-    EXPECT_EQ(Hack::PackedSizes->size(), 2u);
+    EXPECT_EQ(Hack.PackedSizes->size(), 2u);
 
     // A new open starts with empty lists, also when it fails.
-    EXPECT_FALSE(Hack::OpenDataFile(FDir.File("missing.tnx")));
-    EXPECT_EQ(Hack::DataFile, nullptr);
-    ASSERT_NE(Hack::SectionStarts, nullptr);
-    EXPECT_TRUE(Hack::SectionStarts->empty());
-    EXPECT_TRUE(Hack::PackedSizes->empty());
-    EXPECT_TRUE(Hack::UnpackedSizes->empty());
+    EXPECT_FALSE(Hack.OpenDataFile(FDir.File("missing.tnx")));
+    EXPECT_EQ(Hack.DataFile, nullptr);
+    ASSERT_NE(Hack.SectionStarts, nullptr);
+    EXPECT_TRUE(Hack.SectionStarts->empty());
+    EXPECT_TRUE(Hack.PackedSizes->empty());
+    EXPECT_TRUE(Hack.UnpackedSizes->empty());
 
-    Hack::CloseDataFile();
-    EXPECT_EQ(Hack::SectionStarts, nullptr);
-    EXPECT_EQ(Hack::PackedSizes, nullptr);
-    EXPECT_EQ(Hack::UnpackedSizes, nullptr);
-    Hack::CloseDataFile(); // twice in a row is harmless
-    EXPECT_EQ(Hack::DataFile, nullptr);
+    Hack.CloseDataFile();
+    EXPECT_EQ(Hack.SectionStarts, nullptr);
+    EXPECT_EQ(Hack.PackedSizes, nullptr);
+    EXPECT_EQ(Hack.UnpackedSizes, nullptr);
+    Hack.CloseDataFile(); // twice in a row is harmless
+    EXPECT_EQ(Hack.DataFile, nullptr);
 }
 
 } // namespace

@@ -4,7 +4,9 @@
 
 #include "TestSupport.h"
 
+#include "exporter/TilesetExport.h"
 #include "tileset/HackTileset.h"
+#include "tileset/TilesetOnShow.h"
 #include "tools/Thumbnail.h"
 
 #include <fcntl.h>
@@ -50,7 +52,6 @@ TBitmap32 ReadPng(const std::string& path)
 
 class ThumbnailTest : public ::testing::Test {
 protected:
-    void TearDown() override { HackTileset::ReleaseTileset(); }
     TTempDir FDir;
 };
 
@@ -85,9 +86,10 @@ TEST_F(ThumbnailTest, UnreducedItIsTheTopOfTheSheet)
     const std::string input = FDir.Write("set.tnx", Serialized(PatternContent(1234)));
     TBitmap32 thumbnail;
     ASSERT_EQ(Thumbnail::DrawThumbnail(input, 320, thumbnail).Status, TStatus::Ok);
-    ASSERT_EQ(HackTileset::LoadTileset(input), HackTileset::Loaded);
+    THackTileset decoder;
+    ASSERT_EQ(decoder.LoadTileset(input), HackTileset::Loaded);
     TBitmap32 sheet;
-    HackTileset::DrawTileset(sheet);
+    decoder.DrawTileset(sheet);
     ASSERT_EQ(thumbnail.Width(), SheetWidth);
     ASSERT_EQ(thumbnail.Height(), Thumbnail::PreviewRows * TileSide);
     for (int y = 0; y < thumbnail.Height(); ++y)
@@ -247,11 +249,19 @@ TEST_F(ThumbnailTest, TheProgramOnGoodDamagedAndHostileFiles)
         {"no tiles", [] { return Serialized(PatternContent(0)); }, TStatus::NothingToWrite},
         {"a tile count of -1", [] { return Repeating(-1); }, TStatus::DamagedTileset},
         {"a tile count past the most", [] { return Repeating(HackTileset::MaxTileCount + 1); }, TStatus::DamagedTileset},
-        {"cut short among the tiles shown",
+        {"cut short among the tiles shown: those that inflated whole are shown",
          [] {
              const TilesetWriter::TTilesetFile file = TilesetWriter::MakeTileset(PatternContent(300));
              Bytes bytes = file.Serialize();
              bytes.resize(HeaderSize + file.Sections[InfoSection].Stored.size() + 2000);
+             return bytes;
+         },
+         TStatus::Ok},
+        {"cut short before the first tile inflated whole",
+         [] {
+             const TilesetWriter::TTilesetFile file = TilesetWriter::MakeTileset(PatternContent(300));
+             Bytes bytes = file.Serialize();
+             bytes.resize(HeaderSize + file.Sections[InfoSection].Stored.size() + 10);
              return bytes;
          },
          TStatus::Damaged},
@@ -294,6 +304,61 @@ TEST_F(ThumbnailTest, TheProgramOnGoodDamagedAndHostileFiles)
         } else {
             EXPECT_TRUE(FolderContents(out.Path()).empty()); // neither a PNG nor a temporary file
         }
+    }
+}
+
+// A file cut short shows every tile whose bytes inflated whole before the cut, the rest blank
+// (palette entry 0), and is told as damaged; the viewer's open, both exports and the preview
+// give the same pixels.
+TEST_F(ThumbnailTest, AFileCutShortGivesTheSamePixelsEverywhere)
+{
+    constexpr int Tiles = 300;
+    const TilesetWriter::TTilesetFile file = TilesetWriter::MakeTileset(PatternContent(Tiles));
+    TTilesetOnShow whole;
+    ASSERT_EQ(OpenTilesetOnShow(FDir.Write("whole.tnx", file.Serialize()), whole).Status, TOpenStatus::Opened);
+    const uint32_t blank = HackTileset::SheetColour(whole.Palette[0]);
+    const auto tileIs = [](const TBitmap32& sheet, int tile, const std::function<uint32_t(int, int)>& expected) {
+        const TTileOrigin origin = TileOrigin(tile);
+        for (int y = 0; y < TileSide; ++y)
+            for (int x = 0; x < TileSide; ++x)
+                if (sheet.Pixel(origin.X + x, origin.Y + y) != expected(origin.X + x, origin.Y + y))
+                    return false;
+        return true;
+    };
+    const auto samePixels = [](const TBitmap32& a, const TBitmap32& b, int rows) {
+        return a.Width() == b.Width() && a.Height() >= rows && b.Height() >= rows &&
+               std::equal(a.Bits(), a.Bits() + size_t(a.Width()) * size_t(rows), b.Bits());
+    };
+    const size_t image = file.Sections[ImageSection].Stored.size();
+    for (const size_t cut : {image / 5, image * 2 / 3}) {
+        SCOPED_TRACE(cut);
+        Bytes bytes = file.Serialize();
+        bytes.resize(HeaderSize + file.Sections[InfoSection].Stored.size() + cut);
+        const std::string input = FDir.Write("cut.tnx", bytes);
+
+        TTilesetOnShow shown;
+        const TOpenResult opened = OpenTilesetOnShow(input, shown);
+        ASSERT_EQ(opened.Status, TOpenStatus::Damaged);
+        EXPECT_EQ(opened.Message(), HackTileset::MessageDamaged);
+        ASSERT_EQ(shown.Sheet.Height(), whole.Sheet.Height());
+        int drawn = 0;
+        while (drawn < Tiles && tileIs(shown.Sheet, drawn, [&](int x, int y) { return whole.Sheet.Pixel(x, y); }))
+            ++drawn;
+        EXPECT_GT(drawn, 0);
+        EXPECT_LT(drawn, Tiles);
+        for (int tile = drawn; tile < Tiles; ++tile)
+            ASSERT_TRUE(tileIs(shown.Sheet, tile, [&](int, int) { return blank; })) << "tile " << tile << " of " << drawn;
+
+        for (const auto format : {TilesetExport::TFormat::Rgb, TilesetExport::TFormat::Palette}) {
+            const std::string output = FDir.File("sheet.png");
+            const TilesetExport::TResult exported = TilesetExport::ExportTileset(input, output, format);
+            EXPECT_EQ(exported.Status, TStatus::Damaged);
+            EXPECT_TRUE(exported.Written);
+            EXPECT_TRUE(samePixels(ReadPng(output), shown.Sheet, shown.Sheet.Height()));
+        }
+        TBitmap32 preview;
+        ASSERT_EQ(Thumbnail::DrawThumbnail(input, SheetWidth, preview).Status, TStatus::Ok);
+        EXPECT_TRUE(samePixels(preview, shown.Sheet, Thumbnail::PreviewRows * TileSide));
     }
 }
 

@@ -17,7 +17,8 @@ using TilesetWriter::Bytes;
 constexpr int32_t Int32Min = std::numeric_limits<int32_t>::min();
 constexpr int32_t Int32Max = std::numeric_limits<int32_t>::max();
 
-class Loader : public ::testing::Test {
+// Each test is a decoder of its own: the design's operations and state are its members.
+class Loader : public ::testing::Test, protected THackTileset {
 protected:
     void TearDown() override { ReleaseTileset(); }
 
@@ -47,9 +48,9 @@ TPaletteEntry Colour(int index)
 }
 
 // The colour of pixel j of tile i as decoded.
-TPaletteEntry PixelOf(size_t tile, int j)
+TPaletteEntry PixelOf(const THackTileset& tileset, size_t tile, int j)
 {
-    const uint8_t* p = TilePixels[tile].data() + 3 * j;
+    const uint8_t* p = tileset.TilePixels[tile].data() + 3 * j;
     return {p[0], p[1], p[2]};
 }
 
@@ -88,11 +89,11 @@ TEST_F(Loader, HeaderResults)
         EXPECT_EQ(Load(c.file), c.result) << c.name;
         EXPECT_EQ(MaxTiles, c.maxTiles) << c.name;
         // The file stays open only for a good header.
-        EXPECT_EQ(Hack::DataFile != nullptr, c.result == Loaded) << c.name;
+        EXPECT_EQ(Hack.DataFile != nullptr, c.result == Loaded) << c.name;
         ReleaseTileset();
     }
     EXPECT_EQ(LoadTileset(FDir.File("missing.tnx")), CannotOpen);
-    EXPECT_EQ(Hack::DataFile, nullptr);
+    EXPECT_EQ(Hack.DataFile, nullptr);
     EXPECT_EQ(LoadTileset(FDir.Path().string()), CannotOpen);
 }
 
@@ -114,9 +115,9 @@ TEST_F(Loader, RecordsTheSectionTableAndTitle)
     EXPECT_EQ(TilesetTitle, std::string(32, 'x'));
     const int32_t p0 = static_cast<int32_t>(file.Sections[0].Stored.size());
     const int32_t p1 = static_cast<int32_t>(file.Sections[1].Stored.size());
-    EXPECT_EQ(*Hack::SectionStarts, (std::vector<int32_t>{262, 262 + p0, 262 + p0 + p1, 262 + p0 + p1 - 7}));
-    EXPECT_EQ(Hack::PackedSizes->at(2), -7);
-    EXPECT_EQ(Hack::UnpackedSizes->size(), 4u);
+    EXPECT_EQ(*Hack.SectionStarts, (std::vector<int32_t>{262, 262 + p0, 262 + p0 + p1, 262 + p0 + p1 - 7}));
+    EXPECT_EQ(Hack.PackedSizes->at(2), -7);
+    EXPECT_EQ(Hack.UnpackedSizes->size(), 4u);
     EXPECT_FALSE(SectionReady[0]); // nothing inflated before it is needed
 }
 
@@ -132,7 +133,7 @@ TEST_F(Loader, DecodesPaletteAddressesAndPixels)
     for (size_t t = 0; t < 20; ++t) {
         EXPECT_EQ(TileAddresses[t], static_cast<int32_t>(t * 1024));
         for (int j = 0; j < 1024; ++j)
-            ASSERT_TRUE(PixelOf(t, j) == Colour(content.Tiles[t][static_cast<size_t>(j)])) << t << "/" << j;
+            ASSERT_TRUE(PixelOf(*this, t, j) == Colour(content.Tiles[t][static_cast<size_t>(j)])) << t << "/" << j;
     }
 }
 
@@ -200,18 +201,18 @@ TEST_F(Loader, AddressesAnywhere)
     ExpandTilePixels();
     auto expect = [&](size_t tile, int j, int64_t at) {
         const int index = at >= 0 && at < 4096 ? image[static_cast<size_t>(at)] : 0;
-        ASSERT_TRUE(PixelOf(tile, j) == Colour(index)) << "tile " << tile << " pixel " << j;
+        ASSERT_TRUE(PixelOf(*this, tile, j) == Colour(index)) << "tile " << tile << " pixel " << j;
     };
     for (size_t t = 0; t < addresses.size(); ++t)
         for (int j = 0; j < 1024; ++j)
             expect(t, j, int64_t(addresses[t]) + j);
     EXPECT_EQ(TilePixels[0], TilePixels[1]); // a shared address, identical pixels
     // 512 before the end: the top 16 rows come from the section, the rest is entry 0.
-    EXPECT_TRUE(PixelOf(3, 511) == Colour(image[4095]));
-    EXPECT_TRUE(PixelOf(3, 512) == Colour(0));
+    EXPECT_TRUE(PixelOf(*this, 3, 511) == Colour(image[4095]));
+    EXPECT_TRUE(PixelOf(*this, 3, 512) == Colour(0));
     // -32: the top row is entry 0, the rest the section's first 992 bytes.
-    EXPECT_TRUE(PixelOf(4, 31) == Colour(0));
-    EXPECT_TRUE(PixelOf(4, 32) == Colour(image[0]));
+    EXPECT_TRUE(PixelOf(*this, 4, 31) == Colour(0));
+    EXPECT_TRUE(PixelOf(*this, 4, 32) == Colour(image[0]));
 }
 
 TEST_F(Loader, DamagedSectionsReadAsZeros)
@@ -232,7 +233,7 @@ TEST_F(Loader, DamagedSectionsReadAsZeros)
     ASSERT_EQ(TilePixels.size(), 10u);
     for (size_t t = 0; t < 10; ++t)
         for (int j = 0; j < 1024; j += 97)
-            EXPECT_TRUE(PixelOf(t, j) == Colour(0));
+            EXPECT_TRUE(PixelOf(*this, t, j) == Colour(0));
     ReleaseTileset();
 
     // An unpacked size that lies does not matter: the data is used as inflated.
@@ -242,7 +243,7 @@ TEST_F(Loader, DamagedSectionsReadAsZeros)
     lying.Sections[InfoSection].UnpackedSize = 1 << 30;
     ASSERT_EQ(Load(lying), Loaded);
     ExpandTilePixels();
-    EXPECT_TRUE(PixelOf(9, 1023) == Colour(content.Tiles[9][1023]));
+    EXPECT_TRUE(PixelOf(*this, 9, 1023) == Colour(content.Tiles[9][1023]));
 }
 
 TEST_F(Loader, ZeroTilesStillReadsThePalette)
@@ -335,3 +336,72 @@ TEST_F(Loader, ReadOnlyFileLoads)
 }
 
 } // namespace
+
+namespace {
+
+// What a decoder gives of a file alone: its colours, addresses, palette and sheet.
+struct TDecoded {
+    TTilePixels Pixels;
+    std::vector<int32_t> Addresses;
+    TPalette Palette{};
+    std::vector<uint32_t> Sheet;
+
+    static TDecoded Of(THackTileset& tileset, const TBitmap32& sheet)
+    {
+        return {tileset.TilePixels, tileset.TileAddresses, tileset.Palette,
+                std::vector<uint32_t>(sheet.Bits(), sheet.Bits() + size_t(sheet.Width()) * size_t(sheet.Height()))};
+    }
+    bool operator==(const TDecoded& other) const
+    {
+        return Pixels == other.Pixels && Addresses == other.Addresses && Palette == other.Palette && Sheet == other.Sheet;
+    }
+};
+
+TDecoded DecodedAlone(const std::string& path)
+{
+    THackTileset tileset;
+    EXPECT_EQ(tileset.LoadTileset(path), Loaded);
+    TBitmap32 sheet;
+    tileset.DrawTileset(sheet);
+    return TDecoded::Of(tileset, sheet);
+}
+
+} // namespace
+
+// Two decoders used in turn, step by step, never meet: each gives what it gives alone, and
+// releasing one leaves the other open.
+TEST(Decoders, TwoUsedInTurnNeverMeet)
+{
+    TTempDir dir;
+    const std::string a = dir.Write("a.tnx", TilesetWriter::MakeTileset(PatternContent(30, Version123, 7)).Serialize());
+    const std::string b = dir.Write("b.tnx", TilesetWriter::MakeTileset(PatternContent(300, Version124, 9)).Serialize());
+    const TDecoded aloneA = DecodedAlone(a);
+    const TDecoded aloneB = DecodedAlone(b);
+    ASSERT_FALSE(aloneA == aloneB);
+
+    THackTileset first, second;
+    ASSERT_EQ(first.LoadTileset(a), Loaded);
+    ASSERT_EQ(second.LoadTileset(b), Loaded);
+    EXPECT_EQ(first.MaxTiles, MaxTiles123);
+    EXPECT_EQ(second.MaxTiles, MaxTiles124);
+    first.LoadPalette();
+    second.EnsureSection(ImageSection);
+    EXPECT_EQ(first.GetTileCount(), 30);
+    EXPECT_EQ(second.GetTileCount(), 300);
+    first.LoadTileAddresses();
+    second.ExpandTilePixels();
+    TBitmap32 sheetA, sheetB;
+    first.DrawTileset(sheetA);
+    first.ReleaseTileset();
+    EXPECT_EQ(first.Hack.DataFile, nullptr);
+    ASSERT_NE(second.Hack.DataFile, nullptr) << "released with the other";
+    second.DrawTileset(sheetB);
+    EXPECT_TRUE(TDecoded::Of(first, sheetA) == aloneA);
+    EXPECT_TRUE(TDecoded::Of(second, sheetB) == aloneB);
+
+    // The same file open in both at once: each reads it whole.
+    ASSERT_EQ(first.LoadTileset(b), Loaded);
+    TBitmap32 again;
+    first.DrawTileset(again);
+    EXPECT_TRUE(TDecoded::Of(first, again) == aloneB);
+}

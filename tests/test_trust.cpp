@@ -67,7 +67,6 @@ protected:
     void SetUp() override { InitialFormWidth = 0; }
     void TearDown() override
     {
-        HackTileset::ReleaseTileset();
         InitialFormWidth = 0;
     }
     TTempDir FDir;

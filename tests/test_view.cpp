@@ -57,7 +57,6 @@ std::function<void(QDialog*)> Typed(const QString& text)
 class View : public ::testing::Test {
 protected:
     void SetUp() override { InitialFormWidth = 0; }
-    void TearDown() override { HackTileset::ReleaseTileset(); }
 
     std::unique_ptr<TForm58> Show(int clientWidth = 495, int clientHeight = 495)
     {

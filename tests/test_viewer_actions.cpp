@@ -90,7 +90,6 @@ protected:
     void SetUp() override { InitialFormWidth = 0; }
     void TearDown() override
     {
-        HackTileset::ReleaseTileset();
         InitialFormWidth = 0;
     }
 
@@ -153,9 +152,9 @@ TEST_F(ViewerActions, ReloadKeepsThePosition)
         const auto boxes = RunWatchingDialogs([&] { QTest::keyClick(form.get(), Qt::Key_F5); });
         EXPECT_TRUE(boxes.empty());
         TBitmap32 expected;
-        ASSERT_EQ(HackTileset::LoadTileset(file), HackTileset::Loaded);
-        HackTileset::DrawTileset(expected);
-        HackTileset::ReleaseTileset();
+        THackTileset decoder;
+        ASSERT_EQ(decoder.LoadTileset(file), HackTileset::Loaded);
+        decoder.DrawTileset(expected);
         EXPECT_EQ(PixelsOf(form->Image1->Bitmap()), PixelsOf(expected));
         EXPECT_EQ(form->Frame321->VertScrollPosition(), v);
         EXPECT_EQ(form->Frame321->horizontalScrollBar()->value(), h);

@@ -12,14 +12,11 @@
 #include <stdexcept>
 #include <utility>
 
-namespace Hack {
-
-std::unique_ptr<TFileStream> DataFile;
-std::unique_ptr<TSectionList> SectionStarts;
-std::unique_ptr<TSectionList> PackedSizes;
-std::unique_ptr<TSectionList> UnpackedSizes;
-
 namespace {
+
+using TSectionList = THack::TSectionList;
+using TUnpackResult = THack::TUnpackResult;
+constexpr int64_t MaxUnpackedSectionSize = THack::MaxUnpackedSectionSize;
 
 constexpr size_t ChunkSize = 64 * 1024;
 constexpr size_t FirstOutputSize = 256 * 1024;
@@ -51,9 +48,11 @@ bool ValidIndex(const std::unique_ptr<TSectionList>& list, int32_t index)
     return list && index >= 0 && static_cast<size_t>(index) < list->size();
 }
 
+} // namespace
+
 // Reads count bytes from source (the data file or a memory stream) as the readers do.
-void ReadInto(TMemoryStream* stream, int32_t position, bool FromFile, bool SkipSeek,
-              bool KeepPosition, void* buffer, int64_t count)
+void THack::ReadInto(TMemoryStream* stream, int32_t position, bool FromFile, bool SkipSeek,
+                     bool KeepPosition, void* buffer, int64_t count)
 {
     TStream* source = FromFile ? static_cast<TStream*>(DataFile.get()) : stream;
     assert(source && "a reader needs its source");
@@ -67,7 +66,7 @@ void ReadInto(TMemoryStream* stream, int32_t position, bool FromFile, bool SkipS
 }
 
 template <typename T, size_t Bytes>
-T ReadLittleEndian(TMemoryStream* stream, int32_t position, bool FromFile, bool SkipSeek,
+T THack::ReadLittleEndian(TMemoryStream* stream, int32_t position, bool FromFile, bool SkipSeek,
                    bool KeepPosition)
 {
     std::array<uint8_t, Bytes> bytes{};
@@ -75,14 +74,12 @@ T ReadLittleEndian(TMemoryStream* stream, int32_t position, bool FromFile, bool 
     return static_cast<T>(static_cast<uint32_t>(LittleEndian::Get(bytes.data(), Bytes)));
 }
 
-void AddHeaderValue(TSectionList& list, int32_t headerOffset)
+void THack::AddHeaderValue(TSectionList& list, int32_t headerOffset)
 {
     list.push_back(ReadDWord(nullptr, headerOffset, true, false, false));
 }
 
-} // namespace
-
-bool OpenDataFile(const std::string& path)
+bool THack::OpenDataFile(const std::string& path)
 {
     CloseDataFile();
     SectionStarts = std::make_unique<TSectionList>();
@@ -92,22 +89,22 @@ bool OpenDataFile(const std::string& path)
     return DataFile != nullptr;
 }
 
-void AddSectionStart(int32_t offset)
+void THack::AddSectionStart(int32_t offset)
 {
     SectionStarts->push_back(offset);
 }
 
-void AddPackedSize(int32_t headerOffset)
+void THack::AddPackedSize(int32_t headerOffset)
 {
     AddHeaderValue(*PackedSizes, headerOffset);
 }
 
-void AddUnpackedSize(int32_t headerOffset)
+void THack::AddUnpackedSize(int32_t headerOffset)
 {
     AddHeaderValue(*UnpackedSizes, headerOffset);
 }
 
-int32_t PackedSize(int32_t index)
+int32_t THack::PackedSize(int32_t index)
 {
     if (!ValidIndex(PackedSizes, index))
         throw std::out_of_range("PackedSize: section index " + std::to_string(index) +
@@ -120,7 +117,7 @@ namespace {
 // Calls the watcher's Moving once, at the latest when the inflation ends.
 class TWatch {
 public:
-    explicit TWatch(TInflateWatcher* watcher) : FWatcher(watcher) {}
+    explicit TWatch(THack::TInflateWatcher* watcher) : FWatcher(watcher) {}
     ~TWatch() { Stop(); }
     TWatch(const TWatch&) = delete;
     TWatch& operator=(const TWatch&) = delete;
@@ -138,12 +135,13 @@ public:
     }
 
 private:
-    TInflateWatcher* FWatcher;
+    THack::TInflateWatcher* FWatcher;
 };
 
 } // namespace
 
-TUnpackResult InflateSection(int32_t index, TMemoryStream& target, TInflateWatcher* watcher, size_t enough)
+TUnpackResult THack::InflateSection(int32_t index, TMemoryStream& target, TInflateWatcher* watcher, size_t enough,
+                                     bool keepInflated)
 {
     if (!DataFile || !ValidIndex(PackedSizes, index) || !ValidIndex(UnpackedSizes, index) ||
         !ValidIndex(SectionStarts, index))
@@ -179,8 +177,7 @@ TUnpackResult InflateSection(int32_t index, TMemoryStream& target, TInflateWatch
             }
         }
         // Hands the output to target: into its room, or appended at its position.
-        const auto deliver = [&] {
-            const int64_t produced = static_cast<int64_t>(zs.total_out);
+        const auto deliver = [&](int64_t produced) {
             out.Resize(static_cast<size_t>(produced));
             if (intoEmpty) {
                 // Room the section does not need goes back: that left by doubling, or by a
@@ -196,18 +193,33 @@ TUnpackResult InflateSection(int32_t index, TMemoryStream& target, TInflateWatch
         // A stop is made only on bytes the file holds: the zeros read past its end would
         // inflate into anything, and a file cut short is known only at the stream's end.
         const int64_t inFile = start < 0 ? 0 : std::clamp<int64_t>(DataFile->Size() - start, 0, packed);
+        // What came out of the file's own bytes alone, all of it until the zeros past a cut
+        // are fed: what a failure keeps, when asked to.
+        int64_t genuine = 0;
+        const auto failed = [&] {
+            watch.Stop();
+            const int64_t kept = std::min({genuine, static_cast<int64_t>(zs.total_out), std::max<int64_t>(recorded, 0),
+                                           MaxUnpackedSectionSize});
+            if (keepInflated && kept > 0)
+                deliver(kept);
+            return TUnpackResult::Failed;
+        };
         int64_t fed = 0;
         int status = Z_OK;
+        // Output held back for want of room is asked for before more input is fed, so that
+        // what the file's own bytes give never depends on how the room was handed out.
+        bool outputFull = false;
         while (status != Z_STREAM_END) {
             if (static_cast<size_t>(zs.total_out) >= enough && static_cast<int64_t>(zs.total_in) <= inFile) {
                 watch.Stop();
-                deliver();
+                deliver(static_cast<int64_t>(zs.total_out));
                 return TUnpackResult::Stopped;
             }
-            if (zs.avail_in == 0) {
+            if (zs.avail_in == 0 && !outputFull) {
                 if (fed == packed)
-                    return TUnpackResult::Failed; // the stream never reached its end marker
-                const int64_t n = std::min<int64_t>(packed - fed, static_cast<int64_t>(in.size()));
+                    return failed(); // the stream never reached its end marker
+                // A chunk ends where the file does, so that what its bytes give is known apart.
+                const int64_t n = std::min({packed - fed, static_cast<int64_t>(in.size()), fed < inFile ? inFile - fed : packed});
                 ReadZeroFilled(*DataFile, start + fed, in.data(), n);
                 fed += n;
                 zs.next_in = in.data();
@@ -219,7 +231,7 @@ TUnpackResult InflateSection(int32_t index, TMemoryStream& target, TInflateWatch
                 // One byte of room past the ceiling tells a section that is exactly at the
                 // ceiling from one that goes beyond it.
                 if (used == OutputLimit)
-                    return TUnpackResult::Failed;
+                    return failed();
                 watch.Stop();
                 // 256 KiB, then a whole huge page, then doubling (a section that outgrows
                 // 256 KiB is spared the faults of small pages); never zeroed first.
@@ -234,30 +246,34 @@ TUnpackResult InflateSection(int32_t index, TMemoryStream& target, TInflateWatch
             status = inflate(&zs, Z_NO_FLUSH);
             if (status == Z_MEM_ERROR)
                 throw std::bad_alloc();
+            outputFull = zs.avail_out == 0;
+            if (static_cast<int64_t>(zs.total_in) <= inFile)
+                genuine = static_cast<int64_t>(zs.total_out);
+            if (status == Z_BUF_ERROR && zs.avail_in == 0)
+                continue; // nothing more without input
             if (status != Z_OK && status != Z_STREAM_END)
-                return TUnpackResult::Failed; // damaged data, bad checksum, or a preset dictionary asked for
+                return failed(); // damaged data, bad checksum, or a preset dictionary asked for
             watch.Produced(out.Data(), static_cast<size_t>(zs.total_out));
         }
         watch.Stop();
         const int64_t produced = static_cast<int64_t>(zs.total_out);
         if (produced > MaxUnpackedSectionSize)
-            return TUnpackResult::Failed;
-        deliver();
+            return failed();
+        deliver(produced);
         return produced == (*UnpackedSizes)[static_cast<size_t>(index)] ? TUnpackResult::Whole
                                                                        : TUnpackResult::SizeDiffers;
     } catch (const std::bad_alloc&) {
-        // Memory running out is no fault of the file: it is not told as damage, and the
-        // caller tells it as what it is.
-        throw;
+        return TUnpackResult::OutOfMemory;
     }
 }
 
-bool UnpackSection(int32_t index, TMemoryStream& target)
+// Memory running out is a failure too, as far as this verdict goes.
+bool THack::UnpackSection(int32_t index, TMemoryStream& target)
 {
     return InflateSection(index, target) == TUnpackResult::Whole;
 }
 
-std::string ReadText(TMemoryStream* stream, int32_t position, int32_t length,
+std::string THack::ReadText(TMemoryStream* stream, int32_t position, int32_t length,
                      bool FromFile, bool SkipSeek, bool KeepPosition)
 {
     std::string text(static_cast<size_t>(std::max(length, 0)), '\0');
@@ -266,25 +282,25 @@ std::string ReadText(TMemoryStream* stream, int32_t position, int32_t length,
     return text;
 }
 
-int32_t ReadDWord(TMemoryStream* stream, int32_t position, bool FromFile, bool SkipSeek,
+int32_t THack::ReadDWord(TMemoryStream* stream, int32_t position, bool FromFile, bool SkipSeek,
                   bool KeepPosition)
 {
     return ReadLittleEndian<int32_t, 4>(stream, position, FromFile, SkipSeek, KeepPosition);
 }
 
-uint16_t ReadWord(TMemoryStream* stream, int32_t position, bool FromFile, bool SkipSeek,
+uint16_t THack::ReadWord(TMemoryStream* stream, int32_t position, bool FromFile, bool SkipSeek,
                   bool KeepPosition)
 {
     return ReadLittleEndian<uint16_t, 2>(stream, position, FromFile, SkipSeek, KeepPosition);
 }
 
-uint8_t ReadByte(TMemoryStream* stream, int32_t position, bool FromFile, bool SkipSeek,
+uint8_t THack::ReadByte(TMemoryStream* stream, int32_t position, bool FromFile, bool SkipSeek,
                  bool KeepPosition)
 {
     return ReadLittleEndian<uint8_t, 1>(stream, position, FromFile, SkipSeek, KeepPosition);
 }
 
-void CloseDataFile()
+void THack::CloseDataFile()
 {
     DataFile.reset();
     SectionStarts.reset();
@@ -292,4 +308,3 @@ void CloseDataFile()
     UnpackedSizes.reset();
 }
 
-} // namespace Hack

@@ -15,18 +15,8 @@
 #include <emmintrin.h>
 #endif
 
-namespace HackTileset {
-
+using namespace HackTileset;
 using namespace TilesetFormat;
-
-int32_t MaxTiles = 0;
-std::string TilesetTitle;
-std::array<std::unique_ptr<TMemoryStream>, SectionCount> SectionStreams;
-std::array<bool, SectionCount> SectionReady{};
-std::array<TPaletteEntry, PaletteEntries> Palette{};
-std::vector<int32_t> TileAddresses;
-TTilePixels TilePixels;
-std::array<bool, SectionCount> SectionFailed{};
 
 namespace {
 
@@ -36,40 +26,38 @@ int32_t Add32(int32_t a, int32_t b)
     return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
 }
 
-TMemoryStream* Section(int k)
+// Whether the tile at address lies wholly inside size bytes.
+bool WholeInside(int64_t address, int64_t size)
 {
-    return SectionStreams[static_cast<size_t>(k)].get();
+    return address >= 0 && address + TilePixelCount <= size;
 }
+
+} // namespace
 
 // The loader's reads each stand alone: set the source to the position, read, set it back to 0.
-std::string HeaderText(int32_t position, int32_t length)
+std::string THackTileset::HeaderText(int32_t position, int32_t length)
 {
-    return Hack::ReadText(nullptr, position, length, true, false, false);
+    return Hack.ReadText(nullptr, position, length, true, false, false);
 }
 
-uint16_t HeaderWord(int32_t position)
+uint16_t THackTileset::HeaderWord(int32_t position)
 {
-    return Hack::ReadWord(nullptr, position, true, false, false);
+    return Hack.ReadWord(nullptr, position, true, false, false);
 }
 
-int32_t InfoDWord(int32_t position)
+int32_t THackTileset::InfoDWord(int32_t position)
 {
-    return Hack::ReadDWord(Section(InfoSection), position, false, false, false);
+    return Hack.ReadDWord(Section(InfoSection), position, false, false, false);
 }
 
-uint8_t SectionByte(int k, int32_t position)
+uint8_t THackTileset::SectionByte(int k, int32_t position)
 {
-    return Hack::ReadByte(Section(k), position, false, false, false);
+    return Hack.ReadByte(Section(k), position, false, false, false);
 }
 
-// The room of the last open's info and image sections, kept for the next open: inflating
-// into it costs no new memory. UnpackSection gives back what a smaller section leaves unused.
-std::array<TByteBlock, 2> SpareSectionRoom;
-
-// EnsureSection, telling watcher (when given) how the inflation goes.
-void EnsureSectionWatched(uint8_t section, Hack::TInflateWatcher* watcher);
-
-void ReleaseSections()
+// The sections' room is kept for this object's next open; the inflation gives back what a
+// smaller section leaves unused.
+void THackTileset::ReleaseSections()
 {
     for (size_t k = 0; k < SectionStreams.size(); ++k) {
         if (SectionStreams[k] && k < SpareSectionRoom.size())
@@ -80,23 +68,23 @@ void ReleaseSections()
 }
 
 // The tile count decides every allocation that follows, so it is checked first.
-int32_t CheckedTileCount()
+int32_t THackTileset::CheckedTileCount()
 {
     const int32_t n = GetTileCount();
     if (n < 0 || n > MaxTileCount)
-        throw ETilesetError("This tileset is damaged: it declares " + std::to_string(n) +
-                            " tiles, but a tileset holds 0 to " + std::to_string(MaxTileCount) +
-                            " tiles.");
+        throw ETilesetError(n);
     return n;
 }
 
 // Reads count bytes at position of section k, reading what the section does not hold as
 // zero, and leaves the stream at position 0 as a positioned read does.
-void ReadSectionSpan(int k, int64_t position, void* buffer, int64_t count)
+void THackTileset::ReadSectionSpan(int k, int64_t position, void* buffer, int64_t count)
 {
     ReadZeroFilled(*Section(k), position, buffer, count);
     Section(k)->SetPosition(0);
 }
+
+namespace {
 
 void SetRgb(uint8_t* out, const TPaletteEntry& colour)
 {
@@ -108,11 +96,11 @@ void SetRgb(uint8_t* out, const TPaletteEntry& colour)
 // The palette as sheet colours, 0x00BBGGRR.
 using TColourTable = std::array<uint32_t, PaletteEntries>;
 
-TColourTable ColourTable()
+TColourTable ColourTable(const TPalette& palette)
 {
     TColourTable colours;
     for (size_t i = 0; i < colours.size(); ++i)
-        colours[i] = MakeColor(Palette[i].Red, Palette[i].Green, Palette[i].Blue);
+        colours[i] = SheetColour(palette[i]);
     return colours;
 }
 
@@ -160,18 +148,17 @@ void FinishSheet()
 #endif
 }
 
-// Fills TilePixels[i] from the tile's palette indices (unless Keep is false) and, when Draw,
-// sets the same colours on the sheet from sheetTop, the tile's top-left pixel, down rows
+// Fills the tile's colours into out from its palette indices (unless Keep is false) and, when
+// Draw, sets the same colours on the sheet from sheetTop, the tile's top-left pixel, down rows
 // stride pixels apart. One colour lookup serves both, four pixels a step (a row holds eight
 // such steps).
 template <bool Draw, bool Keep = true>
-void ExpandTile(size_t i, const uint8_t* indices, const TColourTable& colours,
+void ExpandTile(uint8_t* out, const uint8_t* indices, const TColourTable& colours,
                 uint32_t* sheetTop = nullptr, size_t stride = 0)
 {
     constexpr int Step = 4;
     static_assert(TileSide % Step == 0);
     static_assert(Draw || Keep);
-    uint8_t* out = Keep ? TilePixels[i].data() : nullptr;
     for (int y = 0; y < TileSide; ++y) {
         uint32_t* dst = Draw ? sheetTop + y * stride : nullptr;
         for (int x = 0; x < TileSide; x += Step, indices += Step, out += 3 * Step) {
@@ -187,10 +174,12 @@ void ExpandTile(size_t i, const uint8_t* indices, const TColourTable& colours,
     }
 }
 
+} // namespace
+
 // The steps of ExpandTilePixels and the drawing before the image section is inflated. Without
 // keepPixels the per-tile colour copy is given up (its memory too): it is three bytes a
-// sheet pixel that only the exporter's per-tile output reads.
-void PrepareTiles(bool keepPixels = true)
+// sheet pixel that only the reference output reads.
+void THackTileset::PrepareTiles(bool keepPixels)
 {
     LoadPalette();
     LoadTileAddresses();
@@ -200,56 +189,57 @@ void PrepareTiles(bool keepPixels = true)
         TTilePixels().swap(TilePixels);
 }
 
-} // namespace
-
-const uint8_t* TileIndices(size_t i, std::array<uint8_t, TilePixelCount>& spare)
+const uint8_t* THackTileset::TileIndices(size_t i, std::array<uint8_t, TilePixelCount>& spare)
 {
     const TMemoryStream& image = *Section(ImageSection);
     const int64_t address = TileAddresses[i];
-    if (address >= 0 && address + TilePixelCount <= image.Size())
+    if (WholeInside(address, image.Size()))
         return image.Data() + address;
-    ReadSectionSpan(ImageSection, address, spare.data(), TilePixelCount);
+    if (ImagesBrokeOff())
+        spare.fill(0); // only what inflated whole before the damage is shown
+    else
+        ReadSectionSpan(ImageSection, address, spare.data(), TilePixelCount);
     return spare.data();
 }
 
-LoadResult LoadTileset(const std::string& path)
+THackTileset::LoadResult THackTileset::LoadTileset(const std::string& path)
 {
     ReleaseSections(); // nothing inflated for an earlier file may be taken for this one
     SectionFailed.fill(false);
-    if (!Hack::OpenDataFile(path)) {
-        Hack::CloseDataFile();
+    if (!Hack.OpenDataFile(path)) {
+        Hack.CloseDataFile();
         return CannotOpen;
     }
     if (HeaderText(MagicOffset, MagicLength) != Magic) {
-        Hack::CloseDataFile();
+        Hack.CloseDataFile();
         return NotATileset;
     }
     TilesetTitle = HeaderText(TitleOffset, TitleLength);
     const int32_t maxTiles = MaxTilesOf(HeaderWord(VersionOffset));
     if (maxTiles == 0) {
-        Hack::CloseDataFile();
+        Hack.CloseDataFile();
         return UnknownVersion;
     }
     MaxTiles = maxTiles;
 
     int32_t start = HeaderSize;
     for (int32_t k = 0; k < SectionCount; ++k) {
-        Hack::AddPackedSize(SizesOffset + 8 * k);
-        Hack::AddUnpackedSize(SizesOffset + 8 * k + 4);
-        Hack::AddSectionStart(start);
-        start = Add32(start, Hack::PackedSize(k));
+        Hack.AddPackedSize(SizesOffset + 8 * k);
+        Hack.AddUnpackedSize(SizesOffset + 8 * k + 4);
+        Hack.AddSectionStart(start);
+        start = Add32(start, Hack.PackedSize(k));
     }
     return Loaded;
 }
 
-void EnsureSection(uint8_t section)
+void THackTileset::EnsureSection(uint8_t section)
 {
     EnsureSectionWatched(section, nullptr);
 }
 
-namespace {
-
-void EnsureSectionWatched(uint8_t section, Hack::TInflateWatcher* watcher)
+// EnsureSection, telling watcher (when given) how the inflation goes, and stopping once enough
+// bytes are out when asked to.
+void THackTileset::EnsureSectionWatched(uint8_t section, THack::TInflateWatcher* watcher, size_t enough)
 {
     if (!SectionReady.at(section)) {
         SectionStreams[section] = std::make_unique<TMemoryStream>();
@@ -259,28 +249,26 @@ void EnsureSectionWatched(uint8_t section, Hack::TInflateWatcher* watcher)
             room.Resize(0);
             SectionStreams[section]->Assign(std::move(room));
         }
-        // A section that fails to inflate stays empty and reads as zeros: an all-black
-        // palette and no tiles, or palette entry 0 for every pixel.
-        SectionFailed[section] =
-            Hack::InflateSection(section, *SectionStreams[section], watcher) == Hack::TUnpackResult::Failed;
+        // An info section that fails to inflate stays empty and reads as zeros: an all-black
+        // palette and no tiles. An image section keeps what inflated before the damage, so
+        // that the tiles it holds whole are shown (the rest read as 0).
+        const THack::TUnpackResult result =
+            Hack.InflateSection(section, *SectionStreams[section], watcher, enough, section == ImageSection);
+        if (result == THack::TUnpackResult::OutOfMemory) {
+            SectionStreams[section].reset();
+            throw std::bad_alloc(); // no damage of the file: told as memory running out
+        }
+        SectionFailed[section] = result == THack::TUnpackResult::Failed;
     }
     SectionReady[section] = true;
 }
 
-} // namespace
-
-bool TilesetDamaged()
+bool THackTileset::TilesetDamaged() const
 {
     return SectionFailed[InfoSection] || SectionFailed[ImageSection];
 }
 
-std::string PartialRowText(size_t tiles)
-{
-    return "This tileset has " + std::to_string(tiles) + (tiles == 1 ? " tile" : " tiles") +
-           ", fewer than one full row of ten, so there is nothing to show";
-}
-
-void LoadPalette()
+void THackTileset::LoadPalette()
 {
     EnsureSection(InfoSection);
     std::array<uint8_t, PaletteEntries * PaletteEntrySize> bytes;
@@ -289,13 +277,13 @@ void LoadPalette()
         Palette[i] = {bytes[4 * i], bytes[4 * i + 1], bytes[4 * i + 2]};
 }
 
-int32_t GetTileCount()
+int32_t THackTileset::GetTileCount()
 {
     EnsureSection(InfoSection);
     return InfoDWord(TileCountOffset);
 }
 
-void LoadTileAddresses()
+void THackTileset::LoadTileAddresses()
 {
     EnsureSection(InfoSection);
     const int32_t base = AddressTableOffset(MaxTiles);
@@ -308,27 +296,26 @@ void LoadTileAddresses()
     }
 }
 
-void ExpandTilePixels()
+void THackTileset::ExpandTilePixels()
 {
     PrepareTiles();
     EnsureSection(ImageSection);
-    const TColourTable colours = ColourTable();
+    const TColourTable colours = ColourTable(Palette);
     std::array<uint8_t, TilePixelCount> spare;
     for (size_t i = 0; i < TileAddresses.size(); ++i)
-        ExpandTile<false>(i, TileIndices(i, spare), colours);
+        ExpandTile<false>(TilePixels[i].data(), TileIndices(i, spare), colours);
 }
 
-void ReleaseTileset()
+void THackTileset::ReleaseTileset()
 {
     ReleaseSections();
-    Hack::CloseDataFile();
+    Hack.CloseDataFile();
 }
-
-namespace {
 
 // Where and how tiles are drawn: tile i's colours go to TilePixels[i] and, for the tiles of
 // full rows, to the sheet.
-struct TTileDrawing {
+struct THackTileset::TTileDrawing {
+    TTilePixels& TilePixels;
     TColourTable Colours;
     TBitmap32& Sheet;
     size_t Shown;
@@ -341,11 +328,11 @@ struct TTileDrawing {
             const int row = static_cast<int>(i / TilesPerRow);
             uint32_t* sheetTop = Sheet.ScanLine(row * TileSide) + column * TileSide;
             if (KeepPixels)
-                ExpandTile<true>(i, indices, Colours, sheetTop, SheetWidth);
+                ExpandTile<true>(TilePixels[i].data(), indices, Colours, sheetTop, SheetWidth);
             else
-                ExpandTile<true, false>(i, indices, Colours, sheetTop, SheetWidth);
+                ExpandTile<true, false>(nullptr, indices, Colours, sheetTop, SheetWidth);
         } else if (KeepPixels) {
-            ExpandTile<false>(i, indices, Colours);
+            ExpandTile<false>(TilePixels[i].data(), indices, Colours);
         }
     }
 };
@@ -356,9 +343,12 @@ struct TTileDrawing {
 // (an address outside the section, or not in file order) or when the inflation moves its
 // output or ends; the caller draws the rest. Every tile is drawn once, by one thread, into
 // memory of its own, so the results are those of drawing them all in turn.
-class TTileExpander final : public Hack::TInflateWatcher {
+class THackTileset::TTileExpander final : public THack::TInflateWatcher {
 public:
-    explicit TTileExpander(const TTileDrawing& drawing) : FDrawing(drawing), FThread([this] { Run(); }) {}
+    TTileExpander(const TTileDrawing& drawing, const std::vector<int32_t>& addresses)
+        : FDrawing(drawing), FAddresses(addresses), FThread([this] { Run(); })
+    {
+    }
     ~TTileExpander() { Moving(); }
     TTileExpander(const TTileExpander&) = delete;
     TTileExpander& operator=(const TTileExpander&) = delete;
@@ -393,6 +383,7 @@ private:
 
     void Run()
     {
+        const std::vector<int32_t>& TileAddresses = FAddresses;
         const size_t n = TileAddresses.size();
         size_t i = 0;
         uint64_t out = 0;
@@ -416,12 +407,15 @@ private:
     }
 
     const TTileDrawing& FDrawing;
+    const std::vector<int32_t>& FAddresses;
     std::atomic<const uint8_t*> FData{nullptr};
     TWakeableCount FOut;
     size_t FDrawn = 0;
     size_t FWoken = 0; // the output when the thread was last woken
     std::thread FThread;
 };
+
+namespace {
 
 // A set this large is drawn beside its inflation; a smaller one costs less than a thread.
 constexpr size_t DrawBesideFrom = 256;
@@ -440,12 +434,11 @@ void CopyZeroFilled(const uint8_t* data, int64_t size, int64_t position, uint8_t
         std::memcpy(out + (from - position), data + from, static_cast<size_t>(to - from));
 }
 
-// How a drawing keeps the indices behind its sheet.
-enum class TKeepIndices { No, Copy, Move };
+} // namespace
 
 // Gives indices the inflated image section, moved out of the loader (which inflates it again
 // should anything read it) or copied, and the tile table, for a sheet of width × height.
-void KeepImageSection(TIndexSheet& indices, TKeepIndices keep, int width, int height)
+void THackTileset::KeepImageSection(TIndexSheet& indices, TKeepIndices keep, int width, int height)
 {
     TMemoryStream& images = *Section(ImageSection);
     TByteBlock bytes;
@@ -457,11 +450,11 @@ void KeepImageSection(TIndexSheet& indices, TKeepIndices keep, int width, int he
         if (bytes.Size() > 0)
             std::memcpy(bytes.Data(), images.Data(), bytes.Size());
     }
-    indices.Keep(std::move(bytes), TileAddresses, width, height);
+    indices.Keep(std::move(bytes), TileAddresses, width, height, ImagesBrokeOff());
 }
 
 // DrawTileset, keeping the indices too as keepIndices says, and TilePixels when keepPixels.
-void DrawSheet(TBitmap32& sheet, TIndexSheet* indexSheet, TKeepIndices keepIndices, bool keepPixels = true)
+void THackTileset::DrawSheet(TBitmap32& sheet, TIndexSheet* indexSheet, TKeepIndices keepIndices, bool keepPixels)
 {
     // ExpandTilePixels and the drawing in one pass over the tiles: each pixel's colour is
     // looked up once, for TilePixels and the sheet alike.
@@ -469,21 +462,21 @@ void DrawSheet(TBitmap32& sheet, TIndexSheet* indexSheet, TKeepIndices keepIndic
     const size_t n = TileAddresses.size();
     // Every pixel is set below, so neither sheet is cleared first.
     sheet.SetSizeForOverwrite(SheetWidth, SheetHeight(static_cast<int32_t>(n)));
-    const TTileDrawing drawing{ColourTable(), sheet,
+    const TTileDrawing drawing{TilePixels, ColourTable(Palette), sheet,
                                static_cast<size_t>(ShownTileCount(static_cast<int64_t>(n))), keepPixels};
     size_t first = 0;
     if (!SectionReady[ImageSection] && n >= DrawBesideFrom && std::thread::hardware_concurrency() > 1) {
         std::optional<TTileExpander> expander;
         try {
-            expander.emplace(drawing);
+            expander.emplace(drawing, TileAddresses);
         } catch (const std::system_error&) {
             // no thread to be had: all is drawn below
         }
         EnsureSectionWatched(ImageSection, expander ? &*expander : nullptr);
         if (expander) {
             expander->Moving();
-            // A section that fails, even at its checksum after the last byte, reads as zeros:
-            // what was drawn from its bytes on the way is drawn again.
+            // A section that fails, even at its checksum after the last byte, keeps only what
+            // inflated whole before: what was drawn from its bytes on the way is drawn again.
             first = SectionFailed[ImageSection] ? 0 : expander->Drawn();
         }
     }
@@ -499,9 +492,7 @@ void DrawSheet(TBitmap32& sheet, TIndexSheet* indexSheet, TKeepIndices keepIndic
         KeepImageSection(*indexSheet, keepIndices, sheet.Width(), sheet.Height());
 }
 
-} // namespace
-
-void IndexSheetOnly(TIndexSheet& indices)
+void THackTileset::IndexSheetOnly(TIndexSheet& indices)
 {
     PrepareTiles(false);
     const int32_t n = static_cast<int32_t>(TileAddresses.size());
@@ -511,20 +502,53 @@ void IndexSheetOnly(TIndexSheet& indices)
     KeepImageSection(indices, TKeepIndices::Move, n > 0 ? SheetWidth : 0, SheetHeight(n));
 }
 
-void TIndexSheet::Keep(TByteBlock images, std::vector<int32_t> addresses, int width, int height)
+void THackTileset::TileIndicesOnly(TIndexSheet& indices)
+{
+    PrepareTiles(false);
+    EnsureSection(ImageSection);
+    const int32_t n = static_cast<int32_t>(TileAddresses.size());
+    KeepImageSection(indices, TKeepIndices::Move, n >= TilesPerRow ? SheetWidth : 0, SheetHeight(n));
+}
+
+void THackTileset::PreviewIndices(size_t tiles, TIndexSheet& indices)
+{
+    PrepareTiles(false);
+    // The first hundred tiles of a set written in order lie in the first 100 KiB of its
+    // image section: only that much is inflated, and damage beyond it goes unnoticed.
+    int64_t needed = 0;
+    for (size_t i = 0; i < std::min(tiles, TileAddresses.size()); ++i)
+        if (TileAddresses[i] >= 0)
+            needed = std::max(needed, TileAddresses[i] + int64_t(TilePixelCount));
+    EnsureSectionWatched(ImageSection, nullptr, static_cast<size_t>(needed));
+    const int32_t n = static_cast<int32_t>(TileAddresses.size());
+    KeepImageSection(indices, TKeepIndices::Move, n >= TilesPerRow ? SheetWidth : 0, SheetHeight(n));
+}
+
+void HackTileset::TIndexSheet::Keep(TByteBlock images, std::vector<int32_t> addresses, int width, int height, bool wholeTilesOnly)
 {
     FImages = std::move(images);
     FAddresses = std::move(addresses);
     FWidth = width;
     FHeight = height;
+    FWholeTilesOnly = wholeTilesOnly;
 }
 
-void TIndexSheet::ReadTile(size_t tile, uint8_t* out) const
+void HackTileset::TIndexSheet::ReadTilePart(size_t tile, int within, int count, uint8_t* out) const
 {
-    CopyZeroFilled(FImages.Data(), static_cast<int64_t>(FImages.Size()), FAddresses.at(tile), out, TilePixelCount);
+    const int64_t address = FAddresses.at(tile);
+    const int64_t size = static_cast<int64_t>(FImages.Size());
+    if (FWholeTilesOnly && !WholeInside(address, size))
+        std::memset(out, 0, static_cast<size_t>(count));
+    else
+        CopyZeroFilled(FImages.Data(), size, address + within, out, count);
 }
 
-void TIndexSheet::ReadRow(int y, int x, int count, uint8_t* out) const
+void HackTileset::TIndexSheet::ReadTile(size_t tile, uint8_t* out) const
+{
+    ReadTilePart(tile, 0, TilePixelCount, out);
+}
+
+void HackTileset::TIndexSheet::ReadRow(int y, int x, int count, uint8_t* out) const
 {
     const int64_t firstTile = static_cast<int64_t>(y / TileSide) * TilesPerRow;
     const int line = y % TileSide;
@@ -533,8 +557,7 @@ void TIndexSheet::ReadRow(int y, int x, int count, uint8_t* out) const
         const int n = std::min(count, TileSide - within);
         const int64_t tile = firstTile + column;
         if (tile < static_cast<int64_t>(FAddresses.size()))
-            CopyZeroFilled(FImages.Data(), static_cast<int64_t>(FImages.Size()),
-                           int64_t(FAddresses[static_cast<size_t>(tile)]) + line * TileSide + within, out, n);
+            ReadTilePart(static_cast<size_t>(tile), line * TileSide + within, n, out);
         else
             std::memset(out, 0, static_cast<size_t>(n));
         out += n;
@@ -543,29 +566,34 @@ void TIndexSheet::ReadRow(int y, int x, int count, uint8_t* out) const
     }
 }
 
-uint8_t TIndexSheet::At(int x, int y) const
+bool HackTileset::TIndexSheet::Holds(size_t tile) const
+{
+    return WholeInside(FAddresses.at(tile), static_cast<int64_t>(FImages.Size()));
+}
+
+uint8_t HackTileset::TIndexSheet::At(int x, int y) const
 {
     uint8_t index = 0;
     ReadRow(y, x, 1, &index);
     return index;
 }
 
-void DrawTileset(TBitmap32& sheet)
+void THackTileset::DrawTileset(TBitmap32& sheet)
 {
     DrawSheet(sheet, nullptr, TKeepIndices::No);
 }
 
-void DrawTileset(TBitmap32& sheet, TIndexSheet& indices)
+void THackTileset::DrawTileset(TBitmap32& sheet, TIndexSheet& indices)
 {
     DrawSheet(sheet, &indices, TKeepIndices::Copy);
 }
 
-void DrawSheetOnly(TBitmap32& sheet, TIndexSheet& indices)
+void THackTileset::DrawSheetOnly(TBitmap32& sheet, TIndexSheet& indices)
 {
     DrawSheet(sheet, &indices, TKeepIndices::Move, false);
 }
 
-void ExpandTilePixelsByValue()
+void THackTileset::ExpandTilePixelsByValue()
 {
     EnsureSection(InfoSection);
     for (int32_t i = 0; i < PaletteEntries; ++i) {
@@ -580,15 +608,17 @@ void ExpandTilePixelsByValue()
 
     ResizeDiscarding(TilePixels, static_cast<size_t>(CheckedTileCount()));
     EnsureSection(ImageSection);
+    const int64_t imageSize = Section(ImageSection)->Size();
     for (size_t i = 0; i < TileAddresses.size(); ++i) {
+        const bool blank = ImagesBrokeOff() && !WholeInside(TileAddresses[i], imageSize);
         for (int32_t j = 0; j < TilePixelCount; ++j) {
-            const uint8_t index = SectionByte(ImageSection, Add32(TileAddresses[i], j));
+            const uint8_t index = blank ? 0 : SectionByte(ImageSection, Add32(TileAddresses[i], j));
             SetRgb(TilePixels[i].data() + 3 * j, Palette[index]);
         }
     }
 }
 
-void DrawTilesetByPixel(TBitmap32& sheet)
+void THackTileset::DrawTilesetByPixel(TBitmap32& sheet)
 {
     ExpandTilePixelsByValue();
     const size_t n = TileAddresses.size();
@@ -608,4 +638,3 @@ void DrawTilesetByPixel(TBitmap32& sheet)
     }
 }
 
-} // namespace HackTileset

@@ -50,7 +50,62 @@ TOpenStatus StatusOf(LoadResult result)
     }
 }
 
+std::string TileCountText(int64_t tiles)
+{
+    return std::to_string(tiles) + (tiles == 1 ? " tile" : " tiles");
+}
+
+// Runs step on a loaded decoder, turning what the decoder raises into a result.
+template <typename TStep>
+TOpenResult Guarded(TStep step)
+{
+    try {
+        step();
+    } catch (const EDrawingError&) {
+        return {TOpenStatus::NothingToShow};
+    } catch (const ETilesetError& e) {
+        return {TOpenStatus::BadTileCount, e.Tiles};
+    } catch (const std::bad_alloc&) {
+        return {TOpenStatus::OutOfMemory};
+    } catch (const std::exception& e) {
+        return {TOpenStatus::Failed, 0, e.what()};
+    }
+    return {};
+}
+
 } // namespace
+
+std::string OpenResultText(const TOpenResult& result)
+{
+    switch (result.Status) {
+    case TOpenStatus::Opened:
+        return "";
+    case TOpenStatus::Damaged:
+        return MessageDamaged;
+    case TOpenStatus::CannotOpen:
+        return "Error with reading the File";
+    case TOpenStatus::NotATileset:
+        return "Not detected a TileSet";
+    case TOpenStatus::UnknownVersion:
+        return "Unknown TileSetVersion";
+    case TOpenStatus::NothingToShow:
+        return "This tileset has " + TileCountText(result.Tiles) +
+               ", fewer than one full row of ten, so there is nothing to show";
+    case TOpenStatus::BadTileCount:
+        return "This tileset is damaged: it declares " + TileCountText(result.Tiles) + ", but a tileset holds 0 to " +
+               std::to_string(MaxTileCount) + " tiles.";
+    case TOpenStatus::OutOfMemory:
+        return "Not enough memory to show this tileset";
+    case TOpenStatus::Failed:
+        break;
+    }
+    return result.Detail;
+}
+
+std::string TOpenResult::Message() const
+{
+    return OpenResultText(*this);
+}
 
 bool StartsAsTileset(const std::string& path)
 {
@@ -63,55 +118,83 @@ bool StartsAsTileset(const std::string& path)
            std::memcmp(magic, TilesetFormat::Magic, sizeof magic) == 0;
 }
 
-TOpenResult OpenTilesetOnShow(const std::string& path, TTilesetOnShow& tileset, TDrawn drawn)
+TOpenResult OpenTilesetOnShow(const std::string& path, TTilesetOnShow& tileset, TDrawn drawn, size_t previewTiles)
 {
-    const LoadResult loaded = LoadTileset(path);
+    THackTileset decoder;
+    const LoadResult loaded = decoder.LoadTileset(path);
     if (loaded != Loaded)
-        return {StatusOf(loaded), LoadFailureText(loaded)}; // the loader has closed the file
-    TReleaseGuard release;
-    try {
+        return {StatusOf(loaded)}; // the loader has closed the file
+    TReleaseGuard release(decoder);
+    int32_t tiles = 0;
+    TOpenResult result = Guarded([&] {
         // 1 to 9 tiles leave no full row: found before anything is drawn.
-        const int32_t tiles = GetTileCount();
-        if (tiles > 0 && tiles < TilesetFormat::TilesPerRow)
-            return {TOpenStatus::NothingToShow, PartialRowText(static_cast<size_t>(tiles))};
-        if (drawn == TDrawn::IndicesOnly)
-            IndexSheetOnly(tileset.Indices);
-        else
-            DrawSheetOnly(tileset.Sheet, tileset.Indices);
-    } catch (const EDrawingError&) {
-        return {TOpenStatus::NothingToShow, PartialRowText(TileAddresses.size())};
-    } catch (const ETilesetError& e) {
-        return {TOpenStatus::BadTileCount, e.what()};
-    } catch (const std::bad_alloc&) {
-        return {TOpenStatus::OutOfMemory, "Not enough memory to show this tileset"};
-    } catch (const std::exception& e) {
-        return {TOpenStatus::Failed, e.what()};
-    }
+        tiles = decoder.GetTileCount();
+        if (drawn != TDrawn::EveryTile && drawn != TDrawn::Preview && tiles > 0 && tiles < TilesetFormat::TilesPerRow)
+            throw EDrawingError();
+        switch (drawn) {
+        case TDrawn::SheetAndIndices:
+            decoder.DrawSheetOnly(tileset.Sheet, tileset.Indices);
+            break;
+        case TDrawn::IndicesOnly:
+            decoder.IndexSheetOnly(tileset.Indices);
+            break;
+        case TDrawn::EveryTile:
+            decoder.TileIndicesOnly(tileset.Indices);
+            break;
+        case TDrawn::Preview:
+            decoder.PreviewIndices(previewTiles, tileset.Indices);
+            break;
+        }
+    });
+    if (result.Status == TOpenStatus::NothingToShow)
+        result.Tiles = tiles;
+    if (!result.Shown())
+        return result;
     tileset.Path = path;
-    tileset.Palette = HackTileset::Palette;
-    tileset.TileAddresses = HackTileset::TileAddresses;
-    tileset.TitleField = TilesetTitle;
-    tileset.MaxTiles = HackTileset::MaxTiles;
-    tileset.Damaged = TilesetDamaged();
-    if (tileset.Damaged)
-        return {TOpenStatus::Damaged, MessageDamaged};
-    return {};
+    tileset.Palette = decoder.Palette;
+    tileset.TileAddresses = std::move(decoder.TileAddresses);
+    tileset.TitleField = decoder.TilesetTitle;
+    tileset.MaxTiles = decoder.MaxTiles;
+    tileset.Damaged = decoder.TilesetDamaged();
+    return {tileset.Damaged ? TOpenStatus::Damaged : TOpenStatus::Opened};
+}
+
+TOpenResult ReadTilesetFacts(const std::string& path, TTilesetFacts& facts)
+{
+    using namespace TilesetFormat;
+    THackTileset decoder;
+    const LoadResult loaded = decoder.LoadTileset(path);
+    if (loaded != Loaded)
+        return {StatusOf(loaded)};
+    TReleaseGuard release(decoder);
+    facts.TitleField = decoder.TilesetTitle;
+    facts.VersionWord = decoder.Hack.ReadWord(nullptr, VersionOffset, true, false, false);
+    facts.MaxTiles = decoder.MaxTiles;
+    for (size_t k = 0; k < SectionCount; ++k) {
+        facts.PackedSizes[k] = (*decoder.Hack.PackedSizes)[k];
+        facts.UnpackedSizes[k] = (*decoder.Hack.UnpackedSizes)[k];
+    }
+    return Guarded([&] {
+        facts.StoredTiles = decoder.GetTileCount();
+        decoder.LoadTileAddresses(); // checks the count as a drawing would
+    });
 }
 
 bool TilesetLooksComplete(const std::string& path)
 {
     using namespace TilesetFormat;
-    if (!Hack::OpenDataFile(path))
+    THack hack;
+    if (!hack.OpenDataFile(path))
         return true;
-    const int64_t size = Hack::DataFile->Size();
+    const int64_t size = hack.DataFile->Size();
     bool complete = size >= HeaderSize;
     if (complete) {
-        Hack::AddPackedSize(SizesOffset + 8 * InfoSection);
-        Hack::AddPackedSize(SizesOffset + 8 * ImageSection);
-        const int32_t info = Hack::PackedSize(InfoSection);
-        const int32_t image = Hack::PackedSize(ImageSection);
+        hack.AddPackedSize(SizesOffset + 8 * InfoSection);
+        hack.AddPackedSize(SizesOffset + 8 * ImageSection);
+        const int32_t info = hack.PackedSize(InfoSection);
+        const int32_t image = hack.PackedSize(ImageSection);
         complete = info < 0 || image < 0 || size >= int64_t(HeaderSize) + info + image;
     }
-    Hack::CloseDataFile();
+    hack.CloseDataFile();
     return complete;
 }

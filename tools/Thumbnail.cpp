@@ -2,8 +2,7 @@
 
 #include "exporter/PngSheet.h"
 #include "platform/FileCommit.h"
-#include "tileset/Hack.h"
-#include "tileset/HackTileset.h"
+#include "tileset/TilesetOnShow.h"
 
 #include <algorithm>
 #include <charconv>
@@ -29,12 +28,20 @@ TResult Failure(TStatus status, std::string error)
 constexpr char MessageNoPreview[] =
     "The tileset is damaged: its palette or tile images could not be unpacked, so it gets no preview";
 
-TResult LoadFailure(LoadResult result)
+TResult OpenFailure(const TOpenResult& opened)
 {
-    const TStatus status = result == CannotOpen    ? TStatus::CannotOpen
-                           : result == NotATileset ? TStatus::NotATileset
-                                                   : TStatus::UnknownVersion;
-    return Failure(status, LoadFailureText(result));
+    switch (opened.Status) {
+    case TOpenStatus::CannotOpen:
+        return Failure(TStatus::CannotOpen, opened.Message());
+    case TOpenStatus::NotATileset:
+        return Failure(TStatus::NotATileset, opened.Message());
+    case TOpenStatus::UnknownVersion:
+        return Failure(TStatus::UnknownVersion, opened.Message());
+    case TOpenStatus::BadTileCount:
+        return Failure(TStatus::DamagedTileset, opened.Message());
+    default:
+        return Failure(TStatus::Failed, opened.Message());
+    }
 }
 
 // The source pixels that target pixel j covers along one side, and how much of each.
@@ -63,27 +70,18 @@ uint8_t Channel(uint32_t colour, int shift)
     return static_cast<uint8_t>(colour >> shift);
 }
 
-// The 1024 palette indices of the tile at address of the image section: the bytes the
-// section does not hold read as 0, as the drawing reads them.
-const uint8_t* TileIndicesAt(TMemoryStream& image, int32_t address, std::array<uint8_t, TilePixelCount>& spare)
-{
-    if (address >= 0 && address + int64_t(TilePixelCount) <= image.Size())
-        return image.Data() + address;
-    ReadZeroFilled(image, address, spare.data(), TilePixelCount);
-    return spare.data();
-}
-
 // The tiles the preview shows drawn as the sheet draws them, colours looked up in the palette.
-void DrawPreviewTiles(TMemoryStream& image, size_t count, int columns, TBitmap32& preview)
+void DrawPreviewTiles(const TTilesetOnShow& tileset, size_t count, int columns, TBitmap32& preview)
 {
     const int rows = static_cast<int>((count + static_cast<size_t>(columns) - 1) / static_cast<size_t>(columns));
     preview.SetSize(columns * TileSide, rows * TileSide);
     std::array<uint32_t, PaletteEntries> colours;
     for (size_t c = 0; c < colours.size(); ++c)
-        colours[c] = MakeColor(Palette[c].Red, Palette[c].Green, Palette[c].Blue);
-    std::array<uint8_t, TilePixelCount> spare;
+        colours[c] = SheetColour(tileset.Palette[c]);
+    std::array<uint8_t, TilePixelCount> tile;
     for (size_t i = 0; i < count; ++i) {
-        const uint8_t* indices = TileIndicesAt(image, TileAddresses[i], spare);
+        tileset.Indices.ReadTile(i, tile.data());
+        const uint8_t* indices = tile.data();
         const int left = static_cast<int>(i % static_cast<size_t>(columns)) * TileSide;
         const int top = static_cast<int>(i / static_cast<size_t>(columns)) * TileSide;
         for (int y = 0; y < TileSide; ++y, indices += TileSide) {
@@ -123,42 +121,34 @@ void ReduceByAveraging(const TBitmap32& source, TBitmap32& target)
 
 TResult DrawThumbnail(const std::string& input, int size, TBitmap32& thumbnail)
 {
-    const LoadResult loaded = LoadTileset(input);
-    if (loaded != Loaded)
-        return LoadFailure(loaded);
-    TReleaseGuard release;
+    // The palette and the tile table come from the info section; of the image section only
+    // as much is inflated as the tiles shown need, and only those tiles are drawn: neither
+    // the whole sheet nor every tile's colours are made.
+    TTilesetOnShow tileset;
+    const TOpenResult opened = OpenTilesetOnShow(input, tileset, TDrawn::Preview, PreviewRows * TilesPerRow);
+    if (!opened.Shown())
+        return OpenFailure(opened);
+    const size_t tiles = tileset.TileAddresses.size();
+    const size_t shown =
+        tiles < TilesPerRow ? tiles : std::min<size_t>(tiles / TilesPerRow, PreviewRows) * TilesPerRow;
+    // An info section that could not be unpacked leaves nothing true to show (a black
+    // palette), and an image section that broke off before the first tile shown inflated
+    // whole would give a flat picture that only misleads: the file manager keeps its own
+    // icon. Otherwise the tiles that inflated whole are shown, as the viewer shows them.
+    if (opened.Status == TOpenStatus::Damaged) {
+        bool any = false;
+        for (size_t i = 0; i < shown && !any; ++i)
+            any = tileset.Indices.Holds(i);
+        if (!any)
+            return Failure(TStatus::Damaged, MessageNoPreview);
+    }
+    if (tiles == 0)
+        return Failure(TStatus::NothingToWrite, TilesetExport::MessageNothingToWrite);
     TBitmap32 preview;
     try {
-        // The palette and the tile table come from the info section; of the image section
-        // only as much is inflated as the tiles shown need (the first hundred tiles of a set
-        // written in order lie in its first 100 KiB), and only those tiles are decoded:
-        // neither the whole sheet nor every tile's colours are made.
-        LoadPalette();
-        LoadTileAddresses();
-        if (TilesetDamaged())
-            return Failure(TStatus::Damaged, MessageNoPreview);
-        const size_t tiles = TileAddresses.size();
-        if (tiles == 0)
-            return Failure(TStatus::NothingToWrite, TilesetExport::MessageNothingToWrite);
-        const size_t shown = tiles < TilesPerRow
-                                 ? tiles
-                                 : std::min<size_t>(tiles / TilesPerRow, PreviewRows) * TilesPerRow;
-        int64_t needed = 0;
-        for (size_t i = 0; i < shown; ++i)
-            if (TileAddresses[i] >= 0)
-                needed = std::max(needed, TileAddresses[i] + int64_t(TilePixelCount));
-        // A section that cannot be unpacked as far as that reads as zeros: a flat picture
-        // that would only mislead, so the file manager keeps its own icon instead. Damage
-        // beyond the tiles shown goes unnoticed, as nothing of it is shown.
-        TMemoryStream image;
-        if (Hack::InflateSection(ImageSection, image, nullptr, static_cast<size_t>(needed)) ==
-            Hack::TUnpackResult::Failed)
-            return Failure(TStatus::Damaged, MessageNoPreview);
-        DrawPreviewTiles(image, shown, static_cast<int>(std::min<size_t>(tiles, TilesPerRow)), preview);
-    } catch (const ETilesetError& e) {
-        return Failure(TStatus::DamagedTileset, e.what());
+        DrawPreviewTiles(tileset, shown, static_cast<int>(std::min<size_t>(tiles, TilesPerRow)), preview);
     } catch (const std::bad_alloc&) {
-        return Failure(TStatus::Failed, "Not enough memory for a preview of this tileset");
+        return OpenFailure({TOpenStatus::OutOfMemory});
     }
     // Never enlarged: a file manager scales up itself if it must, and would blur the tiles.
     const int longest = std::max(preview.Width(), preview.Height());

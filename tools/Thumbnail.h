@@ -23,9 +23,11 @@ inline constexpr int DefaultSize = 128;
 // PreviewRows), or the tiles of a set of 1 to 9 in one row, reduced by area averaging so
 // that neither side exceeds size, and never enlarged. The image section is inflated only as
 // far as the tiles shown need, within the loader's limits, and only those tiles are decoded,
-// so damage beyond them goes unnoticed. A tileset that cannot be read, is not a tileset, or
-// whose palette or shown tile images cannot be unpacked gives the exporter's status and
-// message, and no picture.
+// so damage beyond them goes unnoticed. An image section that breaks off among them gives the
+// tiles that inflated whole, the rest blank, as the viewer shows them. A tileset that cannot
+// be read, is not a tileset, whose palette cannot be unpacked or whose image section breaks
+// off before the first tile shown inflated whole gives the exporter's status and message, and
+// no picture.
 TilesetExport::TResult DrawThumbnail(const std::string& input, int size, TBitmap32& thumbnail);
 
 // DrawThumbnail, then the picture made whole in memory as an RGB PNG and written into the

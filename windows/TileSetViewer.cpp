@@ -9,8 +9,8 @@
 #include "platform/NativePath.h"
 #include "platform/TBitmap32.h"
 #include "platform/WidePath.h"
-#include "tileset/HackTileset.h"
 #include "tileset/StatusText.h"
+#include "tileset/TilesetOnShow.h"
 #include "tileset/TilesetFormat.h"
 #include "exporter/PngSheet.h"
 
@@ -288,45 +288,31 @@ void ApplyImageSize()
 void OpenLevel(const std::wstring& path)
 {
     const std::string file = Utf8FromWide(path);
-    const HackTileset::LoadResult result = HackTileset::LoadTileset(file);
-    if (result != HackTileset::Loaded) {
-        ShowMessage(Wide(HackTileset::LoadFailureText(result))); // the loader has closed the file
-        return;
-    }
-    // Drawn into a sheet of its own and swapped in only when everything succeeded, so that a
+    // Drawn into a value of its own and swapped in only when everything succeeded, so that a
     // failure leaves the sheet on show, its status line and its scroll position untouched.
-    TShown fresh;
-    std::optional<std::wstring> error;
-    bool damaged = false;
-    try {
-        const int32_t tiles = HackTileset::GetTileCount();
-        if (tiles > 0 && tiles < TilesetFormat::TilesPerRow)
-            throw EDrawingError();
-        HackTileset::DrawTileset(fresh.Sheet);
-        // On one line, read as stored: a title's line break or a name's bidirectional control shows.
-        fresh.Status = Wide(
-            ShownOnOneLine(BuildStatusText(file, HackTileset::TilesetTitle, HackTileset::MaxTiles, fresh.Sheet.Height())));
-        fresh.Path = path;
-        damaged = HackTileset::TilesetDamaged();
-    } catch (const EDrawingError&) {
-        error = Wide(HackTileset::PartialRowText(static_cast<size_t>(HackTileset::GetTileCount())));
-    } catch (const std::bad_alloc&) {
-        error = L"Not enough memory to show this tileset";
-    } catch (const std::exception& e) {
-        error = Wide(e.what());
-    }
-    HackTileset::ReleaseTileset();
-    if (error) {
-        ShowErrorReport(*error); // with the loader idle: a hand-off may open another file inside it
+    // The same open as the Linux viewer's, so the same bytes a pixel.
+    TTilesetOnShow opened;
+    const TOpenResult result = OpenTilesetOnShow(file, opened);
+    if (!result.Shown()) {
+        // The decoder is idle by now: a hand-off may open another file inside the box.
+        if (result.Status <= TOpenStatus::UnknownVersion)
+            ShowMessage(Wide(result.Message()));
+        else
+            ShowErrorReport(Wide(result.Message()));
         return;
     }
+    TShown fresh;
+    // On one line, read as stored: a title's line break or a name's bidirectional control shows.
+    fresh.Status = Wide(ShownOnOneLine(opened.StatusText()));
+    fresh.Sheet = std::move(opened.Sheet);
+    fresh.Path = path;
     Shown = std::move(fresh);
     ApplyImageSize();
     SetStatus(Shown.Status);
     CentreImage();
     SetVertScrollPosition(0);
-    if (damaged)
-        ShowMessage(Wide(HackTileset::MessageDamaged));
+    if (result.Status == TOpenStatus::Damaged)
+        ShowMessage(Wide(result.Message()));
 }
 
 void Open1Click()
