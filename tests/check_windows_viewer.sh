@@ -2,8 +2,11 @@
 # The Windows viewer under wine on an X display of its own (Xvfb): a second start hands its
 # file to the first one's window and ends with 0, leaving one window; the five placement
 # values are in the registry after the close and place the window on the next start; a
-# junk value is healed; Reload shows a changed file; the sheet painted equals the exporter's RGB PNG as far as the pane
-# shows it.
+# junk value is reported and healed; Reload shows a changed file; the sheet painted equals
+# the exporter's RGB PNG as far as the pane shows it, at zoom 1, 2 and 8 from its first
+# column, after the keys scroll it and after minimise, maximise and restore; the status text
+# keeps its room and the readout follows the pointer; another program's WM_QUIT and an
+# oversized record end nothing.
 #
 # usage: check_windows_viewer.sh VIEWER PROBE SAMPLE EXPORTER BUILD_FOLDER
 set -eu
@@ -104,6 +107,67 @@ sheet_painted() {
 }
 (cd "$work" && wait_for 10 sheet_painted) || fail "the pane does not show the exporter's sheet: $(cat "$work/answer")"
 echo "the pane against the exporter's sheet: $(tr -d '\r' <"$work/answer")"
+# sheet_shows ZOOM LEFT TOP: the pane shows the sheet so (see the probe).
+sheet_shows() {
+  wine "$probe" sheet castle.png "$@" >"$work/answer" 2>/dev/null </dev/null
+}
+shows() {
+  (cd "$work" && wait_for 20 sheet_shows "$@") || fail "$what: $(tr -d '\r' <"$work/answer")"
+}
+
+# The status line at the designed size: the designed text whole in its part; the readout of
+# the tile under the pointer in what it leaves, gone once the pointer leaves the pane.
+probe parts
+[ "${answer%%
+*}" = fits ] || fail "the status text has not its room at the designed size: $answer"
+readout_reads() {
+  probe parts
+  readout=$(echo "$answer" | sed -n 3p)
+  case $readout in "$1") return 0 ;; esac
+  return 1
+}
+point=$(wine "$probe" tilepoint 3 1 2>/dev/null </dev/null | tr -d '\r')
+xdotool mousemove $point
+wait_for 20 readout_reads 'Tile 13  *' || fail "the readout under tile 13 reads: $readout"
+xdotool mousemove 1279 1023
+wait_for 20 readout_reads '' || fail "the readout stays when the pointer has left: $readout"
+
+# Keys scroll the pane: Page Down by a pane's height, Home back to the top.
+probe key 34 # VK_NEXT
+what="Page Down" shows 1 c page
+probe key 36 # VK_HOME
+what="Home" shows 1 c 0
+
+# Zoomed, every column can be scrolled to: the first at the pane's left edge.
+probe command 104
+probe scroll left
+probe scroll top
+what="zoom 2 from the first column" shows 2 0 0
+for step in 3 4 5 6 7 8; do probe command 104; done
+probe scroll left
+probe scroll top
+what="zoom 8 from the first column" shows 8 0 0
+probe command 106
+probe scroll top
+what="back at zoom 1, centred" shows 1
+
+# Every change of size or state centres the sheet again.
+state_is() {
+  probe placement
+  [ "${answer##* }" = "$1" ]
+}
+probe show min
+wait_for 20 state_is 1 || fail "the window did not minimise: $answer"
+probe show restore
+wait_for 20 state_is 0 || fail "the window did not come back from minimised: $answer"
+what="restored from minimised" shows 1
+probe show max
+wait_for 20 state_is 2 || fail "the window did not maximise: $answer"
+what="maximised" shows 1
+probe show restore
+wait_for 20 state_is 0 || fail "the window did not come back from maximised: $answer"
+what="restored from maximised" shows 1
+
 set +e
 (cd "$work" && timeout 60 wine "$viewer" "Château.tnx" >/dev/null 2>&1 </dev/null)
 second=$?
@@ -125,6 +189,14 @@ wait_for 30 reloaded || fail "Reload did not show the file's new content (status
 # A second start without a file changes nothing.
 (cd "$work" && timeout 60 wine "$viewer" >/dev/null 2>&1 </dev/null) || fail "a second start without a file ended with $?"
 status_names "Château.tnx" || fail "a start without a file changed the sheet on show"
+# Another program's WM_QUIT, and a record of 2 MiB: neither ends the viewer, which still takes
+# a hand-off and stores its placement when it is closed.
+probe quit
+probe copydata 2097152
+[ -z "$answer" ] || echo "a record of 2 MiB: $answer"
+if wait_for 3 window_gone; then fail "the viewer ended on another program's WM_QUIT or a 2 MiB record"; fi
+(cd "$work" && timeout 60 wine "$viewer" castle.tnx >/dev/null 2>&1 </dev/null) || fail "a hand-off after them ended with $?"
+status_names castle.tnx || fail "after WM_QUIT and a 2 MiB record the hand-off did not open castle.tnx"
 close_viewer
 
 # The five values after the close, and the window placed by them on the next start.
@@ -145,9 +217,16 @@ close_viewer
 [ "$(registry_value Left)" = 123 ] && [ "$(registry_value Width)" = 640 ] ||
   fail "the placement was not stored back unchanged"
 
-# A junk value stops nothing and is healed by the next store.
+# A junk value is told in a box naming it, as on Linux; the window still opens with its file,
+# and the next store heals the value.
 wine reg add "$key" /v Width /t REG_SZ /d junk /f >/dev/null 2>&1 </dev/null
 start_viewer castle.tnx
+box_names_width() {
+  probe box
+  case $answer in *'"Width"'*) return 0 ;; esac
+  return 1
+}
+wait_for 60 box_names_width || fail "no box names the junk Width value (${answer:-none})"
 wait_for 60 status_names castle.tnx || fail "with a junk value the viewer did not show its file"
 close_viewer
 [ "$(registry_value Width)" != REG_SZ ] || fail "the junk Width value was not healed"
@@ -156,4 +235,4 @@ if [ "$failures" -ne 0 ]; then
   echo "$failures failures in the Windows viewer session" >&2
   exit 1
 fi
-echo "The Windows viewer: one window, the hand-off, the placement in the registry"
+echo "The Windows viewer: one window, the hand-off, the placement in the registry, zoom, scrolling, the status line"

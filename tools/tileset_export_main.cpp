@@ -11,6 +11,7 @@
 int main(int argc, char** argv)
 {
     using namespace TilesetExport;
+    UseConsoleText();
     const TOptions options = ParseArguments(ProgramArguments(argc, argv));
     const auto usage = [](const std::string& error) {
         std::cerr << ProgramName << ": " << error << "\nTry '" << ProgramName << " --help'.\n";
