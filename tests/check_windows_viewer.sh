@@ -16,15 +16,18 @@ probe=$(absolute "$2")
 sample=$(absolute "$3")
 exporter=$(absolute "$4")
 build=$(cd "$5" && pwd)
-command -v Xvfb >/dev/null 2>&1 || { echo "no Xvfb: the window test is skipped"; exit 77; }
+command -v Xvfb >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1 ||
+  { echo "no Xvfb or xdotool: the window test is skipped"; exit 77; }
 work=$(mktemp -d "$build/viewer-check.XXXXXX")
 # A wine prefix of its own, whose services start with this test's display.
 export WINEPREFIX="$build/wine-window" WINEDEBUG=-all LC_ALL=C.UTF-8
 export XDG_RUNTIME_DIR="$work" XDG_CONFIG_HOME="$work"
 first=
 xvfb=
+wm=
 cleanup() {
   [ -n "$first" ] && kill "$first" 2>/dev/null
+  [ -n "$wm" ] && kill "$wm" 2>/dev/null
   wineserver -k >/dev/null 2>&1 || true
   [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
   rm -rf "$work"
@@ -47,6 +50,10 @@ wait_for() {
 wait_for 20 test -s "$work/display" || { echo "FAIL: Xvfb did not start" >&2; exit 1; }
 DISPLAY=:$(cat "$work/display")
 export DISPLAY
+# A window manager, without which wine's maximised window keeps its size on the X server.
+command -v openbox >/dev/null 2>&1 || { echo "no openbox: the window test is skipped"; exit 77; }
+openbox >/dev/null 2>&1 &
+wm=$!
 # wine's first start leaves services behind that keep its output open: never in a pipe.
 wineserver -p >/dev/null 2>&1 || true
 wine cmd /c exit >/dev/null 2>&1 </dev/null || true
@@ -115,22 +122,10 @@ shows() {
   (cd "$work" && wait_for 20 sheet_shows "$@") || fail "$what: $(tr -d '\r' <"$work/answer")"
 }
 
-# The status line at the designed size: the designed text whole in its part; the readout of
-# the tile under the pointer in what it leaves, gone once the pointer leaves the pane.
+# The status line at the designed size: the designed text whole in its part.
 probe parts
 [ "${answer%%
 *}" = fits ] || fail "the status text has not its room at the designed size: $answer"
-readout_reads() {
-  probe parts
-  readout=$(echo "$answer" | sed -n 3p)
-  case $readout in "$1") return 0 ;; esac
-  return 1
-}
-point=$(wine "$probe" tilepoint 3 1 2>/dev/null </dev/null | tr -d '\r')
-xdotool mousemove $point
-wait_for 20 readout_reads 'Tile 13  *' || fail "the readout under tile 13 reads: $readout"
-xdotool mousemove 1279 1023
-wait_for 20 readout_reads '' || fail "the readout stays when the pointer has left: $readout"
 
 # Keys scroll the pane: Page Down by a pane's height, Home back to the top.
 probe key 34 # VK_NEXT
@@ -164,6 +159,19 @@ what="restored from minimised" shows 1
 probe show max
 wait_for 20 state_is 2 || fail "the window did not maximise: $answer"
 what="maximised" shows 1
+# With room beside the status text, the readout of the tile under the pointer, gone once the
+# pointer leaves the pane.
+readout_reads() {
+  probe parts
+  readout=$(echo "$answer" | sed -n 3p)
+  case $readout in $1) return 0 ;; esac
+  return 1
+}
+point=$(wine "$probe" tilepoint 3 1 2>/dev/null </dev/null | tr -d '\r')
+xdotool mousemove $point
+wait_for 20 readout_reads 'Tile 13  *' || fail "the readout under tile 13 reads: $readout"
+xdotool mousemove 5 1020
+wait_for 20 readout_reads '' || fail "the readout stays when the pointer has left: $readout"
 probe show restore
 wait_for 20 state_is 0 || fail "the window did not come back from maximised: $answer"
 what="restored from maximised" shows 1

@@ -25,7 +25,6 @@ constexpr int DesignedClientWidth = 495;
 constexpr int DesignedClientHeight = 495;
 constexpr int DesignedFrameWidth = 493;
 constexpr int DesignedFrameHeight = 476;
-constexpr int StatusBarHeight = 19;
 // Told after the window is shown: a placement value that was junk.
 constexpr UINT WmReportPlacement = WM_APP + 1;
 
@@ -388,8 +387,11 @@ void TForm58::FormResize()
     ::GetClientRect(Handle(), &client);
     FStatus.Layout();
     // The pane centres Image1 on every change of its size, the window's state included: a
-    // restore from minimised or maximised places it as the new size asks.
-    ::MoveWindow(FPane.Handle(), 0, 0, client.right, std::max<int>(client.bottom - StatusBarHeight, 0), TRUE);
+    // restore from minimised or maximised places it as the new size asks. It ends where the
+    // status bar begins, whose height the system's font gives.
+    RECT bar{};
+    ::GetWindowRect(FStatus.Handle(), &bar);
+    ::MoveWindow(FPane.Handle(), 0, 0, client.right, std::max<int>(client.bottom - (bar.bottom - bar.top), 0), TRUE);
     FPane.Layout();
 }
 
