@@ -127,10 +127,16 @@ probe parts
 [ "${answer%%
 *}" = fits ] || fail "the status text has not its room at the designed size: $answer"
 
-# Keys scroll the pane: Page Down by a pane's height, Home back to the top.
+# Keys scroll the pane: Down by a tile's side, Page Down by a pane's height, End to the
+# bottom, Home back to the top.
+probe key 40 # VK_DOWN
+what="Down" shows 1 c 32
+probe key 36 # VK_HOME
 probe key 34 # VK_NEXT
 what="Page Down" shows 1 c page
-probe key 36 # VK_HOME
+probe key 35 # VK_END
+what="End" shows 1 c end
+probe key 36
 what="Home" shows 1 c 0
 
 # Zoomed, every column can be scrolled to: the first at the pane's left edge.

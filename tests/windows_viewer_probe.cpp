@@ -10,7 +10,8 @@
 //                                    exporter wrote of the same tileset, as far as the pane
 //                                    shows it, the sheet drawn ZOOM times its size with its
 //                                    column 0 at LEFT (default: centred as designed) and its
-//                                    row TOP ("page": one pane's height) at the pane's top; prints "equal N" (N rows) or
+//                                    row TOP ("page": one pane's height; "end": the last
+//                                    pane's height of the sheet) at the pane's top; prints "equal N" (N rows) or
 //                                    the first mismatch
 //   windows_viewer_probe show min|max|restore   minimises, maximises or restores the window
 //   windows_viewer_probe scroll left|top|pagedown   what the pane's scroll bars or keys ask
@@ -114,7 +115,10 @@ int CompareSheet(HWND window, const char* png, int zoom, const char* leftText, c
     // the top after an open.
     const int left = leftText && std::strcmp(leftText, "c") != 0 ? std::atoi(leftText)
                                                                  : (outer.right - outer.left) / 2 - width / 2;
-    const int top = topText && std::strcmp(topText, "page") == 0 ? h : topText ? std::atoi(topText) : 0;
+    const int top = !topText                         ? 0
+                    : std::strcmp(topText, "page") == 0 ? h
+                    : std::strcmp(topText, "end") == 0  ? height * zoom - h
+                                                        : std::atoi(topText);
     const auto* screen = static_cast<const uint32_t*>(bits);
     int rows = 0;
     int status = 0;
