@@ -151,6 +151,23 @@ what="zoom 8 from the first column" shows 8 0 0
 probe command 106
 probe scroll top
 what="back at zoom 1, centred" shows 1
+# Ctrl+wheel zooms about the pointer: the sheet pixel under it stays there. Ctrl+Shift+= is
+# Zoom In too.
+point=$(wine "$probe" tilepoint 3 1 2>/dev/null </dev/null | tr -d '\r')
+xdotool mousemove $point
+xdotool keydown ctrl click 4 keyup ctrl
+anchored() {
+  wine "$probe" anchor castle.png 2 112 48 >"$work/answer" 2>/dev/null </dev/null
+}
+(cd "$work" && wait_for 20 anchored) || fail "Ctrl+wheel: $(tr -d '\r' <"$work/answer")"
+xdotool key ctrl+shift+equal
+probe scroll left
+probe scroll top
+what="Ctrl+Shift+= to zoom 3" shows 3 0 0
+probe command 106
+probe scroll top
+xdotool mousemove 5 1020
+what="back at zoom 1 again" shows 1
 
 # Every change of size or state centres the sheet again.
 state_is() {
@@ -244,6 +261,23 @@ wait_for 60 box_names_width || fail "no box names the junk Width value (${answer
 wait_for 60 status_names castle.tnx || fail "with a junk value the viewer did not show its file"
 close_viewer
 [ "$(registry_value Width)" != REG_SZ ] || fail "the junk Width value was not healed"
+
+# A file named at start that does not exist is told in the designed box. The session's end
+# stores the placement, even when the process is then ended without its window's destruction.
+wine reg delete "$key" /f >/dev/null 2>&1 </dev/null || true
+start_viewer missing.tnx
+box_cannot_read() {
+  probe box
+  case $answer in "Error with reading the File"*) return 0 ;; esac
+  return 1
+}
+wait_for 60 box_cannot_read || fail "no box for a missing file named at start (${answer:-none})"
+probe endsession
+kill -9 "$first" 2>/dev/null || true
+wait "$first" 2>/dev/null || true
+first=
+wait_for 30 window_gone || fail "the viewer's window stayed after its process was ended"
+[ "$(registry_value State)" != missing ] || fail "the end of the session did not store the placement"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures failures in the Windows viewer session" >&2

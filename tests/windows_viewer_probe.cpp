@@ -19,11 +19,15 @@
 //   windows_viewer_probe tilepoint C R   the screen point of the middle of the tile of column
 //                                    C, row R of a sheet centred at zoom 1 and scrolled to the
 //                                    top (for the X server's pointer)
+//   windows_viewer_probe anchor PNG ZOOM SX SY   whether the screen round the pointer shows
+//                                    the sheet ZOOM times its size with its pixel SX SY under
+//                                    the pointer (to the nearest shown pixel); "anchored" or not
 //   windows_viewer_probe parts        the status line's parts: "fits" when the first part is
 //                                    wide enough for its text in the status font, then each
 //                                    part's text
 //   windows_viewer_probe quit         posts WM_QUIT to the window, as another program may
 //   windows_viewer_probe copydata N   sends a WM_COPYDATA record of N bytes (waits 30 s at most)
+//   windows_viewer_probe endsession   tells the window that the session ends
 //   windows_viewer_probe box          the text of a message box of the viewer, which it closes
 // Exit status 1 when no viewer window exists.
 
@@ -140,6 +144,47 @@ int CompareSheet(HWND window, const char* png, int zoom, const char* leftText, c
     if (status == 0)
         std::printf("equal %d\n", rows);
     return status;
+}
+
+// The screen round the pointer against the PNG drawn zoom times its size with pixel (sx, sy)
+// under the pointer: some phase of the zoomed pixels within one shown pixel must match the
+// whole block.
+int CheckAnchor(const char* png, int zoom, int sx, int sy)
+{
+    std::vector<uint32_t> expected;
+    int width = 0, height = 0;
+    if (!ReadPng(png, expected, width, height) || zoom < 1)
+        return 1;
+    POINT pointer{};
+    ::GetCursorPos(&pointer);
+    constexpr int Reach = 12;
+    HDC screen = ::GetDC(nullptr);
+    std::vector<uint32_t> block;
+    for (int dy = -Reach; dy <= Reach; ++dy)
+        for (int dx = -Reach; dx <= Reach; ++dx) {
+            const COLORREF c = ::GetPixel(screen, pointer.x + dx, pointer.y + dy);
+            block.push_back(uint32_t(GetRValue(c)) << 16 | uint32_t(GetGValue(c)) << 8 | GetBValue(c));
+        }
+    ::ReleaseDC(nullptr, screen);
+    const auto floorDiv = [](int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
+    for (int oy = 0; oy < zoom; ++oy)
+        for (int ox = 0; ox < zoom; ++ox) {
+            bool same = true;
+            for (int dy = -Reach; dy <= Reach && same; ++dy)
+                for (int dx = -Reach; dx <= Reach && same; ++dx) {
+                    const int x = sx + floorDiv(dx + ox, zoom), y = sy + floorDiv(dy + oy, zoom);
+                    if (x < 0 || y < 0 || x >= width || y >= height)
+                        continue;
+                    same = block[static_cast<size_t>(dy + Reach) * (2 * Reach + 1) + (dx + Reach)] ==
+                           expected[static_cast<size_t>(y) * width + x];
+                }
+            if (same) {
+                std::printf("anchored\n");
+                return 0;
+            }
+        }
+    std::printf("the sheet pixel %d,%d is not under the pointer at zoom %d\n", sx, sy, zoom);
+    return 1;
 }
 
 HWND Pane(HWND window)
@@ -277,6 +322,8 @@ int main(int argc, char** argv)
         POINT point{(outer.right - outer.left) / 2 - 160 + std::atoi(argv[2]) * 32 + 16, std::atoi(argv[3]) * 32 + 16};
         ::ClientToScreen(Pane(window), &point);
         std::printf("%ld %ld\n", point.x, point.y);
+    } else if (command == "anchor" && argc > 5) {
+        return CheckAnchor(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
     } else if (command == "parts") {
         return StatusParts(window);
     } else if (command == "quit") {
@@ -288,6 +335,9 @@ int main(int argc, char** argv)
         if (!::SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&record), SMTO_NORMAL, 30000,
                                    &result))
             std::printf("no answer\n");
+    } else if (command == "endsession") {
+        DWORD_PTR result = 0;
+        ::SendMessageTimeoutW(window, WM_ENDSESSION, TRUE, 0, SMTO_NORMAL, 30000, &result);
     } else if (command == "box") {
         return CloseBox(window);
     } else if (command == "command" && argc > 2) {

@@ -397,9 +397,14 @@ void TForm58::FormResize()
 
 void TForm58::FormShow()
 {
-    // The first argument, when it names a file.
-    if (FArguments.size() >= 2 && NamesExistingFile(FArguments[1]))
+    if (FArguments.size() < 2)
+        return;
+    // A mistyped name is told as any file that cannot be read is; a folder or a device is
+    // never opened.
+    if (NamesExistingFile(FArguments[1]))
         OpenLevel(FArguments[1]);
+    else
+        ShowMessage(Wide(HackTileset::LoadFailureText(HackTileset::CannotOpen)));
 }
 
 LRESULT TForm58::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
@@ -446,6 +451,11 @@ LRESULT TForm58::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WmReportPlacement:
         ShowMessage(Wide(FPlacementError), MB_ICONERROR);
+        return 0;
+    case WM_ENDSESSION:
+        // The session ends without the window's destruction: the placement is stored now.
+        if (wParam)
+            FormDestroy();
         return 0;
     case WM_DESTROY:
         FormDestroy();
