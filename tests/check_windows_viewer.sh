@@ -36,14 +36,13 @@ trap cleanup EXIT
 
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 xvfb=$!
-# wait_for SECONDS COMMAND...: until the command succeeds, or fail.
+# wait_for SECONDS COMMAND...: until the command succeeds, or fail once SECONDS have passed
+# (by the clock: a probe under wine takes a while itself).
 wait_for() {
-  limit=$(( $1 * 10 ))
+  deadline=$(( $(date +%s) + $1 ))
   shift
-  tries=0
   until "$@"; do
-    tries=$((tries + 1))
-    [ "$tries" -lt "$limit" ] || return 1
+    [ "$(date +%s)" -lt "$deadline" ] || return 1
     sleep 0.1
   done
 }

@@ -249,7 +249,8 @@ void TForm58::Open1Click()
     dialog.lpstrFilter = L"Tarnix-TileSet\0*.tnx\0All files (*)\0*\0";
     dialog.lpstrFile = name;
     dialog.nMaxFile = static_cast<DWORD>(std::size(name));
-    dialog.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER;
+    // The working folder stays where it is: a relative path given later means what it meant.
+    dialog.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER | OFN_NOCHANGEDIR;
     if (::GetOpenFileNameW(&dialog))
         OpenLevel(name);
 }
@@ -270,7 +271,7 @@ void TForm58::ExportClick()
     dialog.lpstrDefExt = L"png";
     dialog.lpstrFile = name;
     dialog.nMaxFile = static_cast<DWORD>(std::size(name));
-    dialog.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER;
+    dialog.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER | OFN_NOCHANGEDIR;
     if (!::GetSaveFileNameW(&dialog))
         return;
     const TilesetExport::TWriteResult written = TilesetExport::WriteSheetPng(sheet, Utf8FromWide(name));
