@@ -168,36 +168,6 @@ probe scroll top
 xdotool mousemove 5 1020
 what="back at zoom 1 again" shows 1
 
-# Every change of size or state centres the sheet again.
-state_is() {
-  probe placement
-  [ "${answer##* }" = "$1" ]
-}
-probe show min
-wait_for 20 state_is 1 || fail "the window did not minimise: $answer"
-probe show restore
-wait_for 20 state_is 0 || fail "the window did not come back from minimised: $answer"
-what="restored from minimised" shows 1
-probe show max
-wait_for 20 state_is 2 || fail "the window did not maximise: $answer"
-what="maximised" shows 1
-# With room beside the status text, the readout of the tile under the pointer, gone once the
-# pointer leaves the pane.
-readout_reads() {
-  probe parts
-  readout=$(echo "$answer" | sed -n 3p)
-  case $readout in $1) return 0 ;; esac
-  return 1
-}
-point=$(wine "$probe" tilepoint 3 1 2>/dev/null </dev/null | tr -d '\r')
-xdotool mousemove $point
-wait_for 20 readout_reads 'Tile 13  *' || fail "the readout under tile 13 reads: $readout"
-xdotool mousemove 5 1020
-wait_for 20 readout_reads '' || fail "the readout stays when the pointer has left: $readout"
-probe show restore
-wait_for 20 state_is 0 || fail "the window did not come back from maximised: $answer"
-what="restored from maximised" shows 1
-
 set +e
 (cd "$work" && timeout 60 wine "$viewer" "Château.tnx" >/dev/null 2>&1 </dev/null)
 second=$?
@@ -238,11 +208,43 @@ wine reg add "$key" /v Left /t REG_DWORD /d 123 /f >/dev/null 2>&1 </dev/null
 wine reg add "$key" /v Top /t REG_DWORD /d 77 /f >/dev/null 2>&1 </dev/null
 wine reg add "$key" /v Width /t REG_DWORD /d 640 /f >/dev/null 2>&1 </dev/null
 wine reg add "$key" /v Height /t REG_DWORD /d 480 /f >/dev/null 2>&1 </dev/null
-start_viewer
-wait_for 60 window_shown || fail "no window on a start without a file"
+start_viewer castle.tnx
+wait_for 60 status_names castle.tnx || fail "the start with a stored placement did not show castle.tnx"
 probe placement
 echo "placement read back: $answer"
 [ "$answer" = "123 77 640 480 0" ] || fail "placement from the registry: $answer, not 123 77 640 480 0"
+
+# Every change of size or state centres the sheet again, with a stored placement too (whose
+# width the design compares the window's with).
+state_is() {
+  probe placement
+  [ "${answer##* }" = "$1" ]
+}
+probe show min
+wait_for 20 state_is 1 || fail "the window did not minimise: $answer"
+probe show restore
+wait_for 20 state_is 0 || fail "the window did not come back from minimised: $answer"
+what="restored from minimised" shows 1
+probe show max
+wait_for 20 state_is 2 || fail "the window did not maximise: $answer"
+what="maximised" shows 1
+# With room beside the status text, the readout of the tile under the pointer, gone once the
+# pointer leaves the pane.
+readout_reads() {
+  probe parts
+  readout=$(echo "$answer" | sed -n 3p)
+  case $readout in $1) return 0 ;; esac
+  return 1
+}
+point=$(wine "$probe" tilepoint 3 1 2>/dev/null </dev/null | tr -d '\r')
+xdotool mousemove $point
+wait_for 20 readout_reads 'Tile 13  *' || fail "the readout under tile 13 reads: $readout"
+xdotool mousemove 5 1020
+wait_for 20 readout_reads '' || fail "the readout stays when the pointer has left: $readout"
+probe show restore
+wait_for 20 state_is 0 || fail "the window did not come back from maximised: $answer"
+what="restored from maximised" shows 1
+
 close_viewer
 [ "$(registry_value Left)" = 123 ] && [ "$(registry_value Width)" = 640 ] ||
   fail "the placement was not stored back unchanged"
