@@ -26,9 +26,10 @@ PACKAGES      := $(RUN_PACKAGES) $(TEST_PACKAGES)
 
 # The Windows edition besides: the mingw-w64 cross compiler (its -posix thread variant), zlib
 # built for it, GoogleTest's sources, wine to run the programs and tests, dpkg-dev to unpack
-# the Debian sources of libpng and libdeflate, zip for the package.
+# the Debian sources of libpng and libdeflate, zip for the package; Xvfb, openbox and xdotool
+# for the window test under wine.
 WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
-            mingw-w64-x86-64-dev libz-mingw-w64-dev googletest wine wine64 dpkg-dev zip xvfb xauth
+            mingw-w64-x86-64-dev libz-mingw-w64-dev googletest wine wine64 dpkg-dev zip xvfb xauth openbox xdotool
 
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 

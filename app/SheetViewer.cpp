@@ -1,6 +1,7 @@
 #include "SheetViewer.h"
 
 #include "app/AppIdentity.h"
+#include "core/TileGrid.h"
 #include "app/MenuItems.h"
 #include "app/PalettePanel.h"
 #include "app/PlainText.h"
@@ -39,22 +40,6 @@ namespace {
 constexpr int WheelNotch = 120;
 // The narrowest pane left beside a docked palette panel: two tiles.
 constexpr int MinimumPaneBesideDock = 2 * TileSide;
-
-// The moving corner tile of a rectangle from anchor that holds whole tiles only, of a view
-// that shows shown tiles: only the last row may be partial, and a rectangle reaching into
-// it keeps to the columns that row has. From an anchor in that row the corner keeps to them;
-// from one above it the corner stays in the last full row.
-int WholeRectangleCorner(int anchor, int tile, int shown)
-{
-    const int partial = shown % TilesPerRow;
-    const int partialRow = shown / TilesPerRow;
-    if (partial == 0 || std::max(anchor, tile) / TilesPerRow < partialRow ||
-        std::max(anchor % TilesPerRow, tile % TilesPerRow) < partial)
-        return tile;
-    if (anchor / TilesPerRow == partialRow)
-        return tile / TilesPerRow * TilesPerRow + std::min(tile % TilesPerRow, partial - 1);
-    return (partialRow - 1) * TilesPerRow + tile % TilesPerRow;
-}
 
 } // namespace
 
@@ -248,7 +233,7 @@ void TSheetViewer::ExtendSelection(int tile)
         SelectTile(tile);
         return;
     }
-    tile = WholeRectangleCorner(anchor, tile, FImage.ShownTiles());
+    tile = TileGrid::WholeRectangleCorner(anchor, tile, FImage.ShownTiles());
     FImage.SetSelectedTile(tile, anchor);
     PalettePanel->SetMarked(FImage.IndicesOfTile(tile));
     ScrollIntoView(tile);

@@ -9,6 +9,7 @@
 #include "app/ViewerActions.h"
 #include "app/ViewerApplication.h"
 #include "app/WindowFrame.h"
+#include "core/Placement.h"
 #include "platform/TRegistry.h"
 #include "platform/WindowActivation.h"
 #include "tileset/HackTileset.h"
@@ -33,31 +34,18 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 int32_t InitialFormWidth = 0;
 
 namespace {
 
-// The stored window placement: five 32-bit integers under one key of the user's settings.
-namespace Placement {
-const QString Key = QString::fromUtf8(SettingsKey);
-const QString Width = QStringLiteral("Width");
-const QString Height = QStringLiteral("Height");
-const QString Left = QStringLiteral("Left");
-const QString Top = QStringLiteral("Top");
-const QString State = QStringLiteral("State");
-const std::array<QString, 5> Names{Width, Height, Left, Top, State};
-
-enum : int32_t { Normal = 0, Minimised = 1, Maximised = 2 };
-
-int32_t StateOf(Qt::WindowStates state)
+// A name of the placement's values as the settings hold it.
+QString PlacementName(const char* name)
 {
-    if (state & Qt::WindowMinimized)
-        return Minimised;
-    return (state & Qt::WindowMaximized) ? Maximised : Normal;
+    return QString::fromUtf8(name);
 }
-} // namespace Placement
 
 // Paints the widgets it watches black before they draw their content, whatever the style and
 // the palette would give them: the pane round the sheet is black by design, and a dark or
@@ -112,12 +100,17 @@ private:
     QWidget& FPopup;
 };
 
-// The value name of the open key of registry as a 32-bit integer, or defaultValue when the
-// key holds no value of that name; raises ERegistryException when the value is no 32-bit
-// integer.
-int32_t ReadIntegerDefault(const TRegistry& registry, const QString& name, int32_t defaultValue)
+// The placement's values as registry holds them: a value that is no 32-bit integer is junk.
+Placement::TFound FindValue(const TRegistry& registry, std::string_view name)
 {
-    return registry.ValueExists(name) ? registry.ReadInteger(name) : defaultValue;
+    const QString key = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+    if (!registry.ValueExists(key))
+        return {};
+    try {
+        return {Placement::TFound::Integer, registry.ReadInteger(key)};
+    } catch (const ERegistryException&) {
+        return {Placement::TFound::Junk};
+    }
 }
 
 } // namespace
@@ -169,11 +162,14 @@ TForm58::TForm58(QStringList arguments, TPlacement placement, QWidget* parent)
     // The five values of the placement, as the window has them when they are stored.
     FSettings.Register(TSettingsStore::TopLevel, [this] {
         const QRect normal = NormalOuterRect(*this);
-        return QVariantMap{{Placement::Width, normal.width()},
-                           {Placement::Height, normal.height()},
-                           {Placement::Left, normal.left()},
-                           {Placement::Top, normal.top()},
-                           {Placement::State, Placement::StateOf(windowState())}};
+        const Placement::TValues values =
+            Placement::ToStore({normal.left(), normal.top(), normal.width(), normal.height()},
+                               windowState() & Qt::WindowMinimized, windowState() & Qt::WindowMaximized);
+        return QVariantMap{{PlacementName(Placement::WidthName), values.Width},
+                           {PlacementName(Placement::HeightName), values.Height},
+                           {PlacementName(Placement::LeftName), values.Left},
+                           {PlacementName(Placement::TopName), values.Top},
+                           {PlacementName(Placement::StateName), values.State}};
     });
 
     SetClientSize(FormLayout::ClientWidth, FormLayout::ClientHeight);
@@ -322,61 +318,59 @@ void TForm58::FormCreate(QObject* /*Sender*/)
         KeepOnScreen(*this, false, centre);
         return;
     }
-    bool placed = false; // whether a stored value has been applied
-    try {
-        // A file far too large for the settings is never parsed (that could take seconds and a
-        // gigabyte): it is told once, and treated as missing until the end replaces it.
-        if (TRegistry::FileTooLarge(Placement::Key))
-            throw ERegistryException(
-                QStringLiteral("The settings file %1 is %2 bytes long, far more than the window's placement takes: "
-                               "it was not read, and it is replaced when the viewer ends")
-                    .arg(TRegistry::KeyLocation(Placement::Key))
-                    .arg(QFileInfo(TRegistry::KeyLocation(Placement::Key)).size())
-                    .toStdString());
-        const TRegistry& registry = FSettings.Values();
-        // No placement stored yet (a first run that was killed may have stored its recent
-        // list only): first start, designed size, the system's position, fitted to the screen.
-        const bool stored = FSettings.Loaded() && std::any_of(Placement::Names.begin(), Placement::Names.end(),
-                                                              [&](const QString& name) { return registry.ValueExists(name); });
-        if (!stored) {
-            KeepOnScreen(*this, false, centre);
-            return;
-        }
-        placed = true;
-        // Each value is applied as soon as it is read, so a value that fails leaves those
-        // before it applied. Size, position and state are set apart, so a desktop that
-        // ignores client-set positions still takes the size and the state. Where the frame
-        // becomes known only later, the client is fitted to it then, and Image1 centred again.
-        SetOuterSize(*this,
-                     {ReadIntegerDefault(registry, Placement::Width, OuterRect(*this).width()), OuterRect(*this).height()},
-                     centre);
-        SetOuterSize(*this,
-                     {OuterRect(*this).width(), ReadIntegerDefault(registry, Placement::Height, OuterRect(*this).height())},
-                     centre);
-        MoveOuter(*this, {ReadIntegerDefault(registry, Placement::Left, OuterRect(*this).left()), OuterRect(*this).top()});
-        MoveOuter(*this, {OuterRect(*this).left(), ReadIntegerDefault(registry, Placement::Top, OuterRect(*this).top())});
-        // A rectangle stored on a screen that is gone, or edited by hand, comes back usable.
-        KeepOnScreen(*this, true, centre);
-        switch (ReadIntegerDefault(registry, Placement::State, Placement::Normal)) {
-        case Placement::Minimised:
-            show();
-            setWindowState(windowState() | Qt::WindowMinimized);
-            break;
-        case Placement::Maximised:
-            setWindowState(Qt::WindowMaximized);
-            break;
-        default: // 0, and any value edited in by hand
-            setWindowState(Qt::WindowNoState);
-            break;
-        }
-    } catch (const std::exception& e) {
-        KeepOnScreen(*this, placed, centre);
-        // Reported from the event loop, so that the box comes up over the shown window
-        // rather than inside its construction.
+    // Reported from the event loop, so that the box comes up over the shown window rather
+    // than inside its construction.
+    const auto report = [this](const std::string& error) {
         QMetaObject::invokeMethod(
-            this, [this, text = QString::fromUtf8(e.what())] { ShowErrorReport(text, this); },
+            this, [this, text = QString::fromStdString(error)] { ShowErrorReport(text, this); },
             Qt::QueuedConnection);
+    };
+    // A file far too large for the settings is never parsed (that could take seconds and a
+    // gigabyte): it is told once, and treated as missing until the end replaces it.
+    const QString key = QString::fromUtf8(Placement::Key);
+    if (TRegistry::FileTooLarge(key)) {
+        KeepOnScreen(*this, false, centre);
+        report(QStringLiteral("The settings file %1 is %2 bytes long, far more than the window's placement takes: "
+                              "it was not read, and it is replaced when the viewer ends")
+                   .arg(TRegistry::KeyLocation(key))
+                   .arg(QFileInfo(TRegistry::KeyLocation(key)).size())
+                   .toStdString());
         return;
+    }
+    const TRegistry& registry = FSettings.Values();
+    const Placement::TRead read =
+        Placement::ReadStored([&](std::string_view name) { return FindValue(registry, name); });
+    // No placement stored yet (a first run that was killed may have stored its recent list
+    // only): first start, designed size, the system's position, fitted to the screen.
+    if (!FSettings.Loaded() || !read.Any) {
+        KeepOnScreen(*this, false, centre);
+        return;
+    }
+    // Size, position and state are set apart, so a desktop that ignores client-set positions
+    // still takes the size and the state. Where the frame becomes known only later, the
+    // client is fitted to it then, and Image1 centred again.
+    const QRect current = OuterRect(*this);
+    const Placement::TValues values =
+        Placement::WithDefaults(read.Stored, {current.left(), current.top(), current.width(), current.height()});
+    SetOuterSize(*this, {values.Width, values.Height}, centre);
+    MoveOuter(*this, {values.Left, values.Top});
+    // A rectangle stored on a screen that is gone, or edited by hand, comes back usable.
+    KeepOnScreen(*this, true, centre);
+    if (!read.Error.empty()) {
+        report(read.Error); // the values before it stay applied; no placement is in force
+        return;
+    }
+    switch (Placement::StateOf(values.State)) {
+    case Placement::Minimised:
+        show();
+        setWindowState(windowState() | Qt::WindowMinimized);
+        break;
+    case Placement::Maximised:
+        setWindowState(Qt::WindowMaximized);
+        break;
+    case Placement::Normal:
+        setWindowState(Qt::WindowNoState);
+        break;
     }
     // The width of the window as restored: a window opening maximised has it once restored.
     InitialFormWidth = NormalOuterRect(*this).width();

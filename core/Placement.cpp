@@ -152,6 +152,30 @@ TState StateOf(int32_t stored)
     }
 }
 
+TRead ReadStored(const TValueReader& read)
+{
+    TRead result;
+    std::optional<int32_t>* const slots[] = {&result.Stored.Width, &result.Stored.Height, &result.Stored.Left,
+                                             &result.Stored.Top, &result.Stored.State};
+    for (size_t i = 0; i < Names.size(); ++i) {
+        const TFound found = read(Names[i]);
+        if (found.Kind == TFound::Missing)
+            continue;
+        result.Any = true;
+        if (found.Kind == TFound::Junk) {
+            result.Error = JunkText(Names[i]);
+            break;
+        }
+        *slots[i] = found.Value;
+    }
+    return result;
+}
+
+std::string JunkText(std::string_view name)
+{
+    return "Invalid data type for \"" + std::string(name) + "\": not a 32-bit integer";
+}
+
 TValues WithDefaults(const TStored& stored, const TRect& current)
 {
     return {stored.Width.value_or(current.Width), stored.Height.value_or(current.Height),

@@ -5,11 +5,16 @@
 // fitted to a small screen, and the five values the placement is stored as. Rectangles are the
 // window's outer ones (its frame included) in the normal, restored state.
 
+#include "core/AppIdentity.h"
 #include "core/Geometry.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace Placement {
@@ -57,12 +62,13 @@ TState StateOf(int32_t stored);
 // The five values, each a 32-bit signed integer under the settings key, always written
 // together and in this order: the normal outer rectangle's width, height, left and top, then
 // the state.
-inline constexpr char Key[] = "Software\\Orlundsoft\\TarnixTileSetViewer\\";
+inline constexpr const char* Key = SettingsKey;
 inline constexpr char WidthName[] = "Width";
 inline constexpr char HeightName[] = "Height";
 inline constexpr char LeftName[] = "Left";
 inline constexpr char TopName[] = "Top";
 inline constexpr char StateName[] = "State";
+inline constexpr std::array<const char*, 5> Names{WidthName, HeightName, LeftName, TopName, StateName};
 
 // The values as read; a value that is missing is empty.
 struct TStored {
@@ -81,6 +87,27 @@ struct TValues {
     int32_t State = Normal;
     bool operator==(const TValues&) const = default;
 };
+
+// One stored value as the settings hold it: missing, a 32-bit integer, or anything else (a
+// string, a block of bytes, a 64-bit value: junk).
+struct TFound {
+    enum TKind { Missing, Integer, Junk } Kind = Missing;
+    int32_t Value = 0;
+};
+using TValueReader = std::function<TFound(std::string_view name)>;
+
+// The five values read in their order, the one policy for junk on every edition: reading
+// stops at the first value that is junk; it and every value after it count as missing, so the
+// values before it still apply, and Error names it for the box that reports it once the
+// window is shown. The next end stores all five again, which heals the key.
+struct TRead {
+    TStored Stored;
+    std::string Error; // empty when every value was missing or an integer
+    bool Any = false;  // whether any value exists at all, junk included
+};
+TRead ReadStored(const TValueReader& read);
+// The report of a value that is junk, naming it.
+std::string JunkText(std::string_view name);
 
 // The values to apply at start: each missing one takes its default, the window's own value
 // at that moment for the rectangle (its designed size, and where it is) and Normal for the

@@ -15,6 +15,8 @@
 #include <io.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -26,15 +28,24 @@ namespace FileCommit {
 
 namespace {
 
-// What the console handler removes. The handler runs on a thread of its own, so a lock
-// suffices.
+// What the console handler removes. The handler runs on a thread of its own while the writer
+// goes on: it may remove nothing that the writer still has open (Windows cannot delete an open
+// file, so the folder would stay), and the writer may create nothing once it has begun. So
+// every creation and move happens under the lock with the Ending flag checked, and a writer
+// that finds the process ending closes what it holds, tells the handler, and waits for the
+// end; the handler removes what is pending once no file of this module is open.
 std::mutex PendingLock;
+std::condition_variable Drained;
 std::set<std::wstring> PendingFiles;
 std::set<std::wstring> PendingFolders;
+bool Ending = false;
+int OpenFiles = 0;
+// How long the handler waits for a writer to close its file: within the few seconds that
+// Windows gives a closing console.
+constexpr auto WriterWait = std::chrono::seconds(3);
 
 void Remember(std::set<std::wstring>& pending, const std::wstring& path)
 {
-    const std::lock_guard<std::mutex> lock(PendingLock);
     pending.insert(path);
 }
 
@@ -44,9 +55,27 @@ void Forget(std::set<std::wstring>& pending, const std::wstring& path)
     pending.erase(path);
 }
 
+// Under the lock: once the process is ending, closes the writer's file (if any) and waits for
+// the end, which the handler's return brings.
+void StopIfEnding(std::unique_lock<std::mutex>& lock, std::FILE*& stream)
+{
+    if (!Ending)
+        return;
+    if (stream) {
+        std::fclose(stream);
+        stream = nullptr;
+        --OpenFiles;
+    }
+    Drained.notify_all();
+    lock.unlock();
+    ::Sleep(INFINITE);
+}
+
 BOOL WINAPI OnConsoleEnding(DWORD)
 {
-    const std::lock_guard<std::mutex> lock(PendingLock);
+    std::unique_lock<std::mutex> lock(PendingLock);
+    Ending = true;
+    Drained.wait_for(lock, WriterWait, [] { return OpenFiles == 0; });
     for (const std::wstring& file : PendingFiles)
         ::DeleteFileW(file.c_str());
     for (const std::wstring& folder : PendingFolders) {
@@ -140,6 +169,25 @@ std::wstring NumberedPath(const std::string& folder, size_t number)
     return WidePath(folder + "\\" + std::to_string(number));
 }
 
+// Closes a file of this module that its writer is done with; false with the reason.
+bool CloseFile(std::FILE* stream, std::string& error)
+{
+    const bool closed = FlushAndClose(stream, error);
+    std::unique_lock<std::mutex> lock(PendingLock);
+    --OpenFiles;
+    std::FILE* none = nullptr;
+    StopIfEnding(lock, none);
+    return closed;
+}
+
+void CloseUnwritten(std::FILE* stream)
+{
+    std::fclose(stream);
+    const std::lock_guard<std::mutex> lock(PendingLock);
+    --OpenFiles;
+    Drained.notify_all();
+}
+
 } // namespace
 
 bool TPendingFile::Create(const std::string& target)
@@ -154,12 +202,16 @@ bool TPendingFile::Create(const std::string& target)
     for (int attempt = 0; attempt < 100; ++attempt) {
         FTemporary = PathUtf8(folder / Utf8Path("." + name.substr(0, std::min(name.size(), room)) + "." + RandomPart()));
         const std::wstring wide = WidePath(FTemporary);
+        std::unique_lock<std::mutex> lock(PendingLock);
+        StopIfEnding(lock, FStream);
         Remember(PendingFiles, wide);
         bool exists = false;
         FStream = CreateNew(wide, FError, exists);
-        if (FStream)
+        if (FStream) {
+            ++OpenFiles;
             return true;
-        Forget(PendingFiles, wide);
+        }
+        PendingFiles.erase(wide);
         FTemporary.clear();
         if (!exists)
             return false;
@@ -176,11 +228,18 @@ bool TPendingFile::Commit()
     }
     std::FILE* stream = FStream;
     FStream = nullptr;
-    if (!FlushAndClose(stream, FError) || !Replace(WidePath(FTemporary), WidePath(FTarget), FError)) {
+    bool done = CloseFile(stream, FError);
+    if (done) {
+        std::unique_lock<std::mutex> lock(PendingLock);
+        StopIfEnding(lock, FStream);
+        done = Replace(WidePath(FTemporary), WidePath(FTarget), FError);
+        if (done)
+            PendingFiles.erase(WidePath(FTemporary));
+    }
+    if (!done) {
         Discard();
         return false;
     }
-    Forget(PendingFiles, WidePath(FTemporary));
     FTemporary.clear();
     return true;
 }
@@ -188,7 +247,7 @@ bool TPendingFile::Commit()
 void TPendingFile::Discard()
 {
     if (FStream)
-        std::fclose(FStream);
+        CloseUnwritten(FStream);
     FStream = nullptr;
     if (!FTemporary.empty()) {
         const std::wstring wide = WidePath(FTemporary);
@@ -217,11 +276,13 @@ bool TFileBatch::Begin(const std::string& folder)
     for (int attempt = 0; attempt < 100; ++attempt) {
         FHidden = PathUtf8(Utf8Path(folder) / (".partial-" + RandomPart()));
         const std::wstring wide = WidePath(FHidden);
+        std::unique_lock<std::mutex> lock(PendingLock);
+        StopIfEnding(lock, FStream);
         Remember(PendingFolders, wide);
         if (::CreateDirectoryW(wide.c_str(), nullptr))
             return true;
         const DWORD error = ::GetLastError();
-        Forget(PendingFolders, wide);
+        PendingFolders.erase(wide);
         FHidden.clear();
         if (error != ERROR_ALREADY_EXISTS) {
             FError = Reason(ErrnoOfWindowsError(error));
@@ -239,9 +300,13 @@ std::FILE* TFileBatch::Add(const std::string& name)
         return nullptr;
     }
     bool exists = false;
+    std::unique_lock<std::mutex> lock(PendingLock);
+    StopIfEnding(lock, FStream);
     FStream = CreateNew(NumberedPath(FHidden, FNames.size()), FError, exists);
-    if (FStream)
+    if (FStream) {
+        ++OpenFiles;
         FNames.push_back(name);
+    }
     return FStream;
 }
 
@@ -254,7 +319,7 @@ bool TFileBatch::Close()
     std::FILE* stream = FStream;
     FStream = nullptr;
     // Each file goes to the disk here: Windows has no one sync of a whole file system.
-    return FlushAndClose(stream, FError);
+    return CloseFile(stream, FError);
 }
 
 bool TFileBatch::Commit()
@@ -263,12 +328,16 @@ bool TFileBatch::Commit()
         FError = Reason(EBADF);
         return false;
     }
-    for (; FMoved < FNames.size(); ++FMoved)
+    for (; FMoved < FNames.size(); ++FMoved) {
+        std::unique_lock<std::mutex> lock(PendingLock);
+        StopIfEnding(lock, FStream);
         if (!Replace(NumberedPath(FHidden, FMoved), WidePath(PathUtf8(Utf8Path(FFolder) / Utf8Path(FNames[FMoved]))),
                      FError)) {
+            lock.unlock();
             Discard();
             return false;
         }
+    }
     const std::wstring wide = WidePath(FHidden);
     ::RemoveDirectoryW(wide.c_str());
     Forget(PendingFolders, wide);
@@ -279,7 +348,7 @@ bool TFileBatch::Commit()
 void TFileBatch::Discard()
 {
     if (FStream)
-        std::fclose(FStream);
+        CloseUnwritten(FStream);
     FStream = nullptr;
     if (!FHidden.empty()) {
         for (size_t i = FMoved; i < FNames.size() + 1; ++i)

@@ -4,7 +4,8 @@
 # exported by both exporters in every mode: palette and RGB sheets, to a file and to
 # standard output, from standard input, one PNG per tile, a name derived from a name with
 # non-ASCII characters, an existing PNG replaced; and the same exit status for the files that
-# cannot be shown.
+# cannot be shown; no hidden folder left by Ctrl+C during --tiles; console text at code page
+# 437.
 #
 # usage: check_windows_export.sh LINUX_BUILD WINDOWS_BUILD
 set -eu
@@ -126,6 +127,41 @@ done
 # No temporary file is left beside the outputs.
 leftovers=$(find "$work/windows" -name '.*' -type f | wc -l)
 [ "$leftovers" = 0 ] || fail "$leftovers temporary files left on Windows"
+
+# Ctrl+C in the middle of --tiles leaves no hidden folder of tiles: wine turns SIGINT into
+# the console's Ctrl+C. The interrupt comes once the hidden folder holds a few tiles, long
+# before the last of 4096.
+run windows tileset-sample interrupted.tnx --tiles 4096 >/dev/null
+mkdir "$work/windows/interrupted"
+(cd "$work/windows" && exec wine "$windows/tileset-export.exe" --tiles interrupted interrupted.tnx >/dev/null 2>&1 </dev/null) &
+writer=$!
+tries=0
+until [ "$(ls -A "$work/windows/interrupted"/.partial-*/ 2>/dev/null | wc -l)" -gt 20 ]; do
+  tries=$((tries + 1))
+  [ "$tries" -lt 600 ] || break
+  sleep 0.1
+done
+kill -INT "$writer" 2>/dev/null || true
+wait "$writer" || true
+left=$(ls -A "$work/windows/interrupted")
+case $left in
+  '') ;;
+  tile_*) fail "--tiles ended before the interrupt came" ;;
+  *) fail "Ctrl+C during --tiles left $left with $(ls -A "$work/windows/interrupted"/.partial-*/ 2>/dev/null | wc -l) files" ;;
+esac
+
+# On a console at code page 437 the text is written as UTF-16 and reads right (the console
+# of a terminal of its own, which script gives).
+if command -v script >/dev/null 2>&1; then
+  exporter=$(winepath -w "$windows/tileset-export.exe" 2>/dev/null)
+  (cd "$work/windows" && timeout 120 script -qec "stty cols 300; wine cmd /c \"chcp 437 >nul & $exporter --info Château.tnx\"" /dev/null) \
+    >"$work/console" 2>&1 </dev/null || true
+  # The console's cursor and erase sequences set aside.
+  sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' "$work/console" | grep -q 'File: Château.tnx' ||
+    fail "--info on a console at code page 437: $(sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' "$work/console" | head -n 1)"
+else
+  echo "no script(1): the console text is not checked"
+fi
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures differences between the Windows and the Linux programs" >&2

@@ -2,8 +2,11 @@
 # The Windows viewer under wine on an X display of its own (Xvfb): a second start hands its
 # file to the first one's window and ends with 0, leaving one window; the five placement
 # values are in the registry after the close and place the window on the next start; a
-# junk value is healed; Reload shows a changed file; the sheet painted equals the exporter's RGB PNG as far as the pane
-# shows it.
+# junk value is reported and healed; Reload shows a changed file; the sheet painted equals
+# the exporter's RGB PNG as far as the pane shows it, at zoom 1, 2 and 8 from its first
+# column, after the keys scroll it and after minimise, maximise and restore; the status text
+# keeps its room and the readout follows the pointer; another program's WM_QUIT and an
+# oversized record end nothing.
 #
 # usage: check_windows_viewer.sh VIEWER PROBE SAMPLE EXPORTER BUILD_FOLDER
 set -eu
@@ -13,15 +16,18 @@ probe=$(absolute "$2")
 sample=$(absolute "$3")
 exporter=$(absolute "$4")
 build=$(cd "$5" && pwd)
-command -v Xvfb >/dev/null 2>&1 || { echo "no Xvfb: the window test is skipped"; exit 77; }
+command -v Xvfb >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1 ||
+  { echo "no Xvfb or xdotool: the window test is skipped"; exit 77; }
 work=$(mktemp -d "$build/viewer-check.XXXXXX")
 # A wine prefix of its own, whose services start with this test's display.
 export WINEPREFIX="$build/wine-window" WINEDEBUG=-all LC_ALL=C.UTF-8
 export XDG_RUNTIME_DIR="$work" XDG_CONFIG_HOME="$work"
 first=
 xvfb=
+wm=
 cleanup() {
   [ -n "$first" ] && kill "$first" 2>/dev/null
+  [ -n "$wm" ] && kill "$wm" 2>/dev/null
   wineserver -k >/dev/null 2>&1 || true
   [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
   rm -rf "$work"
@@ -30,20 +36,23 @@ trap cleanup EXIT
 
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 xvfb=$!
-# wait_for SECONDS COMMAND...: until the command succeeds, or fail.
+# wait_for SECONDS COMMAND...: until the command succeeds, or fail once SECONDS have passed
+# (by the clock: a probe under wine takes a while itself).
 wait_for() {
-  limit=$(( $1 * 10 ))
+  deadline=$(( $(date +%s) + $1 ))
   shift
-  tries=0
   until "$@"; do
-    tries=$((tries + 1))
-    [ "$tries" -lt "$limit" ] || return 1
+    [ "$(date +%s)" -lt "$deadline" ] || return 1
     sleep 0.1
   done
 }
 wait_for 20 test -s "$work/display" || { echo "FAIL: Xvfb did not start" >&2; exit 1; }
 DISPLAY=:$(cat "$work/display")
 export DISPLAY
+# A window manager, without which wine's maximised window keeps its size on the X server.
+command -v openbox >/dev/null 2>&1 || { echo "no openbox: the window test is skipped"; exit 77; }
+openbox >/dev/null 2>&1 &
+wm=$!
 # wine's first start leaves services behind that keep its output open: never in a pipe.
 wineserver -p >/dev/null 2>&1 || true
 wine cmd /c exit >/dev/null 2>&1 </dev/null || true
@@ -104,6 +113,61 @@ sheet_painted() {
 }
 (cd "$work" && wait_for 10 sheet_painted) || fail "the pane does not show the exporter's sheet: $(cat "$work/answer")"
 echo "the pane against the exporter's sheet: $(tr -d '\r' <"$work/answer")"
+# sheet_shows ZOOM LEFT TOP: the pane shows the sheet so (see the probe).
+sheet_shows() {
+  wine "$probe" sheet castle.png "$@" >"$work/answer" 2>/dev/null </dev/null
+}
+shows() {
+  (cd "$work" && wait_for 20 sheet_shows "$@") || fail "$what: $(tr -d '\r' <"$work/answer")"
+}
+
+# The status line at the designed size: the designed text whole in its part.
+probe parts
+[ "${answer%%
+*}" = fits ] || fail "the status text has not its room at the designed size: $answer"
+
+# Keys scroll the pane: Down by a tile's side, Page Down by a pane's height, End to the
+# bottom, Home back to the top.
+probe key 40 # VK_DOWN
+what="Down" shows 1 c 32
+probe key 36 # VK_HOME
+probe key 34 # VK_NEXT
+what="Page Down" shows 1 c page
+probe key 35 # VK_END
+what="End" shows 1 c end
+probe key 36
+what="Home" shows 1 c 0
+
+# Zoomed, every column can be scrolled to: the first at the pane's left edge.
+probe command 104
+probe scroll left
+probe scroll top
+what="zoom 2 from the first column" shows 2 0 0
+for step in 3 4 5 6 7 8; do probe command 104; done
+probe scroll left
+probe scroll top
+what="zoom 8 from the first column" shows 8 0 0
+probe command 106
+probe scroll top
+what="back at zoom 1, centred" shows 1
+# Ctrl+wheel zooms about the pointer: the sheet pixel under it stays there. Ctrl+Shift+= is
+# Zoom In too.
+point=$(wine "$probe" tilepoint 3 1 2>/dev/null </dev/null | tr -d '\r')
+xdotool mousemove $point
+xdotool keydown ctrl click 4 keyup ctrl
+anchored() {
+  wine "$probe" anchor castle.png 2 112 48 >"$work/answer" 2>/dev/null </dev/null
+}
+(cd "$work" && wait_for 20 anchored) || fail "Ctrl+wheel: $(tr -d '\r' <"$work/answer")"
+xdotool key ctrl+shift+equal
+probe scroll left
+probe scroll top
+what="Ctrl+Shift+= to zoom 3" shows 3 0 0
+probe command 106
+probe scroll top
+xdotool mousemove 5 1020
+what="back at zoom 1 again" shows 1
+
 set +e
 (cd "$work" && timeout 60 wine "$viewer" "Château.tnx" >/dev/null 2>&1 </dev/null)
 second=$?
@@ -125,6 +189,14 @@ wait_for 30 reloaded || fail "Reload did not show the file's new content (status
 # A second start without a file changes nothing.
 (cd "$work" && timeout 60 wine "$viewer" >/dev/null 2>&1 </dev/null) || fail "a second start without a file ended with $?"
 status_names "Château.tnx" || fail "a start without a file changed the sheet on show"
+# Another program's WM_QUIT, and a record of 2 MiB: neither ends the viewer, which still takes
+# a hand-off and stores its placement when it is closed.
+probe quit
+probe copydata 2097152
+[ -z "$answer" ] || echo "a record of 2 MiB: $answer"
+if wait_for 3 window_gone; then fail "the viewer ended on another program's WM_QUIT or a 2 MiB record"; fi
+(cd "$work" && timeout 60 wine "$viewer" castle.tnx >/dev/null 2>&1 </dev/null) || fail "a hand-off after them ended with $?"
+status_names castle.tnx || fail "after WM_QUIT and a 2 MiB record the hand-off did not open castle.tnx"
 close_viewer
 
 # The five values after the close, and the window placed by them on the next start.
@@ -136,24 +208,80 @@ wine reg add "$key" /v Left /t REG_DWORD /d 123 /f >/dev/null 2>&1 </dev/null
 wine reg add "$key" /v Top /t REG_DWORD /d 77 /f >/dev/null 2>&1 </dev/null
 wine reg add "$key" /v Width /t REG_DWORD /d 640 /f >/dev/null 2>&1 </dev/null
 wine reg add "$key" /v Height /t REG_DWORD /d 480 /f >/dev/null 2>&1 </dev/null
-start_viewer
-wait_for 60 window_shown || fail "no window on a start without a file"
+start_viewer castle.tnx
+wait_for 60 status_names castle.tnx || fail "the start with a stored placement did not show castle.tnx"
 probe placement
 echo "placement read back: $answer"
 [ "$answer" = "123 77 640 480 0" ] || fail "placement from the registry: $answer, not 123 77 640 480 0"
+
+# Every change of size or state centres the sheet again, with a stored placement too (whose
+# width the design compares the window's with).
+state_is() {
+  probe placement
+  [ "${answer##* }" = "$1" ]
+}
+probe show min
+wait_for 20 state_is 1 || fail "the window did not minimise: $answer"
+probe show restore
+wait_for 20 state_is 0 || fail "the window did not come back from minimised: $answer"
+what="restored from minimised" shows 1
+probe show max
+wait_for 20 state_is 2 || fail "the window did not maximise: $answer"
+what="maximised" shows 1
+# With room beside the status text, the readout of the tile under the pointer, gone once the
+# pointer leaves the pane.
+readout_reads() {
+  probe parts
+  readout=$(echo "$answer" | sed -n 3p)
+  case $readout in $1) return 0 ;; esac
+  return 1
+}
+point=$(wine "$probe" tilepoint 3 1 2>/dev/null </dev/null | tr -d '\r')
+xdotool mousemove $point
+wait_for 20 readout_reads 'Tile 13  *' || fail "the readout under tile 13 reads: $readout"
+xdotool mousemove 5 1020
+wait_for 20 readout_reads '' || fail "the readout stays when the pointer has left: $readout"
+probe show restore
+wait_for 20 state_is 0 || fail "the window did not come back from maximised: $answer"
+what="restored from maximised" shows 1
+
 close_viewer
 [ "$(registry_value Left)" = 123 ] && [ "$(registry_value Width)" = 640 ] ||
   fail "the placement was not stored back unchanged"
 
-# A junk value stops nothing and is healed by the next store.
+# A junk value is told in a box naming it, as on Linux; the window still opens with its file,
+# and the next store heals the value.
 wine reg add "$key" /v Width /t REG_SZ /d junk /f >/dev/null 2>&1 </dev/null
 start_viewer castle.tnx
+box_names_width() {
+  probe box
+  case $answer in *'"Width"'*) return 0 ;; esac
+  return 1
+}
+wait_for 60 box_names_width || fail "no box names the junk Width value (${answer:-none})"
 wait_for 60 status_names castle.tnx || fail "with a junk value the viewer did not show its file"
 close_viewer
 [ "$(registry_value Width)" != REG_SZ ] || fail "the junk Width value was not healed"
+
+# A file named at start that does not exist is told in the designed box. The session's end
+# stores the placement, even when the process is then ended without its window's destruction.
+wine reg delete "$key" /f >/dev/null 2>&1 </dev/null || true
+start_viewer missing.tnx
+box_cannot_read() {
+  probe box
+  case $answer in "Error with reading the File"*) return 0 ;; esac
+  return 1
+}
+wait_for 60 box_cannot_read || fail "no box for a missing file named at start (${answer:-none})"
+probe endsession
+kill -9 "$first" 2>/dev/null || true
+wait "$first" 2>/dev/null || true
+first=
+wait_for 30 window_gone || fail "the viewer's window stayed after its process was ended"
+[ "$(registry_value State)" != missing ] || fail "the end of the session did not store the placement"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures failures in the Windows viewer session" >&2
   exit 1
 fi
-echo "The Windows viewer: one window, the hand-off, the placement in the registry"
+echo "The Windows viewer: one window, the hand-off, the placement in the registry, zoom, scrolling, the status line"

@@ -9,6 +9,7 @@
 #include "core/RecentList.h"
 #include "core/ShownText.h"
 #include "core/StatusLayout.h"
+#include "core/TileGrid.h"
 #include "core/Zoom.h"
 
 #include "platform/TTempDir.h"
@@ -624,6 +625,88 @@ TEST(CorePlacement, StoredValuesAndState)
     EXPECT_EQ(WithDefaults({std::nullopt, std::nullopt, -20, 30, 2}, designed), (TValues{511, 554, -20, 30, Maximised}));
     EXPECT_EQ(ToStore({10, 20, 800, 600}, false, true), (TValues{800, 600, 10, 20, Maximised}));
     EXPECT_STREQ(Key, "Software\\Orlundsoft\\TarnixTileSetViewer\\");
+}
+
+// Reading stops at the first value that is no integer; the values before it apply, it and
+// those after it count as missing, and the error names it.
+TEST(CorePlacement, JunkStopsTheReadAtItsValueAndIsNamed)
+{
+    using namespace Placement;
+    using TKind = TFound::TKind;
+    struct TCase {
+        const char* Name;
+        std::vector<std::pair<const char*, TFound>> Held; // what the settings hold
+        TStored Expected;
+        const char* Error; // empty: none
+        bool Any;
+    };
+    const TFound junk{TKind::Junk, 0};
+    const TCase cases[] = {
+        {"nothing stored", {}, {}, "", false},
+        {"all five", {{"Width", {TKind::Integer, 640}}, {"Height", {TKind::Integer, 480}}, {"Left", {TKind::Integer, -5}},
+                      {"Top", {TKind::Integer, 7}}, {"State", {TKind::Integer, 2}}},
+         {640, 480, -5, 7, 2}, "", true},
+        {"junk first", {{"Width", junk}, {"Height", {TKind::Integer, 480}}}, {}, "Invalid data type for \"Width\"", true},
+        {"junk in the middle", {{"Width", {TKind::Integer, 640}}, {"Height", {TKind::Integer, 480}}, {"Left", junk},
+                                {"Top", {TKind::Integer, 7}}, {"State", {TKind::Integer, 2}}},
+         {640, 480, std::nullopt, std::nullopt, std::nullopt}, "Invalid data type for \"Left\"", true},
+        {"junk state", {{"Top", {TKind::Integer, 7}}, {"State", junk}}, {std::nullopt, std::nullopt, std::nullopt, 7, std::nullopt},
+         "Invalid data type for \"State\"", true},
+    };
+    for (const TCase& c : cases) {
+        std::vector<std::string> asked;
+        const TRead read = ReadStored([&](std::string_view name) {
+            asked.emplace_back(name);
+            for (const auto& [held, found] : c.Held)
+                if (name == held)
+                    return found;
+            return TFound{};
+        });
+        EXPECT_EQ(read.Stored.Width, c.Expected.Width) << c.Name;
+        EXPECT_EQ(read.Stored.Height, c.Expected.Height) << c.Name;
+        EXPECT_EQ(read.Stored.Left, c.Expected.Left) << c.Name;
+        EXPECT_EQ(read.Stored.Top, c.Expected.Top) << c.Name;
+        EXPECT_EQ(read.Stored.State, c.Expected.State) << c.Name;
+        EXPECT_EQ(read.Any, c.Any) << c.Name;
+        EXPECT_EQ(read.Error.substr(0, std::string(c.Error).size()), c.Error) << c.Name;
+        EXPECT_EQ(read.Error.empty(), *c.Error == 0) << c.Name;
+        // Nothing after the junk is even asked for.
+        if (*c.Error)
+            EXPECT_NE(read.Error.find(asked.back()), std::string::npos) << c.Name;
+    }
+}
+
+// ---- Tiles under a point ---------------------------------------------------------------------
+
+TEST(CoreTileGrid, TheTileAtASheetPixelIsOneThatIsShown)
+{
+    struct TCase {
+        TPoint At;
+        int PaintedHeight, Shown, Expected;
+    };
+    const TCase cases[] = {
+        {{0, 0}, 64, 20, 0},       {{319, 0}, 64, 20, 9},    {{32, 32}, 64, 20, 11},  {{320, 0}, 64, 20, -1},
+        {{-1, 0}, 64, 20, -1},     {{0, -1}, 64, 20, -1},    {{0, 64}, 64, 20, -1},   {{0, 0}, 0, 0, -1},
+        {{64, 64}, 96, 23, 22},    {{96, 64}, 96, 23, -1}, // the partial row's band: three tiles
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(TileGrid::TileAt(c.At, c.PaintedHeight, c.Shown), c.Expected) << c.At.X << "," << c.At.Y;
+}
+
+TEST(CoreTileGrid, AWholeRectangleKeepsToThePartialRowsColumns)
+{
+    struct TCase {
+        int Anchor, Tile, Shown, Expected;
+    };
+    const TCase cases[] = {
+        {0, 15, 20, 15},  // no partial row
+        {0, 15, 23, 15},  // above the partial row
+        {0, 25, 23, 15},  // from above, into the partial row past its tiles: the last full row
+        {21, 8, 23, 2},   // from the partial row: its columns
+        {0, 21, 23, 21},  // within the partial row's columns
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(TileGrid::WholeRectangleCorner(c.Anchor, c.Tile, c.Shown), c.Expected) << c.Anchor << "→" << c.Tile;
 }
 
 // ---- Command line --------------------------------------------------------------------------

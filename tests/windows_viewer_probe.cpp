@@ -5,12 +5,34 @@
 //   windows_viewer_probe placement  left top width height state of the normal rectangle
 //   windows_viewer_probe close      asks the window to close
 //   windows_viewer_probe command N  chooses the menu command of identifier N
-//   windows_viewer_probe sheet PNG   compares the pane's pixels with the RGB PNG the
+//   windows_viewer_probe sheet PNG [ZOOM LEFT TOP]
+//                                    compares the pane's pixels with the RGB PNG the
 //                                    exporter wrote of the same tileset, as far as the pane
-//                                    shows it; prints "equal N" (N rows) or the first mismatch
+//                                    shows it, the sheet drawn ZOOM times its size with its
+//                                    column 0 at LEFT (default: centred as designed) and its
+//                                    row TOP ("page": one pane's height; "end": the last
+//                                    pane's height of the sheet) at the pane's top; prints "equal N" (N rows) or
+//                                    the first mismatch
+//   windows_viewer_probe show min|max|restore   minimises, maximises or restores the window
+//   windows_viewer_probe scroll left|top|pagedown   what the pane's scroll bars or keys ask
+//   windows_viewer_probe key VK       a key pressed in the window (its virtual-key code)
+//   windows_viewer_probe tilepoint C R   the screen point of the middle of the tile of column
+//                                    C, row R of a sheet centred at zoom 1 and scrolled to the
+//                                    top (for the X server's pointer)
+//   windows_viewer_probe anchor PNG ZOOM SX SY   whether the screen round the pointer shows
+//                                    the sheet ZOOM times its size with its pixel SX SY under
+//                                    the pointer (to the nearest shown pixel); "anchored" or not
+//   windows_viewer_probe parts        the status line's parts: "fits" when the first part is
+//                                    wide enough for its text in the status font, then each
+//                                    part's text
+//   windows_viewer_probe quit         posts WM_QUIT to the window, as another program may
+//   windows_viewer_probe copydata N   sends a WM_COPYDATA record of N bytes (waits 30 s at most)
+//   windows_viewer_probe endsession   tells the window that the session ends
+//   windows_viewer_probe box          the text of a message box of the viewer, which it closes
 // Exit status 1 when no viewer window exists.
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <png.h>
 
@@ -62,7 +84,7 @@ bool ReadPng(const char* path, std::vector<uint32_t>& pixels, int& width, int& h
     return true;
 }
 
-int CompareSheet(HWND window, const char* png)
+int CompareSheet(HWND window, const char* png, int zoom, const char* leftText, const char* topText)
 {
     std::vector<uint32_t> expected;
     int width = 0, height = 0;
@@ -95,18 +117,22 @@ int CompareSheet(HWND window, const char* png)
     ::GdiFlush();
     // Image1 is centred in the frame by its outer width, scroll bars counted, and shown from
     // the top after an open.
-    const int left = (outer.right - outer.left) / 2 - width / 2;
+    const int left = leftText && std::strcmp(leftText, "c") != 0 ? std::atoi(leftText)
+                                                                 : (outer.right - outer.left) / 2 - width / 2;
+    const int top = !topText                         ? 0
+                    : std::strcmp(topText, "page") == 0 ? h
+                    : std::strcmp(topText, "end") == 0  ? height * zoom - h
+                                                        : std::atoi(topText);
     const auto* screen = static_cast<const uint32_t*>(bits);
     int rows = 0;
     int status = 0;
-    for (int y = 0; y < std::min(h, height) && status == 0; ++y, ++rows)
-        for (int x = 0; x < width; ++x) {
-            if (left + x < 0 || left + x >= w)
-                continue;
-            const uint32_t shown = screen[static_cast<size_t>(y) * w + left + x] & 0xFFFFFF;
-            const uint32_t want = expected[static_cast<size_t>(y) * width + x];
+    for (int y = 0; y < std::min(h, height * zoom - top) && status == 0; ++y, ++rows)
+        for (int x = std::max(left, 0); x < std::min(w, left + width * zoom); ++x) {
+            const int sx = (x - left) / zoom, sy = (y + top) / zoom;
+            const uint32_t shown = screen[static_cast<size_t>(y) * w + x] & 0xFFFFFF;
+            const uint32_t want = expected[static_cast<size_t>(sy) * width + sx];
             if (shown != want) {
-                std::printf("at %d,%d the pane shows %06x, the PNG has %06x\n", x, y, shown, want);
+                std::printf("at %d,%d of the sheet the pane shows %06x, the PNG has %06x\n", sx, sy, shown, want);
                 status = 1;
                 break;
             }
@@ -118,6 +144,136 @@ int CompareSheet(HWND window, const char* png)
     if (status == 0)
         std::printf("equal %d\n", rows);
     return status;
+}
+
+// The screen round the pointer against the PNG drawn zoom times its size with pixel (sx, sy)
+// under the pointer: some phase of the zoomed pixels within one shown pixel must match the
+// whole block.
+int CheckAnchor(const char* png, int zoom, int sx, int sy)
+{
+    std::vector<uint32_t> expected;
+    int width = 0, height = 0;
+    if (!ReadPng(png, expected, width, height) || zoom < 1)
+        return 1;
+    POINT pointer{};
+    ::GetCursorPos(&pointer);
+    constexpr int Reach = 12;
+    HDC screen = ::GetDC(nullptr);
+    std::vector<uint32_t> block;
+    for (int dy = -Reach; dy <= Reach; ++dy)
+        for (int dx = -Reach; dx <= Reach; ++dx) {
+            const COLORREF c = ::GetPixel(screen, pointer.x + dx, pointer.y + dy);
+            block.push_back(uint32_t(GetRValue(c)) << 16 | uint32_t(GetGValue(c)) << 8 | GetBValue(c));
+        }
+    ::ReleaseDC(nullptr, screen);
+    const auto floorDiv = [](int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
+    for (int oy = 0; oy < zoom; ++oy)
+        for (int ox = 0; ox < zoom; ++ox) {
+            bool same = true;
+            for (int dy = -Reach; dy <= Reach && same; ++dy)
+                for (int dx = -Reach; dx <= Reach && same; ++dx) {
+                    const int x = sx + floorDiv(dx + ox, zoom), y = sy + floorDiv(dy + oy, zoom);
+                    if (x < 0 || y < 0 || x >= width || y >= height)
+                        continue;
+                    same = block[static_cast<size_t>(dy + Reach) * (2 * Reach + 1) + (dx + Reach)] ==
+                           expected[static_cast<size_t>(y) * width + x];
+                }
+            if (same) {
+                std::printf("anchored\n");
+                return 0;
+            }
+        }
+    std::printf("the sheet pixel %d,%d is not under the pointer at zoom %d\n", sx, sy, zoom);
+    return 1;
+}
+
+HWND Pane(HWND window)
+{
+    return ::FindWindowExW(window, nullptr, L"TFrame32", nullptr);
+}
+
+// The parts of the viewer's status bar, read through memory of the viewer's own (a status
+// bar's texts and rectangles do not cross processes by themselves).
+int StatusParts(HWND window)
+{
+    HWND bar = ::FindWindowExW(window, nullptr, L"msctls_statusbar32", nullptr);
+    DWORD process = 0;
+    ::GetWindowThreadProcessId(bar, &process);
+    HANDLE viewer = ::OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, process);
+    if (!bar || !viewer)
+        return 1;
+    constexpr size_t Room = 4096;
+    void* remote = ::VirtualAllocEx(viewer, nullptr, Room, MEM_COMMIT, PAGE_READWRITE);
+    const int count = static_cast<int>(::SendMessageW(bar, SB_GETPARTS, 0, 0));
+    std::vector<std::wstring> texts;
+    std::vector<RECT> rects;
+    for (int i = 0; i < count; ++i) {
+        wchar_t text[Room / sizeof(wchar_t)] = L"";
+        RECT rect{};
+        SIZE_T done = 0;
+        ::SendMessageW(bar, SB_GETTEXTW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(remote));
+        ::ReadProcessMemory(viewer, remote, text, sizeof text - sizeof(wchar_t), &done);
+        ::SendMessageW(bar, SB_GETRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(remote));
+        ::ReadProcessMemory(viewer, remote, &rect, sizeof rect, &done);
+        texts.emplace_back(text);
+        rects.push_back(rect);
+    }
+    ::VirtualFreeEx(viewer, remote, 0, MEM_RELEASE);
+    ::CloseHandle(viewer);
+    if (count == 0)
+        return 1;
+    // The first part's text in the system's status font, against the part's inner width.
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    ::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+    HFONT font = ::CreateFontIndirectW(&metrics.lfStatusFont);
+    HDC dc = ::GetDC(nullptr);
+    HGDIOBJ previous = ::SelectObject(dc, font);
+    SIZE size{};
+    ::GetTextExtentPoint32W(dc, texts[0].c_str(), static_cast<int>(texts[0].size()), &size);
+    ::SelectObject(dc, previous);
+    ::ReleaseDC(nullptr, dc);
+    ::DeleteObject(font);
+    const int room = static_cast<int>(rects[0].right - rects[0].left) - 4; // the part's borders
+    if (size.cx <= room)
+        std::printf("fits\n");
+    else
+        std::printf("cut: the text takes %ld, the part has %d\n", size.cx, room);
+    for (const std::wstring& text : texts)
+        PrintUtf8(text);
+    return 0;
+}
+
+// The text of a message box of the viewer's process, which is then closed with OK.
+int CloseBox(HWND window)
+{
+    DWORD viewer = 0;
+    ::GetWindowThreadProcessId(window, &viewer);
+    struct TFind {
+        DWORD Process;
+        HWND Box;
+    } find{viewer, nullptr};
+    ::EnumWindows(
+        [](HWND candidate, LPARAM data) -> BOOL {
+            auto& find = *reinterpret_cast<TFind*>(data);
+            wchar_t name[16];
+            DWORD process = 0;
+            ::GetWindowThreadProcessId(candidate, &process);
+            if (process == find.Process && ::GetClassNameW(candidate, name, 16) && std::wcscmp(name, L"#32770") == 0 &&
+                ::IsWindowVisible(candidate)) {
+                find.Box = candidate;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&find));
+    if (!find.Box)
+        return 1;
+    wchar_t text[1024] = L"";
+    ::SendMessageW(::GetDlgItem(find.Box, 0xFFFF), WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text));
+    PrintUtf8(text);
+    ::PostMessageW(find.Box, WM_COMMAND, IDOK, 0);
+    return 0;
 }
 
 } // namespace
@@ -149,7 +305,41 @@ int main(int argc, char** argv)
         const int state = ::IsIconic(window) ? 1 : ::IsZoomed(window) ? 2 : 0;
         std::printf("%ld %ld %ld %ld %d\n", r.left, r.top, r.right - r.left, r.bottom - r.top, state);
     } else if (command == "sheet" && argc > 2) {
-        return CompareSheet(window, argv[2]);
+        return CompareSheet(window, argv[2], argc > 3 ? std::atoi(argv[3]) : 1, argc > 4 ? argv[4] : nullptr,
+                            argc > 5 ? argv[5] : nullptr);
+    } else if (command == "show" && argc > 2) {
+        const std::string how = argv[2];
+        ::ShowWindowAsync(window, how == "min" ? SW_MINIMIZE : how == "max" ? SW_MAXIMIZE : SW_RESTORE);
+    } else if (command == "scroll" && argc > 2) {
+        const std::string how = argv[2];
+        ::PostMessageW(Pane(window), how == "left" ? WM_HSCROLL : WM_VSCROLL,
+                       how == "pagedown" ? SB_PAGEDOWN : SB_TOP, 0);
+    } else if (command == "key" && argc > 2) {
+        ::PostMessageW(window, WM_KEYDOWN, static_cast<WPARAM>(std::atoi(argv[2])), 1);
+    } else if (command == "tilepoint" && argc > 3) {
+        RECT outer{};
+        ::GetWindowRect(Pane(window), &outer);
+        POINT point{(outer.right - outer.left) / 2 - 160 + std::atoi(argv[2]) * 32 + 16, std::atoi(argv[3]) * 32 + 16};
+        ::ClientToScreen(Pane(window), &point);
+        std::printf("%ld %ld\n", point.x, point.y);
+    } else if (command == "anchor" && argc > 5) {
+        return CheckAnchor(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
+    } else if (command == "parts") {
+        return StatusParts(window);
+    } else if (command == "quit") {
+        ::PostMessageW(window, WM_QUIT, 0, 0);
+    } else if (command == "copydata" && argc > 2) {
+        std::vector<wchar_t> junk(static_cast<size_t>(std::atol(argv[2])) / sizeof(wchar_t) + 1, L'x');
+        COPYDATASTRUCT record{0, static_cast<DWORD>(std::atol(argv[2])), junk.data()};
+        DWORD_PTR result = 0;
+        if (!::SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&record), SMTO_NORMAL, 30000,
+                                   &result))
+            std::printf("no answer\n");
+    } else if (command == "endsession") {
+        DWORD_PTR result = 0;
+        ::SendMessageTimeoutW(window, WM_ENDSESSION, TRUE, 0, SMTO_NORMAL, 30000, &result);
+    } else if (command == "box") {
+        return CloseBox(window);
     } else if (command == "command" && argc > 2) {
         ::PostMessageW(window, WM_COMMAND, static_cast<WPARAM>(std::atoi(argv[2])), 0);
     } else if (command == "close") {

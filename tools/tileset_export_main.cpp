@@ -12,6 +12,7 @@
 int main(int argc, char** argv)
 {
     using namespace TilesetExport;
+    UseConsoleText();
     const TOptions options = ParseArguments(ProgramArguments(argc, argv));
     const auto usage = [](const std::string& error) {
         std::cerr << ProgramName << ": " << EscapedForTerminal(error) << "\nTry '" << ProgramName << " --help'.\n";

@@ -1,5 +1,7 @@
 #include "SheetImage.h"
 
+#include "core/TileGrid.h"
+
 #include <QFontMetrics>
 #include <QPainter>
 
@@ -66,12 +68,7 @@ int TSheetImage::ShownTiles() const
 
 int TSheetImage::TileAt(QPoint pos) const
 {
-    const int shown = ShownTiles();
-    const int x = BitmapAt(pos.x()), y = BitmapAt(pos.y());
-    if (shown == 0 || x < 0 || x >= SheetWidth || y < 0 || y >= PaintedHeight())
-        return -1;
-    const int tile = y / TileSide * TilesPerRow + x / TileSide;
-    return tile < shown ? tile : -1;
+    return TileGrid::TileAt({BitmapAt(pos.x()), BitmapAt(pos.y())}, PaintedHeight(), ShownTiles());
 }
 
 QRect TSheetImage::TileRect(int tile) const

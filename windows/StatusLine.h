@@ -1,0 +1,30 @@
+#pragma once
+
+// StatusBar1: the designed status text first, with the room it needs; the readout of the tile
+// under the pointer in what it leaves. Where the bar is too narrow the status text is cut as
+// core/ cuts it, and a tooltip holds it whole.
+
+#include <windows.h>
+
+#include <string>
+
+class TStatusLine {
+public:
+    bool Create(HWND parent);
+    HWND Handle() const { return FBar; }
+
+    // Texts in UTF-8.
+    void SetStatus(const std::string& text);
+    void SetReadout(const std::string& text);
+    // Docks the bar at the bottom of its parent and lays its texts out anew.
+    void Layout();
+
+private:
+    int TextWidth(const std::string& text) const;
+
+    HWND FBar = nullptr;
+    HWND FTip = nullptr;
+    HFONT FFont = nullptr;
+    std::string FStatus;
+    std::string FReadout;
+};

@@ -1,0 +1,426 @@
+#include "TileSetVieverU.h"
+
+#include "core/AppIdentity.h"
+#include "core/HandOff.h"
+#include "core/Placement.h"
+#include "exporter/PngSheet.h"
+#include "platform/CopyData.h"
+#include "platform/NativePath.h"
+#include "platform/WidePath.h"
+#include "core/ShownText.h"
+#include "tileset/TilesetFormat.h"
+#include "tileset/TilesetOnShow.h"
+
+#include <commdlg.h>
+#include <shellapi.h>
+
+#include <algorithm>
+#include <new>
+#include <optional>
+
+namespace {
+
+// The window as designed, at 96 pixels per inch.
+constexpr int DesignedClientWidth = 495;
+constexpr int DesignedClientHeight = 495;
+constexpr int DesignedFrameWidth = 493;
+constexpr int DesignedFrameHeight = 476;
+// Told after the window is shown: a placement value that was junk.
+constexpr UINT WmReportPlacement = WM_APP + 1;
+
+std::wstring Wide(const std::string& utf8)
+{
+    return WidePath(utf8);
+}
+
+std::wstring Wide(const char* ascii)
+{
+    return Wide(std::string(ascii));
+}
+
+bool NamesExistingFile(const std::wstring& path)
+{
+    return IsExistingFile(std::u16string(path.begin(), path.end()));
+}
+
+// The free areas of the screens, the primary first.
+std::vector<TRect> ScreenAreas()
+{
+    std::vector<TRect> areas;
+    ::EnumDisplayMonitors(
+        nullptr, nullptr,
+        [](HMONITOR monitor, HDC, LPRECT, LPARAM list) -> BOOL {
+            MONITORINFO info{sizeof info, {}, {}, 0};
+            if (::GetMonitorInfoW(monitor, &info)) {
+                const RECT& r = info.rcWork;
+                auto& areas = *reinterpret_cast<std::vector<TRect>*>(list);
+                const TRect area{r.left, r.top, r.right - r.left, r.bottom - r.top};
+                if (info.dwFlags & MONITORINFOF_PRIMARY)
+                    areas.insert(areas.begin(), area);
+                else
+                    areas.push_back(area);
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&areas));
+    return areas;
+}
+
+TRect RectOf(const RECT& r)
+{
+    return {r.left, r.top, r.right - r.left, r.bottom - r.top};
+}
+
+HMENU BuildMenu()
+{
+    HMENU file = ::CreatePopupMenu();
+    ::AppendMenuW(file, MF_STRING, TForm58::IdOpen, L"&Open...\tCtrl+O");
+    ::AppendMenuW(file, MF_STRING, TForm58::IdExport, L"&Export Sheet...\tCtrl+E");
+    ::AppendMenuW(file, MF_STRING, TForm58::IdReload, L"&Reload\tF5");
+    ::AppendMenuW(file, MF_STRING, TForm58::IdClose, L"Close &Program\tCtrl+Q");
+    HMENU view = ::CreatePopupMenu();
+    ::AppendMenuW(view, MF_STRING, TForm58::IdZoomIn, L"Zoom &In\tCtrl++");
+    ::AppendMenuW(view, MF_STRING, TForm58::IdZoomOut, L"Zoom &Out\tCtrl+-");
+    ::AppendMenuW(view, MF_STRING, TForm58::IdZoomReset, L"&Actual Size\tCtrl+0");
+    HMENU bar = ::CreateMenu();
+    ::AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), L"&File");
+    ::AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(view), L"&View");
+    return bar;
+}
+
+HACCEL BuildAccelerators()
+{
+    ACCEL keys[] = {
+        {FCONTROL | FVIRTKEY, 'O', TForm58::IdOpen},
+        {FCONTROL | FVIRTKEY, 'E', TForm58::IdExport},
+        {FVIRTKEY, VK_F5, TForm58::IdReload},
+        {FCONTROL | FVIRTKEY, 'Q', TForm58::IdClose},
+        {FCONTROL | FVIRTKEY, VK_OEM_PLUS, TForm58::IdZoomIn},
+        {FCONTROL | FSHIFT | FVIRTKEY, VK_OEM_PLUS, TForm58::IdZoomIn},
+        {FCONTROL | FVIRTKEY, VK_ADD, TForm58::IdZoomIn},
+        {FCONTROL | FVIRTKEY, VK_OEM_MINUS, TForm58::IdZoomOut},
+        {FCONTROL | FVIRTKEY, VK_SUBTRACT, TForm58::IdZoomOut},
+        {FCONTROL | FVIRTKEY, '0', TForm58::IdZoomReset},
+        {FCONTROL | FVIRTKEY, VK_NUMPAD0, TForm58::IdZoomReset},
+    };
+    return ::CreateAcceleratorTableW(keys, static_cast<int>(std::size(keys)));
+}
+
+} // namespace
+
+bool TForm58::Create(int show)
+{
+    const std::wstring windowClass = Wide(WindowClassName);
+    HINSTANCE instance = ::GetModuleHandleW(nullptr);
+    HICON icon = ::LoadIconW(instance, MAKEINTRESOURCEW(1));
+    if (!TWindow::RegisterClass(windowClass.c_str(), icon ? icon : ::LoadIconW(nullptr, IDI_APPLICATION)) ||
+        !TWindow::RegisterClass(TViewerPane::ClassName, nullptr))
+        return false;
+    // The designed client area, whatever the frame and the menu take around it.
+    HMENU menu = BuildMenu();
+    RECT outer{0, 0, DesignedClientWidth, DesignedClientHeight};
+    ::AdjustWindowRectEx(&outer, WS_OVERLAPPEDWINDOW, TRUE, 0);
+    if (!TWindow::Create(windowClass.c_str(), Wide(ApplicationTitle).c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
+                         CW_USEDEFAULT, CW_USEDEFAULT, outer.right - outer.left, outer.bottom - outer.top, nullptr,
+                         menu))
+        return false;
+    FAccelerators = BuildAccelerators();
+    FormCreate();
+    FormResize();
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof placement;
+    ::GetWindowPlacement(Handle(), &placement);
+    ::ShowWindow(Handle(), placement.showCmd == SW_SHOWMINIMIZED || placement.showCmd == SW_SHOWMAXIMIZED
+                               ? static_cast<int>(placement.showCmd)
+                               : show);
+    ::UpdateWindow(Handle());
+    if (!FPlacementError.empty())
+        ::PostMessageW(Handle(), WmReportPlacement, 0, 0);
+    FormShow();
+    return true;
+}
+
+int TForm58::Run()
+{
+    MSG message;
+    while (!FDestroyed) {
+        const BOOL got = ::GetMessageW(&message, nullptr, 0, 0);
+        // -1 is an error of the call, not the end; and only this window's own end ends the
+        // loop: a WM_QUIT that another program posts is not a close.
+        if (got == -1 || (got == 0 && !FDestroyed))
+            continue;
+        if (got == 0)
+            break;
+        if (!::TranslateAcceleratorW(Handle(), FAccelerators, &message)) {
+            ::TranslateMessage(&message);
+            ::DispatchMessageW(&message);
+        }
+    }
+    return 0;
+}
+
+void TForm58::ShowMessage(const std::wstring& text, UINT icon)
+{
+    ::MessageBoxW(Handle(), text.c_str(), Wide(ApplicationTitle).c_str(), MB_OK | icon);
+}
+
+// ---- OpenLevel -----------------------------------------------------------------------------
+
+void TForm58::OpenLevel(const std::wstring& path)
+{
+    // The same open as the Linux viewer's: the same checks, texts and bytes a pixel. It is
+    // drawn into a value of its own, so a failure leaves the sheet on show untouched.
+    TTilesetOnShow opened;
+    const TOpenResult result = OpenTilesetOnShow(Utf8FromWide(path), opened);
+    // The decoder is idle by now: a hand-off may open another file inside a box.
+    if (!result.Shown()) {
+        if (result.Status <= TOpenStatus::UnknownVersion)
+            ShowMessage(Wide(result.Message())); // the designed box of a failed load
+        else
+            ShowMessage(Wide(result.Message()), MB_ICONERROR);
+        return;
+    }
+    FPath = path;
+    FTiles.Assign(std::move(opened.TileAddresses));
+    FPane.Show(std::move(opened.Sheet));
+    // On one line, read as stored: a title's line break or a name's bidirectional control shows.
+    FStatus.SetStatus(ShownOnOneLine(opened.StatusText()));
+    FStatus.SetReadout({});
+    FPane.ScrollTo({FPane.Scroll().X, 0});
+    if (result.Status == TOpenStatus::Damaged)
+        ShowMessage(Wide(result.Message()));
+}
+
+void TForm58::ShowHover(int tile)
+{
+    FStatus.SetReadout(ReadoutText(FTiles, tile, TilesetFormat::TilesOnSheet(FPane.Sheet().Height())));
+}
+
+void TForm58::Open1Click()
+{
+    wchar_t name[32768] = L"";
+    OPENFILENAMEW dialog{};
+    dialog.lStructSize = sizeof dialog;
+    dialog.hwndOwner = Handle();
+    dialog.lpstrFilter = L"Tarnix-TileSet\0*.tnx\0All files (*)\0*\0";
+    dialog.lpstrFile = name;
+    dialog.nMaxFile = static_cast<DWORD>(std::size(name));
+    // The working folder stays where it is: a relative path given later means what it meant.
+    dialog.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER | OFN_NOCHANGEDIR;
+    if (::GetOpenFileNameW(&dialog))
+        OpenLevel(name);
+}
+
+// Export Sheet: the sheet on show as an RGB PNG.
+void TForm58::ExportClick()
+{
+    if (FPane.Sheet().Empty()) {
+        ShowMessage(L"There is no sheet to export");
+        return;
+    }
+    const TBitmap32 sheet = FPane.Sheet(); // what was on show when Export was chosen
+    wchar_t name[32768] = L"";
+    OPENFILENAMEW dialog{};
+    dialog.lStructSize = sizeof dialog;
+    dialog.hwndOwner = Handle();
+    dialog.lpstrFilter = L"PNG image\0*.png\0";
+    dialog.lpstrDefExt = L"png";
+    dialog.lpstrFile = name;
+    dialog.nMaxFile = static_cast<DWORD>(std::size(name));
+    dialog.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER | OFN_NOCHANGEDIR;
+    if (!::GetSaveFileNameW(&dialog))
+        return;
+    const TilesetExport::TWriteResult written = TilesetExport::WriteSheetPng(sheet, Utf8FromWide(name));
+    if (!written.Ok())
+        ShowMessage(Wide(written.Message), MB_ICONERROR);
+}
+
+void TForm58::ReloadClick()
+{
+    if (FPath.empty())
+        return;
+    const TPoint keep = FPane.Scroll(); // a reload keeps its place
+    OpenLevel(std::wstring(FPath));
+    FPane.ScrollTo(keep);
+}
+
+void TForm58::OnCommand(UINT id)
+{
+    switch (id) {
+    case IdOpen: Open1Click(); break;
+    case IdExport: ExportClick(); break;
+    case IdReload: ReloadClick(); break;
+    case IdClose: ::DestroyWindow(Handle()); break;
+    case IdZoomIn: FPane.ZoomBy(1); break;
+    case IdZoomOut: FPane.ZoomBy(-1); break;
+    case IdZoomReset: FPane.ZoomTo({1, 1}); break;
+    default: break;
+    }
+}
+
+// ---- The hand-off's receiving end ---------------------------------------------------------
+
+// The path a second start sent: the exact name when it names a file, else the design's trim.
+// A record longer than any path is not read at all.
+void TForm58::WMCopyData(const COPYDATASTRUCT& data)
+{
+    if (!data.lpData || data.cbData > MaxCopyDataBytes)
+        return;
+    TCopyDataStruct record;
+    record.dwData = data.dwData;
+    record.cbData = data.cbData;
+    const auto* bytes = static_cast<const uint8_t*>(data.lpData);
+    record.lpData.assign(bytes, bytes + record.cbData);
+    const std::u16string path = HandOffPath(record, [](std::u16string_view p) { return IsExistingFile(p); });
+    OpenLevel(std::wstring(path.begin(), path.end()));
+}
+
+// ---- Placement in the registry -------------------------------------------------------------
+
+void TForm58::FormCreate()
+{
+    HKEY key = nullptr;
+    if (::RegOpenKeyExW(HKEY_CURRENT_USER, Wide(Placement::Key).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return; // first start: designed size, the system's position
+    const Placement::TRead read = Placement::ReadStored([key](std::string_view name) {
+        const std::wstring wide = Wide(std::string(name));
+        DWORD type = 0, value = 0, size = sizeof value;
+        const LSTATUS status =
+            ::RegQueryValueExW(key, wide.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
+        if (status == ERROR_FILE_NOT_FOUND)
+            return Placement::TFound{};
+        if (status != ERROR_SUCCESS || type != REG_DWORD || size != sizeof value)
+            return Placement::TFound{Placement::TFound::Junk};
+        return Placement::TFound{Placement::TFound::Integer, static_cast<int32_t>(value)};
+    });
+    ::RegCloseKey(key);
+    if (!read.Any)
+        return;
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof placement;
+    ::GetWindowPlacement(Handle(), &placement);
+    const Placement::TValues values = Placement::WithDefaults(read.Stored, RectOf(placement.rcNormalPosition));
+    const std::vector<TRect> screens = ScreenAreas();
+    const TSize size = Placement::BoundedToDesktop({values.Width, values.Height}, screens);
+    const TRect kept = Placement::KeepOnScreen({values.Left, values.Top, size.Width, size.Height}, true, screens).Outer;
+    placement.rcNormalPosition = RECT{kept.Left, kept.Top, kept.Left + kept.Width, kept.Top + kept.Height};
+    // A value that is junk stops the restore there: the state stays normal, and the box
+    // naming it comes once the window is shown.
+    FPlacementError = read.Error;
+    const Placement::TState state = read.Error.empty() ? Placement::StateOf(values.State) : Placement::Normal;
+    placement.showCmd = state == Placement::Maximised   ? SW_SHOWMAXIMIZED
+                        : state == Placement::Minimised ? SW_SHOWMINIMIZED
+                                                        : SW_SHOWNORMAL;
+    placement.flags = 0;
+    ::SetWindowPlacement(Handle(), &placement);
+}
+
+void TForm58::FormDestroy()
+{
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof placement;
+    ::GetWindowPlacement(Handle(), &placement);
+    const Placement::TValues values =
+        Placement::ToStore(RectOf(placement.rcNormalPosition), ::IsIconic(Handle()), ::IsZoomed(Handle()));
+    HKEY key = nullptr;
+    if (::RegCreateKeyExW(HKEY_CURRENT_USER, Wide(Placement::Key).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                          KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS)
+        return;
+    const int32_t stored[] = {values.Width, values.Height, values.Left, values.Top, values.State};
+    for (size_t i = 0; i < Placement::Names.size(); ++i) {
+        const DWORD value = static_cast<DWORD>(stored[i]);
+        if (::RegSetValueExW(key, Wide(Placement::Names[i]).c_str(), 0, REG_DWORD,
+                             reinterpret_cast<const BYTE*>(&value), sizeof value) != ERROR_SUCCESS)
+            break; // the values before it are written, those after it not
+    }
+    ::RegCloseKey(key);
+}
+
+// ---- The window's own events ----------------------------------------------------------------
+
+void TForm58::FormResize()
+{
+    RECT client{};
+    ::GetClientRect(Handle(), &client);
+    FStatus.Layout();
+    // The pane centres Image1 on every change of its size, the window's state included: a
+    // restore from minimised or maximised places it as the new size asks. It ends where the
+    // status bar begins, whose height the system's font gives.
+    RECT bar{};
+    ::GetWindowRect(FStatus.Handle(), &bar);
+    ::MoveWindow(FPane.Handle(), 0, 0, client.right, std::max<int>(client.bottom - (bar.bottom - bar.top), 0), TRUE);
+    FPane.Layout();
+}
+
+void TForm58::FormShow()
+{
+    if (FArguments.size() < 2)
+        return;
+    // A mistyped name is told as any file that cannot be read is; a folder or a device is
+    // never opened.
+    if (NamesExistingFile(FArguments[1]))
+        OpenLevel(FArguments[1]);
+    else
+        ShowMessage(Wide(OpenResultText({TOpenStatus::CannotOpen})));
+}
+
+LRESULT TForm58::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_CREATE:
+        if (!FPane.Create(Handle(), DesignedFrameWidth, DesignedFrameHeight) || !FStatus.Create(Handle()))
+            return -1;
+        FPane.OnHover = [this](int tile) { ShowHover(tile); };
+        ::DragAcceptFiles(Handle(), TRUE);
+        return 0;
+    case WM_SIZE:
+        if (wParam != SIZE_MINIMIZED) // nothing of the pane shows
+            FormResize();
+        return 0;
+    case WM_GETMINMAXINFO: {
+        auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
+        limits->ptMinTrackSize = POINT{Placement::MinimumOuterSize.Width, Placement::MinimumOuterSize.Height};
+        return 0;
+    }
+    case WM_MOUSEWHEEL:
+        FPane.Wheel(GET_WHEEL_DELTA_WPARAM(wParam), GET_KEYSTATE_WPARAM(wParam) & MK_CONTROL,
+                    POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
+        return 0;
+    case WM_KEYDOWN:
+        if (FPane.Key(wParam))
+            return 0;
+        break;
+    case WM_COPYDATA:
+        WMCopyData(*reinterpret_cast<const COPYDATASTRUCT*>(lParam));
+        return TRUE;
+    case WM_DROPFILES: {
+        auto drop = reinterpret_cast<HDROP>(wParam);
+        const UINT length = ::DragQueryFileW(drop, 0, nullptr, 0);
+        std::wstring path(length + 1, L'\0');
+        ::DragQueryFileW(drop, 0, path.data(), length + 1);
+        ::DragFinish(drop);
+        path.resize(length);
+        OpenLevel(path);
+        return 0;
+    }
+    case WM_COMMAND:
+        OnCommand(LOWORD(wParam));
+        return 0;
+    case WmReportPlacement:
+        ShowMessage(Wide(FPlacementError), MB_ICONERROR);
+        return 0;
+    case WM_ENDSESSION:
+        // The session ends without the window's destruction: the placement is stored now.
+        if (wParam)
+            FormDestroy();
+        return 0;
+    case WM_DESTROY:
+        FormDestroy();
+        FDestroyed = true;
+        ::PostQuitMessage(0);
+        return 0;
+    default:
+        break;
+    }
+    return TWindow::OnMessage(message, wParam, lParam);
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+// TForm58, the viewer's one window: the File and View menus, the pane, the status line, the
+// placement in the registry, the hand-off's receiving end, and OpenLevel, which every open
+// goes through.
+
+#include "StatusLine.h"
+#include "ViewerPane.h"
+#include "Window.h"
+
+#include "core/Readout.h"
+
+#include <string>
+#include <vector>
+
+class TForm58 : public TWindow {
+public:
+    // The menu commands; the window test chooses them by their numbers.
+    enum TCommand : UINT {
+        IdOpen = 100,
+        IdExport,
+        IdReload,
+        IdClose,
+        IdZoomIn,
+        IdZoomOut,
+        IdZoomReset,
+    };
+
+    explicit TForm58(std::vector<std::wstring> arguments) : FArguments(std::move(arguments)) {}
+
+    // Creates the window with its stored placement and shows it; false when it cannot be made.
+    bool Create(int show);
+    // Runs the message loop until the window is gone.
+    int Run();
+
+    void OpenLevel(const std::wstring& path);
+
+protected:
+    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    void FormCreate();
+    void FormDestroy();
+    void FormResize();
+    void FormShow();
+    void Open1Click();
+    void ExportClick();
+    void ReloadClick();
+    void OnCommand(UINT id);
+    void WMCopyData(const COPYDATASTRUCT& data);
+    void ShowHover(int tile);
+    void ShowMessage(const std::wstring& text, UINT icon = 0);
+
+    std::vector<std::wstring> FArguments;
+    TViewerPane FPane;
+    TStatusLine FStatus;
+    HACCEL FAccelerators = nullptr;
+    // The file on show and its tile table, swapped in only when an open succeeds.
+    std::wstring FPath;
+    TTileTable FTiles;
+    // A placement value that was junk, told once the window is shown.
+    std::string FPlacementError;
+    bool FDestroyed = false;
+};

@@ -1,0 +1,70 @@
+#pragma once
+
+// Frame321 with Image1 in it: the black scrolling pane that shows the sheet at a zoom factor,
+// centred as the pane's rules in core/ place it, with the tile under the pointer told to its
+// owner. Every place, range and tile comes from core/; the pane only draws and scrolls.
+
+#include "Window.h"
+
+#include "core/Geometry.h"
+#include "core/Zoom.h"
+#include "platform/TBitmap32.h"
+
+#include <functional>
+
+class TViewerPane : public TWindow {
+public:
+    static constexpr wchar_t ClassName[] = L"TFrame32";
+
+    bool Create(HWND parent, int width, int height);
+
+    // The sheet on show from now on; an empty one keeps Image1's size (as designed).
+    void Show(TBitmap32 sheet);
+    const TBitmap32& Sheet() const { return FSheet; }
+
+    // Places Image1 and sets the scroll ranges for the pane's size, zoom and sheet: run on
+    // every change of any of them.
+    void Layout();
+
+    TPoint Scroll() const { return FScroll; }
+    void ScrollTo(TPoint position); // held within the ranges
+    int ImageLeft() const { return FImageLeft; }
+
+    Zoom::TLevel Level() const { return FLevel; }
+    // Zooms by steps whole factors about anchor (a point of the pane's client area), or about
+    // the middle of the view when anchor is empty.
+    void ZoomBy(int steps, const TPoint* anchor = nullptr);
+    void ZoomTo(Zoom::TLevel level, const TPoint* anchor = nullptr);
+
+    // The wheel as the window hands it on: a notch scrolls 120 pixels; with Ctrl it zooms
+    // about the pointer (at screen point pointer).
+    void Wheel(int delta, bool control, POINT pointer);
+    // Arrows, Page Up/Down, Home and End; false for any other key.
+    bool Key(WPARAM key);
+
+    // Told the tile under the pointer whenever it changes (-1: none, the pointer gone).
+    std::function<void(int tile)> OnHover;
+
+protected:
+    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    void Paint(HDC dc, const RECT& dirty);
+    void OnScrollBar(int bar, WORD request);
+    // The tile at a point of the client area, or -1.
+    int TileAt(TPoint point) const;
+    void Hover(int tile);
+    // The readout follows a pointer that stays while the sheet moves under it.
+    void HoverAtPointer();
+
+    TBitmap32 FSheet;
+    TSize FImage{320, 448}; // Image1 at factor 1: designed, then the last non-empty sheet's
+    Zoom::TLevel FLevel;
+    int FImageLeft = 96;
+    TSize FViewport;
+    TSize FContent;
+    TPoint FScroll;
+    int FHover = -1;
+    bool FTracking = false; // asked to be told when the pointer leaves
+    bool FLayingOut = false;
+};
