@@ -32,6 +32,7 @@ struct TReading {
     int64_t Position = 0;
     TPngSink* Sink = nullptr;
     std::string SinkError; // set between libpng's calls, never across one
+    bool Inexact = false;  // SinkError tells of a pixel whose colour is not exact
     std::vector<uint8_t> Row;
     std::vector<uint32_t> Colours;
     std::vector<HackTileset::TPaletteEntry> Palette;
@@ -69,12 +70,14 @@ bool RowColours(TReading& r, int y, int x0, int step, int count, int channels, i
             if (bytes == 2 && p[0] != p[1]) {
                 r.SinkError = r.Sink->PixelName(x0 + i * step, y) +
                               " has a 16-bit colour that is no exact 8-bit colour";
+                r.Inexact = true;
                 return false;
             }
             sample[c] = p[0];
         }
         if (alpha && sample[channels - 1] != 255) {
             r.SinkError = r.Sink->PixelName(x0 + i * step, y) + " is not fully opaque";
+            r.Inexact = true;
             return false;
         }
         const bool grey = channels - (alpha ? 1 : 0) == 1;
@@ -148,6 +151,7 @@ bool Decode(png_structp png, png_infop info, TReading& r)
                 for (int i = 0; i < columns; ++i)
                     if (r.PaletteAlpha[r.Row[static_cast<size_t>(i)]] != 255) {
                         r.SinkError = r.Sink->PixelName(x0 + i * step, y) + " is not fully opaque";
+                        r.Inexact = true;
                         return false;
                     }
                 r.SinkError = r.Sink->Indices(y, x0, step, columns, r.Row.data());
@@ -189,7 +193,7 @@ TPngResult ReadPng(const std::string& path, TPngSink& sink)
         if (read)
             return {};
         if (!reading->SinkError.empty())
-            return {TPngStatus::Refused, path + ": " + reading->SinkError};
+            return {reading->Inexact ? TPngStatus::Damaged : TPngStatus::Refused, path + ": " + reading->SinkError};
         if (std::strstr(reading->Text, "memory"))
             return {TPngStatus::OutOfMemory, "Not enough memory to read " + path};
         return {TPngStatus::Damaged, path + " is damaged: " + reading->Text};
