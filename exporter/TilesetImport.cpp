@@ -49,7 +49,7 @@ uint32_t ColourOf(const TPaletteEntry& e)
 // gives it, and which tiles were given.
 struct TTarget {
     const TStoredTileset* Original = nullptr;
-    std::vector<uint8_t> Tiles;
+    TilesetRewrite::TBytes Tiles;
     std::vector<bool> Given;
     // The first entry of each colour of the set's palette.
     std::unordered_map<uint32_t, uint8_t> FirstOfColour;
@@ -109,6 +109,14 @@ public:
     {
         if (FPaletteDiffers)
             return "its palette differs from that of the other tiles; --palette takes one palette";
+        // The usual case, an unchanged palette of 256 entries and whole rows: tile by tile.
+        if (FAsIs && step == 1 && (FTakePalette || FPalette.size() == PaletteEntries) && x % TileSide == 0) {
+            for (int i = 0; i + TileSide <= count; i += TileSide)
+                if (uint8_t* at = Pixel(x + i, y))
+                    std::memcpy(at, indices + i, TileSide);
+            if (count % TileSide == 0)
+                return "";
+        }
         for (int i = 0; i < count; ++i) {
             const int px = x + i * step;
             const uint8_t index = indices[i];
@@ -247,9 +255,10 @@ TResult TileFiles(const std::string& folder, size_t count, std::vector<std::pair
     return {};
 }
 
-bool LibdeflateZlib(const uint8_t* data, size_t size, std::vector<uint8_t>& out)
+// Sections are packed at libdeflate's fastest level, as the exporter packs its sheets.
+bool LibdeflateZlib(const uint8_t* data, size_t size, TilesetRewrite::TBytes& out)
 {
-    libdeflate_compressor* compressor = libdeflate_alloc_compressor(6);
+    libdeflate_compressor* compressor = libdeflate_alloc_compressor(1);
     if (!compressor)
         return false;
     const size_t at = out.size();
@@ -258,6 +267,19 @@ bool LibdeflateZlib(const uint8_t* data, size_t size, std::vector<uint8_t>& out)
     libdeflate_free_compressor(compressor);
     out.resize(at + made);
     return made > 0;
+}
+
+int64_t LibdeflateStreamLength(const uint8_t* stored, size_t packed, size_t unpacked)
+{
+    libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
+    if (!decompressor)
+        return -1;
+    TilesetRewrite::TBytes out(unpacked + 1);
+    size_t in = 0, made = 0;
+    const libdeflate_result result =
+        libdeflate_zlib_decompress_ex(decompressor, stored, packed, out.data(), out.size(), &in, &made);
+    libdeflate_free_decompressor(decompressor);
+    return result == LIBDEFLATE_SUCCESS && made == unpacked ? static_cast<int64_t>(in) : -1;
 }
 
 std::string TileList(const std::vector<size_t>& tiles)
@@ -358,7 +380,7 @@ TResult ImportTiles(const TRequest& request)
         result.Output = request.Original + ": nothing changed, so it was left as it was";
         return result;
     }
-    const TRewriteResult rewritten = RewriteTileset(original, edits, request.Output, LibdeflateZlib);
+    const TRewriteResult rewritten = RewriteTileset(original, edits, request.Output, {LibdeflateZlib, LibdeflateStreamLength});
     if (!rewritten.Ok())
         return Failure(StatusOf(rewritten.Status), rewritten.Message);
     result.Written = true;

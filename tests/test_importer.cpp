@@ -287,7 +287,7 @@ TEST_F(Importer, AOnePixelEditChangesThatPixelOnly)
         EXPECT_TRUE(std::equal(file.begin() + static_cast<ptrdiff_t>(HeaderSize + p0 + p1), file.end(),
                                written.begin() + static_cast<ptrdiff_t>(HeaderSize + p0 + q1),
                                written.end())) << "sections 2 and 3 and the bytes after them";
-        std::vector<uint8_t> image = a.Image;
+        auto image = a.Image;
         image[static_cast<size_t>(a.Addresses[13]) + 9 * 32 + 5] = 200;
         EXPECT_EQ(b.Image, image) << "every byte of the image section outside the edited pixel";
         EXPECT_EQ(b.UnpackedSizes[1], static_cast<int32_t>(image.size()));
@@ -446,7 +446,7 @@ TEST_F(Importer, SharedImagesAreRefusedOrUnshared)
     // tile 2's address, is as it was.
     EXPECT_EQ(b.Addresses[2], static_cast<int32_t>(a.Image.size()));
     EXPECT_TRUE(std::equal(a.Image.begin(), a.Image.end(), b.Image.begin()));
-    std::vector<uint8_t> info = a.Info;
+    auto info = a.Info;
     LittleEndian::PutInt32(info.data() + AddressTableOffset(MaxTiles124) + 8, b.Addresses[2]);
     EXPECT_EQ(b.Info, info);
 
@@ -480,7 +480,7 @@ TEST_F(Importer, ThePalettePngsPaletteCanBeTaken)
     TilesetRewrite::TStoredTileset a, b;
     ASSERT_TRUE(TilesetRewrite::ReadStoredTileset(original, a).Ok());
     ASSERT_TRUE(TilesetRewrite::ReadStoredTileset(Dir.File("new.tnx"), b).Ok());
-    std::vector<uint8_t> info = a.Info;
+    auto info = a.Info;
     info[12] = 1, info[13] = 2, info[14] = 3; // entry 3; its fourth byte stays
     EXPECT_EQ(b.Info, info);
     EXPECT_EQ(b.Image, a.Image);

@@ -35,7 +35,7 @@ TReadResult ReadStoredTileset(const std::string& path, TStoredTileset& tileset)
         EnsureSection(ImageSection);
         LoadPalette();
         LoadTileAddresses();
-        const auto take = [](int k, std::vector<uint8_t>& into) {
+        const auto take = [](int k, TBytes& into) {
             const TMemoryStream& stream = *SectionStreams[static_cast<size_t>(k)];
             into.assign(stream.Data(), stream.Data() + stream.Size());
         };
@@ -75,14 +75,14 @@ namespace {
 struct TSegment {
     int64_t From = 0; // in the original file, when Made is null
     int64_t Size = 0;
-    const std::vector<uint8_t>* Made = nullptr;
+    const TBytes* Made = nullptr;
 };
 
 constexpr size_t CopyChunk = size_t(1) << 20;
 
 bool Write(std::FILE* out, const TStoredTileset& original, const std::vector<TSegment>& segments)
 {
-    std::vector<uint8_t> buffer;
+    TBytes buffer;
     for (const TSegment& s : segments) {
         if (s.Made) {
             if (s.Size > 0 && std::fwrite(s.Made->data(), 1, static_cast<size_t>(s.Size), out) != size_t(s.Size))
@@ -109,7 +109,7 @@ std::string CompareBytes(TFileStream& written, const TStoredTileset& original, c
         total += s.Size;
     if (written.Size() != total)
         return "it is " + std::to_string(written.Size()) + " bytes long, not " + std::to_string(total);
-    std::vector<uint8_t> got(CopyChunk), want(CopyChunk);
+    TBytes got(CopyChunk), want(CopyChunk);
     int64_t at = 0;
     for (const TSegment& s : segments) {
         for (int64_t done = 0; done < s.Size;) {
@@ -138,7 +138,7 @@ int64_t StreamLength(TFileStream& file, int64_t start, int64_t packed)
     z_stream zs{};
     if (inflateInit(&zs) != Z_OK)
         return -1;
-    std::vector<uint8_t> in(std::min<int64_t>(packed, CopyChunk)), out(CopyChunk);
+    TBytes in(std::min<int64_t>(packed, CopyChunk)), out(CopyChunk);
     int64_t fed = 0;
     int status = Z_OK;
     while (status == Z_OK) {
@@ -160,7 +160,7 @@ int64_t StreamLength(TFileStream& file, int64_t start, int64_t packed)
     return status == Z_STREAM_END ? used : -1;
 }
 
-bool ZlibDeflate(const uint8_t* data, size_t size, std::vector<uint8_t>& out)
+bool ZlibDeflate(const uint8_t* data, size_t size, TBytes& out)
 {
     uLongf length = compressBound(static_cast<uLong>(size));
     const size_t at = out.size();
@@ -172,12 +172,15 @@ bool ZlibDeflate(const uint8_t* data, size_t size, std::vector<uint8_t>& out)
 }
 
 // The 1024 indices at address of image as the drawing reads them: zeros outside it.
-void TileAt(const std::vector<uint8_t>& image, int64_t address, uint8_t* out)
+const uint8_t* TileAt(const TBytes& image, int64_t address, uint8_t* out)
 {
+    if (address >= 0 && address + TilePixelCount <= static_cast<int64_t>(image.size()))
+        return image.data() + address;
     for (int64_t j = 0; j < TilePixelCount; ++j) {
         const int64_t at = address + j;
         out[j] = at >= 0 && at < static_cast<int64_t>(image.size()) ? image[static_cast<size_t>(at)] : 0;
     }
+    return out;
 }
 
 std::string Listed(const std::vector<size_t>& tiles, size_t most = 8)
@@ -202,12 +205,12 @@ TRewriteResult Refused(TRewriteStatus status, std::string message)
 // (Unshare) those that cannot be given an image of their own at the end. Fills result's
 // tile lists; a refusal comes back as its status.
 struct TImagePlan {
-    std::vector<uint8_t> Image;
+    TBytes Image;
     std::vector<int32_t> Addresses;
 };
 
 TRewriteResult PlanImage(const TStoredTileset& original, const std::vector<size_t>& changed,
-                         const std::vector<uint8_t>& expected, bool unshare, TImagePlan& plan)
+                         const TBytes& expected, bool unshare, TImagePlan& plan)
 {
     const size_t n = original.TileCount();
     const auto imageSize = static_cast<int64_t>(original.Image.size());
@@ -263,8 +266,7 @@ TRewriteResult PlanImage(const TStoredTileset& original, const std::vector<size_
         // Every tile as it would now read, against what it should.
         std::vector<size_t> conflicts;
         for (size_t t = 0; t < n; ++t) {
-            TileAt(plan.Image, plan.Addresses[t], got.data());
-            if (std::memcmp(got.data(), expected.data() + t * TilePixelCount, TilePixelCount) != 0)
+            if (std::memcmp(TileAt(plan.Image, plan.Addresses[t], got.data()), expected.data() + t * TilePixelCount, TilePixelCount) != 0)
                 conflicts.push_back(t);
         }
         if (conflicts.empty()) {
@@ -307,12 +309,12 @@ TRewriteResult PlanImage(const TStoredTileset& original, const std::vector<size_
 } // namespace
 
 TRewriteResult RewriteTileset(const TStoredTileset& original, const TEdits& edits, const std::string& output,
-                              const TDeflate& deflate)
+                              const TCodec& codec)
 {
     try {
         const size_t n = original.TileCount();
         TRewriteResult result;
-        std::vector<uint8_t> expected = original.Tiles;
+        TBytes expected = original.Tiles;
         for (const auto& [tile, indices] : edits.Tiles) {
             if (tile >= n)
                 return Refused(TRewriteStatus::CannotRewrite, "There is no tile " + std::to_string(tile) +
@@ -337,10 +339,10 @@ TRewriteResult RewriteTileset(const TStoredTileset& original, const TEdits& edit
         const bool imageChanges = !result.ChangedTiles.empty();
 
         std::vector<TSegment> segments;
-        std::array<std::vector<uint8_t>, 2> contents; // the new info and image sections
+        std::array<TBytes, 2> contents; // the new info and image sections
         std::array<bool, 2> changedSection{};
-        std::array<std::vector<uint8_t>, 2> streams;
-        std::vector<uint8_t> header(original.Header.begin(), original.Header.end());
+        std::array<TBytes, 2> streams;
+        TBytes header(original.Header.begin(), original.Header.end());
         TImagePlan plan;
         if (!imageChanges && !result.PaletteChanged) {
             segments.push_back({0, original.FileSize, nullptr});
@@ -366,7 +368,7 @@ TRewriteResult RewriteTileset(const TStoredTileset& original, const TEdits& edit
                     return Refused(TRewriteStatus::CannotRewrite,
                                    "The tileset's info section cannot be unpacked, so its palette and tile table "
                                    "cannot be changed");
-                std::vector<uint8_t>& info = contents[InfoSection] = original.Info;
+                TBytes& info = contents[InfoSection] = original.Info;
                 for (size_t i : changedEntries) {
                     if (4 * i + 3 > info.size())
                         return Refused(TRewriteStatus::CannotRewrite,
@@ -392,12 +394,21 @@ TRewriteResult RewriteTileset(const TStoredTileset& original, const TEdits& edit
                     segments.push_back({start, packed, nullptr});
                     continue;
                 }
-                const std::vector<uint8_t>& content = contents[static_cast<size_t>(k)];
-                std::vector<uint8_t>& stream = streams[static_cast<size_t>(k)];
-                if (!(deflate ? deflate : TDeflate(ZlibDeflate))(content.data(), content.size(), stream))
+                const TBytes& content = contents[static_cast<size_t>(k)];
+                TBytes& stream = streams[static_cast<size_t>(k)];
+                if (!(codec.Deflate ? codec.Deflate(content.data(), content.size(), stream)
+                                    : ZlibDeflate(content.data(), content.size(), stream)))
                     return Refused(TRewriteStatus::OutOfMemory, "Not enough memory to pack the new section");
                 // Bytes stored after the stream's end were never read: they stay behind it.
-                const int64_t used = StreamLength(*original.File, start, packed);
+                int64_t used = -1;
+                const TBytes& was = k == InfoSection ? original.Info : original.Image;
+                if (codec.StreamLength && packed <= Hack::MaxUnpackedSectionSize) {
+                    TBytes stored(static_cast<size_t>(packed));
+                    ReadZeroFilled(*original.File, start, stored.data(), packed);
+                    used = codec.StreamLength(stored.data(), stored.size(), was.size());
+                } else {
+                    used = StreamLength(*original.File, start, packed);
+                }
                 const int64_t rest = used < 0 ? 0 : packed - used;
                 if (static_cast<int64_t>(stream.size()) + rest > std::numeric_limits<int32_t>::max())
                     return Refused(TRewriteStatus::CannotRewrite, "The new section would be too large");
@@ -433,7 +444,7 @@ TRewriteResult RewriteTileset(const TStoredTileset& original, const TEdits& edit
         if (back.Palette != palette)
             return mismatch("the palette differs");
         for (int k : {InfoSection, ImageSection}) {
-            const std::vector<uint8_t>& got = k == InfoSection ? back.Info : back.Image;
+            const TBytes& got = k == InfoSection ? back.Info : back.Image;
             if (changedSection[static_cast<size_t>(k)] && got != contents[static_cast<size_t>(k)])
                 return mismatch(k == InfoSection ? "the info section differs" : "the image section differs");
         }

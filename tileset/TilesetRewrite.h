@@ -22,6 +22,8 @@
 
 namespace TilesetRewrite {
 
+// Large buffers, left unset when they grow: every byte is written before it is read.
+using TBytes = TLargeVector<uint8_t>;
 using TTileIndices = std::array<uint8_t, TilesetFormat::TilePixelCount>;
 using TPalette = std::array<HackTileset::TPaletteEntry, TilesetFormat::PaletteEntries>;
 
@@ -37,13 +39,13 @@ struct TStoredTileset {
     std::array<int64_t, TilesetFormat::SectionCount> Starts{};
     std::array<int32_t, TilesetFormat::SectionCount> PackedSizes{};
     std::array<int32_t, TilesetFormat::SectionCount> UnpackedSizes{};
-    std::vector<uint8_t> Info;  // the inflated info section
-    std::vector<uint8_t> Image; // the inflated image section
+    TBytes Info;  // the inflated info section
+    TBytes Image; // the inflated image section
     bool InfoFailed = false;    // could not be inflated: reads as zeros
     bool ImageFailed = false;
     TPalette Palette{};
     std::vector<int32_t> Addresses;
-    std::vector<uint8_t> Tiles; // 1024 indices a tile, every tile of the file
+    TBytes Tiles; // 1024 indices a tile, every tile of the file
 
     size_t TileCount() const { return Addresses.size(); }
     const uint8_t* Tile(size_t i) const { return Tiles.data() + i * TilesetFormat::TilePixelCount; }
@@ -77,8 +79,15 @@ struct TEdits {
     bool Unshare = false;
 };
 
-// A zlib stream (RFC 1950) of size bytes at data, appended to out; false when it cannot be made.
-using TDeflate = std::function<bool(const uint8_t* data, size_t size, std::vector<uint8_t>& out)>;
+// How sections are packed, and how far a stored one's zlib stream reaches; zlib's own where
+// not given.
+struct TCodec {
+    // A zlib stream (RFC 1950) of size bytes at data, appended to out; false when it cannot be made.
+    std::function<bool(const uint8_t* data, size_t size, TBytes& out)> Deflate;
+    // How many of the packed bytes at stored the zlib stream takes, that inflates to unpacked
+    // bytes; -1 when it does not end there.
+    std::function<int64_t(const uint8_t* stored, size_t packed, size_t unpacked)> StreamLength;
+};
 
 enum class TRewriteStatus {
     Written,
@@ -100,9 +109,8 @@ struct TRewriteResult {
 };
 
 // Writes original with edits applied to output (which may be original's own path: it is then
-// replaced in one step, keeping its permissions). deflate makes the changed sections (zlib's
-// level 6 when empty).
+// replaced in one step, keeping its permissions).
 TRewriteResult RewriteTileset(const TStoredTileset& original, const TEdits& edits, const std::string& output,
-                              const TDeflate& deflate = {});
+                              const TCodec& codec = {});
 
 } // namespace TilesetRewrite
