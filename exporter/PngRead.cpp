@@ -18,9 +18,9 @@ namespace {
 // Ancillary chunks are not needed, and a compressed one could be a bomb: libpng skips them,
 // and holds no chunk larger than this.
 constexpr png_alloc_size_t ChunkLimit = png_alloc_size_t(8) << 20;
-// Far above any sheet (65,536 tiles are 320 × 209,715), so that libpng's own limit is never
-// what refuses a sheet; the sink refuses every size it does not expect before any row.
-constexpr png_uint_32 SideLimit = 1u << 24;
+// PNG's own limit, so that a size is refused by the sink, naming the size expected, before
+// anything is allocated for a row.
+constexpr png_uint_32 SideLimit = 0x7fffffff;
 
 // What the reading needs across libpng's longjmp: set up by ReadPng, which owns every object
 // with a destructor, so that the function calling libpng holds none.

@@ -4,6 +4,8 @@
 
 #include "TestSupport.h"
 
+#include "platform/ProcessStatus.h"
+
 #include "exporter/TilesetExport.h"
 #include "exporter/TilesetImport.h"
 #include "tileset/TilesetOnShow.h"
@@ -14,6 +16,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #endif
+
+#include <zlib.h>
 
 #include <fstream>
 #include <functional>
@@ -363,6 +367,92 @@ TEST_F(Importer, WhatDoesNotFitIsRefusedAndNothingIsWritten)
         EXPECT_EQ(result.Error, c.error) << c.png;
         EXPECT_FALSE(std::filesystem::exists(Dir.File("new.tnx"))) << c.png;
     }
+}
+
+// A PNG put together chunk by chunk, for what no library would write.
+Bytes Chunk(const char* type, const Bytes& data)
+{
+    Bytes out(4);
+    for (int i = 0; i < 4; ++i)
+        out[static_cast<size_t>(i)] = static_cast<uint8_t>(data.size() >> (24 - 8 * i));
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    const uLong crc = crc32(crc32(0, reinterpret_cast<const Bytef*>(type), 4), data.data(), static_cast<uInt>(data.size()));
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<uint8_t>(crc >> (24 - 8 * i)));
+    return out;
+}
+
+Bytes PaletteHeader(uint32_t width, uint32_t height)
+{
+    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    Bytes header;
+    for (uint32_t v : {width, height})
+        for (int i = 0; i < 4; ++i)
+            header.push_back(static_cast<uint8_t>(v >> (24 - 8 * i)));
+    header.insert(header.end(), {8, 3, 0, 0, 0});
+    const Bytes ihdr = Chunk("IHDR", header);
+    png.insert(png.end(), ihdr.begin(), ihdr.end());
+    Bytes palette;
+    for (const auto& c : TilesetWriter::DistinctPalette())
+        palette.insert(palette.end(), {c.Red, c.Green, c.Blue});
+    const Bytes plte = Chunk("PLTE", palette);
+    png.insert(png.end(), plte.begin(), plte.end());
+    return png;
+}
+
+// A size no sheet has is refused before a row is read, and image data that goes on far past
+// the image (a bomb) is never inflated beyond it: memory stays bounded.
+TEST_F(Importer, HostilePngsCostBoundedMemory)
+{
+    const std::string original = Dir.Write("original.tnx", OddFile(10));
+    Bytes huge = PaletteHeader(SheetWidth, 0x7fffffff);
+    const Bytes end = Chunk("IEND", {});
+    for (const Bytes& chunk : {Chunk("IDAT", {0x78, 0x01}), end})
+        huge.insert(huge.end(), chunk.begin(), chunk.end());
+    Dir.Write("huge.png", huge);
+    TilesetImport::TResult result = Import(original, Dir.File("huge.png"), Dir.File("new.tnx"));
+    EXPECT_EQ(result.Status, TStatus::DoesNotFit);
+    EXPECT_EQ(result.Error, Dir.File("huge.png") + ": it is 320 x 2147483647 pixels, but the sheet of this set of 10 tiles is 320 x 32");
+
+    // 32 rows of index 5, then 256 MiB of zeros in the same stream.
+    Bytes bomb = PaletteHeader(SheetWidth, 32);
+    {
+        z_stream zs{};
+        deflateInit(&zs, 1);
+        Bytes packed(size_t(8) << 20);
+        zs.next_out = packed.data();
+        zs.avail_out = static_cast<uInt>(packed.size());
+        Bytes rows;
+        for (int y = 0; y < 32; ++y) {
+            rows.push_back(0);
+            rows.insert(rows.end(), SheetWidth, 5);
+        }
+        zs.next_in = rows.data();
+        zs.avail_in = static_cast<uInt>(rows.size());
+        deflate(&zs, Z_NO_FLUSH);
+        const Bytes zeros(size_t(1) << 20);
+        for (int k = 0; k < 256; ++k) {
+            zs.next_in = const_cast<Bytef*>(zeros.data());
+            zs.avail_in = static_cast<uInt>(zeros.size());
+            deflate(&zs, k == 255 ? Z_FINISH : Z_NO_FLUSH);
+            ASSERT_EQ(zs.avail_in, 0u);
+        }
+        packed.resize(zs.total_out);
+        deflateEnd(&zs);
+        const Bytes idat = Chunk("IDAT", packed);
+        bomb.insert(bomb.end(), idat.begin(), idat.end());
+        bomb.insert(bomb.end(), end.begin(), end.end());
+    }
+    Dir.Write("bomb.png", bomb);
+    const int64_t before = StatusKb("VmRSS");
+    result = Import(original, Dir.File("bomb.png"), Dir.File("new.tnx"));
+    ASSERT_EQ(result.Status, TStatus::Ok) << result.Error;
+    EXPECT_EQ(result.ChangedTiles, 10u);
+    const std::vector<uint8_t> tiles = DecodedTiles(Dir.File("new.tnx"));
+    EXPECT_EQ(std::count(tiles.begin(), tiles.end(), 5), static_cast<ptrdiff_t>(tiles.size()));
+    if (before > 0)
+        EXPECT_LT(StatusKb("VmHWM") - before, 64 * 1024) << "growth of the peak resident size in kB";
 }
 
 // What editors write besides 8-bit RGB and palettes: grey of any depth, 16 bits a channel that
