@@ -6,6 +6,7 @@
 
 #include "platform/ProcessStatus.h"
 
+#include "exporter/TilesetDiff.h"
 #include "exporter/TilesetExport.h"
 #include "exporter/TilesetImport.h"
 #include "tileset/TilesetOnShow.h"
@@ -574,6 +575,60 @@ TEST_F(Importer, ThePalettePngsPaletteCanBeTaken)
     info[12] = 1, info[13] = 2, info[14] = 3; // entry 3; its fourth byte stays
     EXPECT_EQ(b.Info, info);
     EXPECT_EQ(b.Image, a.Image);
+}
+
+// What reaches a terminal from a name or a title cannot move the cursor, colour or reorder it.
+TEST(TilesetDiff, TerminalTextEscapesWhatATerminalWouldObey)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"caf\xC3\xA9.tnx", "caf\xC3\xA9.tnx"},
+        {"a\x1b[31mb\r\n", "a\\x1B[31mb\\x0D\\x0A"},
+        {"x\xE2\x80\xAEgnp.tnx", "x\\u{202E}gnp.tnx"},
+        {"\xC2\x9B" "2J", "\\u{009B}2J"},
+        {"\xFF\xC3", "\\xFF\\xC3"},
+        {"\xC0\xAF", "\\xC0\\xAF"},
+        {"a\\b", "a\\\\b"},
+    };
+    for (const auto& [text, shown] : cases)
+        EXPECT_EQ(TilesetDiff::TerminalText(text), shown) << text;
+}
+
+// The diff tells the tiles and the palette entries that differ, and marks the tiles on a sheet.
+TEST_F(Importer, TheDiffTellsWhatDiffers)
+{
+    TilesetWriter::TTilesetContent content = TilesetWriter::PatternContent(25);
+    content.Title = "Odd \x1b]0;title\x07";
+    const std::string a = Dir.Write("a.tnx", TilesetWriter::MakeTileset(content).Serialize());
+    content.Tiles[3][10] ^= 1;
+    content.Tiles[4][10] ^= 1;
+    content.Tiles[4][11] ^= 1;
+    content.Tiles[9][0] ^= 1;
+    content.Palette[17].Red ^= 0xFF;
+    content.Palette[18].Fourth ^= 0xFF; // not read, so no difference
+    content.Tiles.resize(27, content.Tiles[0]);
+    const std::string b = Dir.Write("b.tnx", TilesetWriter::MakeTileset(content).Serialize());
+    TilesetDiff::TOptions options = TilesetDiff::ParseArguments({a, b, "--png", Dir.File("marked.png")});
+    ASSERT_EQ(options.Error, "");
+    std::ostringstream out, err;
+    EXPECT_EQ(TilesetDiff::Run(options, out, err), 1);
+    const auto palette = TilesetWriter::DistinctPalette();
+    char entry[64];
+    std::snprintf(entry, sizeof entry, "  17: #%02X%02X%02X -> #%02X%02X%02X\n", palette[17].Red, palette[17].Green,
+                  palette[17].Blue, palette[17].Red ^ 0xFF, palette[17].Green, palette[17].Blue);
+    EXPECT_EQ(out.str(), "A: " + a + "   //   Name: Odd \\x1B]0;title\\x07   //   Version: 1.24   //   Tiles: 25\n"
+                         "B: " + b + "   //   Name: Odd \\x1B]0;title\\x07   //   Version: 1.24   //   Tiles: 27\n"
+                         "Tiles that differ: 3 (3-4, 9), 4 pixels\nTiles only in B: 2 (25-26)\n"
+                         "Palette entries that differ: 1\n" + entry);
+    EXPECT_EQ(err.str(), "");
+    const TRgbImage marked = ReadRgb(Dir.File("marked.png"));
+    EXPECT_EQ(marked.Width, 320u);
+    EXPECT_EQ(marked.Height, 96u);
+
+    std::ostringstream same;
+    EXPECT_EQ(TilesetDiff::Run(TilesetDiff::ParseArguments({a, a}), same, err), 0);
+    EXPECT_NE(same.str().find("The tiles and the palette are the same."), std::string::npos);
+    EXPECT_EQ(TilesetDiff::Run(TilesetDiff::ParseArguments({a, Dir.File("missing.tnx")}), same, err), 2);
+    EXPECT_EQ(err.str(), "tileset-diff: " + Dir.File("missing.tnx") + ": Error with reading the File\n");
 }
 
 #ifndef _WIN32
