@@ -503,8 +503,9 @@ std::string HelpText()
 
 Puts tiles edited in a pixel editor back into a Tarnix tileset. EDITED.png is the sheet
 tileset-export wrote (320 pixels wide, ten tiles a row, its full rows, or with the last
-partial row), DIR the folder tileset-export --tiles wrote (any of its tile_NNNN.png files),
-FILE.png one 32 x 32 tile. --tile may be given several times, also beside a sheet or DIR.
+partial row), DIR a folder of the tiles it wrote one by one (any of its tile_NNNN.png
+files), FILE.png one 32 x 32 tile. --tile may be given several times, also beside a sheet
+or DIR.
 
 A palette PNG whose palette is the tileset's has its indices taken as they are. Any other
 PNG (RGB, grey, with alpha, 16 bits a channel, interlaced, or a palette PNG whose palette
