@@ -37,7 +37,11 @@ std::string Ranges(const std::vector<size_t>& numbers, size_t most = 20)
             text += ", ...";
             break;
         }
-        text += (i ? ", " : "") + std::to_string(numbers[i]) + (j > i ? "-" + std::to_string(numbers[j]) : "");
+        if (i > 0)
+            text += ", ";
+        text += std::to_string(numbers[i]);
+        if (j > i)
+            text += '-' + std::to_string(numbers[j]);
         i = j + 1;
     }
     return text;

@@ -308,7 +308,7 @@ TRewriteResult PlanImage(const TStoredTileset& original, const std::vector<size_
 
 } // namespace
 
-TRewriteResult RewriteTileset(const TStoredTileset& original, const TEdits& edits, const std::string& output,
+TRewriteResult RewriteTileset(TStoredTileset& original, const TEdits& edits, const std::string& output,
                               const TCodec& codec)
 {
     try {
@@ -449,6 +449,7 @@ TRewriteResult RewriteTileset(const TStoredTileset& original, const TEdits& edit
                 return mismatch(k == InfoSection ? "the info section differs" : "the image section differs");
         }
         back = TStoredTileset();
+        original.File.reset();
         if (!file.Commit())
             return Refused(TRewriteStatus::WriteFailed, "Cannot write " + output + ": " + file.Error());
         return result;

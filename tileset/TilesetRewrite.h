@@ -109,8 +109,9 @@ struct TRewriteResult {
 };
 
 // Writes original with edits applied to output (which may be original's own path: it is then
-// replaced in one step, keeping its permissions).
-TRewriteResult RewriteTileset(const TStoredTileset& original, const TEdits& edits, const std::string& output,
+// replaced in one step, keeping its permissions). Closes original's file before the new one
+// takes its name: Windows replaces no file that is open.
+TRewriteResult RewriteTileset(TStoredTileset& original, const TEdits& edits, const std::string& output,
                               const TCodec& codec = {});
 
 } // namespace TilesetRewrite
