@@ -115,8 +115,6 @@ std::string TerminalText(std::string_view text)
         } else if (control || reorders) {
             std::snprintf(escape, sizeof escape, "\\u{%04X}", code);
             out += escape;
-        } else if (code == '\\') {
-            out += "\\\\";
         } else {
             out.append(text.substr(i, length));
         }

@@ -285,8 +285,9 @@ TEST_F(Importer, AOnePixelEditChangesThatPixelOnly)
         const auto p0 = static_cast<size_t>(a.PackedSizes[0]), p1 = static_cast<size_t>(a.PackedSizes[1]);
         const auto q1 = static_cast<size_t>(b.PackedSizes[1]);
         for (size_t i = 0; i < HeaderSize; ++i)
-            if (i < SizesOffset + 8 || i >= SizesOffset + 16)
+            if (i < SizesOffset + 8 || i >= SizesOffset + 16) {
                 ASSERT_EQ(written[i], file[i]) << "header byte " << i;
+            }
         EXPECT_TRUE(std::equal(file.begin() + HeaderSize, file.begin() + static_cast<ptrdiff_t>(HeaderSize + p0),
                                written.begin() + HeaderSize));
         EXPECT_TRUE(std::equal(file.begin() + static_cast<ptrdiff_t>(HeaderSize + p0 + p1), file.end(),
@@ -452,8 +453,9 @@ TEST_F(Importer, HostilePngsCostBoundedMemory)
     EXPECT_EQ(result.ChangedTiles, 10u);
     const std::vector<uint8_t> tiles = DecodedTiles(Dir.File("new.tnx"));
     EXPECT_EQ(std::count(tiles.begin(), tiles.end(), 5), static_cast<ptrdiff_t>(tiles.size()));
-    if (before > 0)
+    if (before > 0) {
         EXPECT_LT(StatusKb("VmHWM") - before, 64 * 1024) << "growth of the peak resident size in kB";
+    }
 }
 
 // What editors write besides 8-bit RGB and palettes: grey of any depth, 16 bits a channel that
@@ -540,10 +542,10 @@ TEST_F(Importer, SharedImagesAreRefusedOrUnshared)
     auto info = a.Info;
     LittleEndian::PutInt32(info.data() + AddressTableOffset(MaxTiles124) + 8, b.Addresses[2]);
     EXPECT_EQ(b.Info, info);
+    b = {}; // its file open, Windows would not let the next import replace it
 
     // The same edit to both is written once, in place.
-    std::filesystem::copy_file(Dir.File("tile_0002.png"), Dir.File("tile_0001.png"),
-                               std::filesystem::copy_options::overwrite_existing);
+    Dir.Write("tile_0001.png", ReadBytes(Dir.File("tile_0002.png")));
     result = Import(original, Dir.Path().string(), Dir.File("new.tnx"));
     ASSERT_EQ(result.Status, TStatus::Ok) << result.Error;
     want[1 * TilePixelCount] = 77;
@@ -587,7 +589,7 @@ TEST(TilesetDiff, TerminalTextEscapesWhatATerminalWouldObey)
         {"\xC2\x9B" "2J", "\\u{009B}2J"},
         {"\xFF\xC3", "\\xFF\\xC3"},
         {"\xC0\xAF", "\\xC0\\xAF"},
-        {"a\\b", "a\\\\b"},
+        {"C:\\sets\\a.tnx", "C:\\sets\\a.tnx"},
     };
     for (const auto& [text, shown] : cases)
         EXPECT_EQ(TilesetDiff::TerminalText(text), shown) << text;
