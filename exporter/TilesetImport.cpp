@@ -362,19 +362,20 @@ TResult ImportTiles(const TRequest& request)
         if (TResult laid = Lay(target, path, tile, false, request.TakePalette); laid.Status != TStatus::Ok)
             return laid;
     }
+    bool tilesChanged = false;
+    for (size_t t = 0; t < n && !tilesChanged; ++t)
+        tilesChanged = target.Given[t] &&
+                       std::memcmp(target.Tiles.data() + t * TilePixelCount, original.Tile(t), TilePixelCount) != 0;
     TEdits edits;
     edits.Unshare = request.Unshare;
-    for (size_t t = 0; t < n; ++t) {
-        const uint8_t* tile = target.Tiles.data() + t * TilePixelCount;
-        if (target.Given[t] && std::memcmp(tile, original.Tile(t), TilePixelCount) != 0)
-            std::memcpy(edits.Tiles[t].data(), tile, TilePixelCount);
-    }
+    edits.Tiles = std::move(target.Tiles);
+    edits.Given = std::move(target.Given);
     if (request.TakePalette)
         edits.Palette = target.Palette;
     target = TTarget();
 
     TResult result;
-    const bool unchanged = edits.Tiles.empty() &&
+    const bool unchanged = !tilesChanged &&
                            (!edits.Palette || std::equal(edits.Palette->begin(), edits.Palette->end(), original.Palette.begin()));
     if (unchanged && request.InPlace) {
         result.Output = request.Original + ": nothing changed, so it was left as it was";

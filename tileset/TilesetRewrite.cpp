@@ -308,21 +308,29 @@ TRewriteResult PlanImage(const TStoredTileset& original, const std::vector<size_
 
 } // namespace
 
-TRewriteResult RewriteTileset(TStoredTileset& original, const TEdits& edits, const std::string& output,
+TRewriteResult RewriteTileset(TStoredTileset& original, TEdits& edits, const std::string& output,
                               const TCodec& codec)
 {
     try {
         const size_t n = original.TileCount();
         TRewriteResult result;
-        TBytes expected = original.Tiles;
-        for (const auto& [tile, indices] : edits.Tiles) {
-            if (tile >= n)
-                return Refused(TRewriteStatus::CannotRewrite, "There is no tile " + std::to_string(tile) +
-                                                                   ": the set has " + std::to_string(n) + " tiles");
-            if (std::memcmp(original.Tile(tile), indices.data(), TilePixelCount) != 0) {
-                result.ChangedTiles.push_back(tile);
-                std::memcpy(expected.data() + tile * TilePixelCount, indices.data(), TilePixelCount);
-            }
+        // Every tile as it is to be, worked out in the edits' own room.
+        TBytes& expected = edits.Tiles;
+        if (expected.empty()) {
+            expected = original.Tiles;
+            edits.Given.assign(n, false);
+        }
+        if (expected.size() != original.Tiles.size() || edits.Given.size() != n)
+            return Refused(TRewriteStatus::CannotRewrite, "The edited tiles are not those of this set of " +
+                                                               std::to_string(n) + " tiles");
+        for (size_t t = 0; t < n; ++t) {
+            uint8_t* tile = expected.data() + t * TilePixelCount;
+            if (std::memcmp(original.Tile(t), tile, TilePixelCount) == 0)
+                continue;
+            if (edits.Given[t])
+                result.ChangedTiles.push_back(t);
+            else
+                std::memcpy(tile, original.Tile(t), TilePixelCount);
         }
         TPalette palette = original.Palette;
         std::vector<size_t> changedEntries;

@@ -14,7 +14,6 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,7 +23,6 @@ namespace TilesetRewrite {
 
 // Large buffers, left unset when they grow: every byte is written before it is read.
 using TBytes = TLargeVector<uint8_t>;
-using TTileIndices = std::array<uint8_t, TilesetFormat::TilePixelCount>;
 using TPalette = std::array<HackTileset::TPaletteEntry, TilesetFormat::PaletteEntries>;
 
 // A tileset file as this system reads it, with what a rewrite needs besides: the header as
@@ -69,10 +67,13 @@ struct TReadResult {
 // Reads the tileset at path as the viewer decodes it. The one place this code asks the loader.
 TReadResult ReadStoredTileset(const std::string& path, TStoredTileset& tileset);
 
-// What is to change: tiles by index (those given and equal to the stored ones change nothing),
-// and palette entries from 0 on (at most 256; red, green and blue only, the fourth byte kept).
+// What is to change: tiles (those given and equal to the stored ones change nothing), and
+// palette entries from 0 on (at most 256; red, green and blue only, the fourth byte kept).
 struct TEdits {
-    std::map<size_t, TTileIndices> Tiles;
+    // Every tile of the set, 1024 indices each, where Given says a tile is given; the others
+    // are taken as stored. Empty when no tile is given. The rewrite works in it.
+    TBytes Tiles;
+    std::vector<bool> Given;
     std::optional<std::vector<HackTileset::TPaletteEntry>> Palette;
     // Edited tiles that share their image with a tile that must not change with them, or whose
     // image lies outside the image section, get an image of their own at its end.
@@ -111,7 +112,7 @@ struct TRewriteResult {
 // Writes original with edits applied to output (which may be original's own path: it is then
 // replaced in one step, keeping its permissions). Closes original's file before the new one
 // takes its name: Windows replaces no file that is open.
-TRewriteResult RewriteTileset(TStoredTileset& original, const TEdits& edits, const std::string& output,
+TRewriteResult RewriteTileset(TStoredTileset& original, TEdits& edits, const std::string& output,
                               const TCodec& codec = {});
 
 } // namespace TilesetRewrite
