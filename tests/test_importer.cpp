@@ -552,6 +552,34 @@ TEST_F(Importer, SharedImagesAreRefusedOrUnshared)
     EXPECT_EQ(DecodedTiles(Dir.File("new.tnx")), want);
 }
 
+// The new file is read back before it takes its name: a section packed wrong is caught, and
+// nothing is left, not even the temporary file.
+TEST_F(Importer, ANewFileThatDoesNotReadBackAsMeantIsRemoved)
+{
+    const std::string original = Dir.Write("original.tnx", OddFile(20));
+    TilesetRewrite::TStoredTileset stored;
+    ASSERT_TRUE(TilesetRewrite::ReadStoredTileset(original, stored).Ok());
+    TilesetRewrite::TEdits edits;
+    edits.Tiles = stored.Tiles;
+    edits.Given.assign(stored.TileCount(), true);
+    edits.Tiles[5 * TilePixelCount + 7] ^= 0x10;
+    TilesetRewrite::TCodec faulty;
+    faulty.Deflate = [](const uint8_t* data, size_t size, TilesetRewrite::TBytes& out) {
+        TilesetWriter::Bytes wrong(data, data + size);
+        wrong[size - 1] ^= 1; // a byte no tile reads
+        const TilesetWriter::Bytes packed = TilesetWriter::Deflate(wrong);
+        out.insert(out.end(), packed.begin(), packed.end());
+        return true;
+    };
+    const TilesetRewrite::TRewriteResult result = TilesetRewrite::RewriteTileset(stored, edits, Dir.File("new.tnx"), faulty);
+    EXPECT_EQ(result.Status, TilesetRewrite::TRewriteStatus::CheckFailed);
+    EXPECT_EQ(result.Message, "The new file did not read back as meant (the image section differs), so it was not written");
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(Dir.Path()))
+        files += entry.path().filename() != "original.tnx";
+    EXPECT_EQ(files, 0u);
+}
+
 // --palette takes the PNG's palette, fourth bytes kept; the indices stay.
 TEST_F(Importer, ThePalettePngsPaletteCanBeTaken)
 {
