@@ -377,7 +377,8 @@ Bytes Chunk(const char* type, const Bytes& data)
     Bytes out(4);
     for (int i = 0; i < 4; ++i)
         out[static_cast<size_t>(i)] = static_cast<uint8_t>(data.size() >> (24 - 8 * i));
-    out.insert(out.end(), type, type + 4);
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<uint8_t>(type[i]));
     out.insert(out.end(), data.begin(), data.end());
     const uLong crc = crc32(crc32(0, reinterpret_cast<const Bytef*>(type), 4), data.data(), static_cast<uInt>(data.size()));
     for (int i = 0; i < 4; ++i)
