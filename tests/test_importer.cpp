@@ -369,6 +369,13 @@ TEST_F(Importer, WhatDoesNotFitIsRefusedAndNothingIsWritten)
         EXPECT_EQ(result.Error, c.error) << c.png;
         EXPECT_FALSE(std::filesystem::exists(Dir.File("new.tnx"))) << c.png;
     }
+    // A folder holding a tile of another, larger set is never mixed in.
+    std::filesystem::create_directory(Dir.File("tiles"));
+    Dir.Write("tiles/tile_0031.png", ReadBytes(Dir.File("sheet.png")));
+    const TilesetImport::TResult result = Import(original, Dir.File("tiles"), Dir.File("new.tnx"));
+    EXPECT_EQ(result.Status, TStatus::DoesNotFit);
+    EXPECT_EQ(result.Error, Dir.File("tiles") + " holds tile files that are no tile of this set of 30 tiles: tile_0031.png");
+    EXPECT_FALSE(std::filesystem::exists(Dir.File("new.tnx")));
 }
 
 // A PNG put together chunk by chunk, for what no library would write.
