@@ -127,7 +127,7 @@ windows-configure: deps-windows
 # make windows: the programs and README-Windows.txt in one folder, packed as
 # $(BUILD_WINDOWS)/TarnixTileSetViewer-windows.zip.
 windows: windows-configure
-	cmake --build $(BUILD_WINDOWS) -j $(JOBS) --target tileset-export tileset-sample TileSetViewer
+	cmake --build $(BUILD_WINDOWS) -j $(JOBS) --target tileset-export tileset-import tileset-diff tileset-sample TileSetViewer
 	@sh cmake/windows-package.sh $(BUILD_WINDOWS) $(CURDIR)
 
 # The tests built as Windows programs and run under wine, in a wine prefix inside the build
@@ -192,7 +192,7 @@ PREFIX   ?= /usr/local
 INSTROOT := $(DESTDIR)$(abspath $(PREFIX))
 
 # Builds only the programs it installs, not the tests.
-INSTALLED_TARGETS := TileSetViewer tileset-export tileset-sample tileset-thumbnailer
+INSTALLED_TARGETS := TileSetViewer tileset-export tileset-import tileset-diff tileset-sample tileset-thumbnailer
 
 install: configure-run
 	cmake --build $(BUILD) -j $(JOBS) --target $(INSTALLED_TARGETS)

@@ -16,6 +16,7 @@
 #include "tileset/TilesetFormat.h"
 #include "exporter/IndexedSheet.h"
 #include "exporter/PngSheet.h"
+#include "exporter/TilesetImport.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -117,6 +118,7 @@ TViewerActions::TViewerActions(TViewerWindow& window) : QObject(window.Widget())
                                  QStringLiteral("&Previous Tileset in Folder"), {QKeySequence(Qt::CTRL | Qt::Key_PageUp)});
     ExportTile1 = NewAction(this, QStringLiteral("ExportTile1"), QStringLiteral("Export &Tile\u2026"),
                             {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E)});
+    ImportTiles1 = NewAction(this, QStringLiteral("ImportTiles1"), QStringLiteral("&Import Tiles from PNG\u2026"), {});
     Copy1 = NewAction(this, QStringLiteral("Copy1"), QStringLiteral("&Copy"), {QKeySequence(Qt::CTRL | Qt::Key_C)});
     Reload1 = NewAction(this, QStringLiteral("Reload1"), QStringLiteral("&Reload"), {QKeySequence(Qt::Key_F5)});
     NoticePanel = window.Status().NoticePanel;
@@ -127,6 +129,7 @@ TViewerActions::TViewerActions(TViewerWindow& window) : QObject(window.Widget())
     connect(Export1, &QAction::triggered, this, &TViewerActions::ExportClick);
     connect(Copy1, &QAction::triggered, this, &TViewerActions::CopyClick);
     connect(ExportTile1, &QAction::triggered, this, &TViewerActions::ExportTileClick);
+    connect(ImportTiles1, &QAction::triggered, this, &TViewerActions::ImportTilesClick);
     connect(&FFollower, &TFileFollower::Changed, this, [this] { Reload(true); });
 
     StartPane = new TStartPane(*window.Pane().viewport(), [this](const QString& path) { OpenRecent(path); });
@@ -134,7 +137,7 @@ TViewerActions::TViewerActions(TViewerWindow& window) : QObject(window.Widget())
     window.Settings().Register(QString::fromUtf8(RecentFiles::Group), [this] { return RecentFiles::ToGroup(MergedRecent()); });
     UpdateRecentMenu();
     window.Widget()->installEventFilter(this); // for the window's first paint
-    for (QAction* action : {Reload1, Export1, Copy1, NextTileset1, PreviousTileset1})
+    for (QAction* action : {Reload1, Export1, Copy1, NextTileset1, PreviousTileset1, ImportTiles1})
         action->setEnabled(false);
 }
 
@@ -160,7 +163,7 @@ void TViewerActions::Opened(const QString& /*path*/)
     const bool sheet = shown && !shown->Sheet.Empty();
     Export1->setEnabled(sheet && shown->Indices.Height() > 0);
     Copy1->setEnabled(sheet);
-    for (QAction* action : {Reload1, NextTileset1, PreviousTileset1})
+    for (QAction* action : {Reload1, NextTileset1, PreviousTileset1, ImportTiles1})
         action->setEnabled(true);
     const QStringList recent = RecentFiles::Pushed(FRecent, current);
     if (recent != FRecent)
@@ -365,6 +368,49 @@ void TViewerActions::ExportClick()
         if (NoticeText() == text)
             Notice({});
     });
+}
+
+void TViewerActions::ImportTilesClick()
+{
+    // The tiles go into the set that was on show when the user chose Import, whatever a
+    // hand-off opens while a dialog is up.
+    const QString current = FWindow.CurrentFile();
+    if (current.isEmpty())
+        return;
+    const QFileInfo info(current);
+    QFileDialog pick(FWindow.Widget(), tr("Import Tiles from PNG"));
+    pick.setObjectName(QStringLiteral("ImportDialog1"));
+    pick.setAcceptMode(QFileDialog::AcceptOpen);
+    pick.setFileMode(QFileDialog::ExistingFile);
+    pick.setNameFilter(tr("PNG image (*.png)"));
+    pick.setDirectory(info.absolutePath());
+    pick.selectFile(info.completeBaseName() + QStringLiteral(".png"));
+    if (pick.exec() != QDialog::Accepted || pick.selectedFiles().isEmpty())
+        return;
+    const QString png = pick.selectedFiles().constFirst();
+    // The save dialog asks before it replaces a file, the one on show included.
+    QFileDialog save(FWindow.Widget(), tr("Save the Tileset with the Imported Tiles"));
+    save.setObjectName(QStringLiteral("ImportSaveDialog1"));
+    save.setAcceptMode(QFileDialog::AcceptSave);
+    save.setNameFilter(tr("Tarnix tileset (*.tnx)"));
+    save.setDefaultSuffix(QStringLiteral("tnx"));
+    save.setDirectory(info.absolutePath());
+    save.selectFile(info.completeBaseName() + QStringLiteral("-edited.tnx"));
+    if (save.exec() != QDialog::Accepted || save.selectedFiles().isEmpty())
+        return;
+    const QString output = save.selectedFiles().constFirst();
+    TilesetImport::TRequest request;
+    request.Original = NativeFromPath(current.toStdU16String());
+    request.Sheet = NativeFromPath(png.toStdU16String());
+    request.Output = NativeFromPath(output.toStdU16String());
+    const TilesetImport::TResult result = TilesetImport::ImportTiles(request);
+    if (result.Status != TilesetImport::TStatus::Ok) {
+        ShowErrorReport(QString::fromStdString(result.Error), FWindow.Widget());
+        return;
+    }
+    if (!FWindow.Open(output))
+        return;
+    Notice(tr("%n tile(s) imported into %1", nullptr, static_cast<int>(result.ChangedTiles)).arg(QFileInfo(output).fileName()));
 }
 
 QImage TViewerActions::CopyImage() const

@@ -2,8 +2,8 @@
 
 // What the main window offers for working with many tilesets: View > Reload (F5) and the
 // reload of a file changed on disk, File > Open Recent, the next and previous tileset of the
-// folder (Ctrl+Page Down, Ctrl+Page Up), File > Export Sheet… (Ctrl+E) and Edit > Copy
-// (Ctrl+C). It makes the items; the window places them in its menus. Every open goes through
+// folder (Ctrl+Page Down, Ctrl+Page Up), File > Export Sheet… (Ctrl+E), File > Import Tiles
+// from PNG… and Edit > Copy (Ctrl+C). It makes the items; the window places them in its menus. Every open goes through
 // the window's one open.
 
 #include "app/FileFollower.h"
@@ -85,6 +85,10 @@ public:
     // those of the last partial row too.
     static int ReachableTiles(const TTilesetOnShow& tileset, bool partialRow);
     QAction* ExportTile1 = nullptr;
+    // Asks for an edited sheet and for where the new tileset goes (never the file on show
+    // without the save dialog's asking), puts the sheet's tiles into the set on show there,
+    // as tileset-import does, and shows the new file.
+    QAction* ImportTiles1 = nullptr;
     // Over the pane until the first tileset is on show.
     class TStartPane* StartPane = nullptr;
 
@@ -106,6 +110,7 @@ private:
     void ExportClick();
     void CopyClick();
     void ExportTileClick();
+    void ImportTilesClick();
 
     TViewerWindow& FWindow;
     // Where Next and Previous step from: the file on show, or the one last stepped to when

@@ -7,6 +7,9 @@
 //   (d) ExportPalette: the exporter's whole run on the file: load, draw, 8-bit palette PNG
 //   (e) ExportRgb:     the same writing the 8-bit RGB PNG (--rgb)
 //   (f) WithIndices:   (b), keeping the palette index of every drawn pixel as the viewer does
+//   (g) Import:        tileset-import's whole run putting back the palette sheet of (d) with one
+//                      pixel changed in every tile: read the PNG and the set, write the new
+//                      set, read it back and compare
 //   cold open:        (b) once in a fresh process, as a viewer's first open: this program
 //                     starts itself again for every sample (--open-child)
 //
@@ -22,7 +25,10 @@
 #include "tileset/TilesetWriter.h"
 #include "tileset/HackTileset.h"
 #include "tileset/TilesetOnShow.h"
+#include "exporter/IndexedSheet.h"
+#include "exporter/PngSheet.h"
 #include "exporter/TilesetExport.h"
+#include "exporter/TilesetImport.h"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
@@ -176,6 +182,37 @@ void Export(benchmark::State& state, const TBenchSet& set)
     state.counters["png_bytes"] = static_cast<double>(std::filesystem::file_size(output));
 }
 
+// The palette sheet of set with one pixel of every tile changed, as an editor would leave it.
+std::string EditedSheet(const TBenchSet& set)
+{
+    const std::string path = set.Path + ".edited.png";
+    TTilesetOnShow shown;
+    if (!OpenTilesetOnShow(set.Path, shown, TDrawn::IndicesOnly).Shown())
+        throw std::runtime_error("the tileset did not load");
+    TilesetExport::TIndexedImage image = TilesetExport::IndexedImageOf(shown.Indices, shown.Palette);
+    for (int y = 5; y < image.Height; y += TileSide)
+        for (int x = 7; x < image.Width; x += TileSide)
+            ++image.Indices[static_cast<size_t>(y) * static_cast<size_t>(image.Width) + static_cast<size_t>(x)];
+    if (!TilesetExport::WriteIndexedPng(image, path).Ok())
+        throw std::runtime_error("the edited sheet could not be written");
+    return path;
+}
+
+void Import(benchmark::State& state, const TBenchSet& set)
+{
+    TilesetImport::TRequest request;
+    request.Original = set.Path;
+    request.Sheet = EditedSheet(set);
+    request.Output = set.Path + ".imported.tnx";
+    for (auto _ : state) {
+        const TilesetImport::TResult result = TilesetImport::ImportTiles(request);
+        if (result.Status != TilesetImport::TStatus::Ok) {
+            state.SkipWithError(result.Error.c_str());
+            return;
+        }
+    }
+}
+
 // The child: opens each path in turn into one sheet, as a freshly started viewer would.
 int RunChild(int count, char** paths)
 {
@@ -300,6 +337,9 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark(("WithIndices/" + set.Name).c_str(), LoadAndDraw<DrawWithIndices>, set)
             ->Unit(benchmark::kMillisecond)
             ->MeasureProcessCPUTime();
+        benchmark::RegisterBenchmark(("Import/" + set.Name).c_str(), Import, set)
+            ->Unit(benchmark::kMillisecond)
+            ->MeasureProcessCPUTime();
     }
 
     TTimesReporter reporter;
@@ -339,6 +379,16 @@ int main(int argc, char** argv)
         std::cout << std::left << std::setw(11) << set.Name << std::setw(34)
                   << Ratio(d.Real, b.Real) + " (" + Ratio(d.Cpu, b.Cpu) + ")"
                   << Ratio(e.Real, b.Real) + " (" + Ratio(e.Cpu, b.Cpu) + ")" << '\n';
+    }
+
+    // The importer against the exporter whose sheet it puts back.
+    std::cout << "\nImport, target on 4096/1.24: (g)/(d) at most 2\n"
+              << std::left << std::setw(11) << "set" << "(g)/(d) Import / ExportPalette\n";
+    for (const TBenchSet& set : sets) {
+        const auto d = reporter.Times("ExportPalette/" + set.Name);
+        const auto g = reporter.Times("Import/" + set.Name);
+        std::cout << std::left << std::setw(11) << set.Name << std::setw(34)
+                  << Ratio(g.Real, d.Real) + " (" + Ratio(g.Cpu, d.Cpu) + ")" << '\n';
     }
 
     // The viewer's open, which keeps the palette index behind every pixel too.

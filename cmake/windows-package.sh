@@ -10,7 +10,7 @@ name=TarnixTileSetViewer-windows
 folder=$build/$name
 rm -rf "$folder" "$build/$name.zip"
 mkdir -p "$folder"
-for program in tileset-export tileset-sample TileSetViewer; do
+for program in tileset-export tileset-import tileset-diff tileset-sample TileSetViewer; do
   exe=$build/tools/$program.exe
   [ -f "$exe" ] || exe=$build/windows/$program.exe
   [ -f "$exe" ] || continue

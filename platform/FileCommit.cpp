@@ -257,6 +257,14 @@ bool TPendingFile::Commit()
     return true;
 }
 
+bool TPendingFile::Flush()
+{
+    if (FStream && std::fflush(FStream) == 0)
+        return true;
+    FError = Reason(FStream ? errno : EBADF);
+    return false;
+}
+
 void TPendingFile::Discard()
 {
     if (FStream)

@@ -27,6 +27,10 @@ public:
     bool Create(const std::string& target);
     // Where the bytes go, until Commit or Discard.
     std::FILE* Stream() const { return FStream; }
+    // Writes out what Stream holds, so that the temporary file can be read back before Commit;
+    // false with Error set.
+    bool Flush();
+    const std::string& TemporaryPath() const { return FTemporary; }
     // Flushes and closes the file, gives it the permissions of the file it replaces (those the
     // umask allows when there is none), waits until it is on the disk and renames it over the
     // target. False with Error set, and the temporary file removed, on any failure.

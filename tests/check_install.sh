@@ -39,7 +39,7 @@ prefix="$tmp/pre fix's \$HOME"
 cp "$manifest" "$tmp/manifest"
 
 # The programs, runnable from the prefix.
-for program in TileSetViewer tileset-export tileset-sample; do
+for program in TileSetViewer tileset-export tileset-import tileset-diff tileset-sample; do
   [ -x "$prefix/bin/$program" ] || fail "bin/$program is not installed"
 done
 "$prefix/bin/tileset-sample" "$tmp/sample.tnx" >/dev/null || fail "the installed tileset-sample does not run"

@@ -3,9 +3,9 @@
 # tilesets made by the Linux sample tool (and, equal to them, by the Windows one), each
 # exported by both exporters in every mode: palette and RGB sheets, to a file and to
 # standard output, from standard input, one PNG per tile, a name derived from a name with
-# non-ASCII characters, an existing PNG replaced; and the same exit status for the files that
-# cannot be shown; no hidden folder left by Ctrl+C during --tiles; console text at code page
-# 437.
+# non-ASCII characters, an existing PNG replaced; the importer's new tilesets; and the same
+# exit status for the files that cannot be shown; no hidden folder left by Ctrl+C during
+# --tiles; console text at code page 437.
 #
 # usage: check_windows_export.sh LINUX_BUILD WINDOWS_BUILD
 set -eu
@@ -123,6 +123,24 @@ for set in five missing; do
   run windows tileset-export "$set.tnx" "$set.png" >/dev/null 2>&1
   [ "$status" = "$linux_status" ] || fail "$set: status $status on Windows, $linux_status on Linux"
 done
+
+# The importer writes the same new tileset from the same PNGs: the damaged set's sheet put
+# into the whole set (every tile changes, the image section is packed anew), tiles by colour
+# and by index, and a set replaced in place; tileset-diff ends with the same status.
+for side in linux windows; do
+  run "$side" tileset-import old.tnx cut-palette.png -o imported.tnx >/dev/null
+  [ "$status" = 0 ] || fail "tileset-import of a sheet: status $status on $side"
+  run "$side" tileset-import old.tnx --tile 5 tiles-rgb/tile_0100.png --tile 7 tiles-palette/tile_0200.png -o tiles.tnx >/dev/null
+  [ "$status" = 0 ] || fail "tileset-import of tiles: status $status on $side"
+  cp "$work/$side/old.tnx" "$work/$side/in-place.tnx"
+  run "$side" tileset-import --in-place in-place.tnx --tile 3 tiles-rgb/tile_0004.png >/dev/null
+  [ "$status" = 0 ] || fail "tileset-import --in-place: status $status on $side"
+  run "$side" tileset-diff old.tnx tiles.tnx >/dev/null
+  [ "$status" = 1 ] || fail "tileset-diff: status $status on $side"
+done
+same imported.tnx
+same tiles.tnx
+same in-place.tnx
 
 # No temporary file is left beside the outputs.
 leftovers=$(find "$work/windows" -name '.*' -type f | wc -l)

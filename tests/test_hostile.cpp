@@ -8,6 +8,8 @@
 #include "platform/ProcessStatus.h"
 #include "tileset/Hack.h"
 #include "tileset/HackTileset.h"
+#include "exporter/TilesetExport.h"
+#include "exporter/TilesetImport.h"
 
 #include <algorithm>
 #include <atomic>
@@ -429,6 +431,36 @@ TEST(Hostile, SectionReaderCases)
             EXPECT_LE(*growthKb, PeakGrowthBoundKb) << "growth of the peak resident size in kB";
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// Every row whose sheet the exporter writes, exported and put back unchanged, comes back byte
+// for byte: what the viewer cannot read stays as it was.
+TEST(Hostile, AnUnchangedSheetPutBackGivesTheSameBytes)
+{
+    TTempDir dir;
+    size_t tried = 0;
+    for (const THostileCase& c : HostileCases()) {
+        SCOPED_TRACE(c.Name);
+        const Bytes bytes = c.File();
+        const std::string path = dir.Write("hostile.tnx", bytes);
+        std::filesystem::remove(dir.File("sheet.png"));
+        if (!TilesetExport::ExportTileset(path, dir.File("sheet.png")).Written)
+            continue;
+        ++tried;
+        TilesetImport::TRequest request;
+        request.Original = path;
+        request.Sheet = dir.File("sheet.png");
+        request.Output = dir.File("new.tnx");
+        const TilesetImport::TResult result = TilesetImport::ImportTiles(request);
+        ASSERT_EQ(result.Status, TilesetImport::TStatus::Ok) << result.Error;
+        std::ifstream in(request.Output, std::ios::binary);
+        EXPECT_TRUE(Bytes(std::istreambuf_iterator<char>(in), {}) == bytes);
+    }
+    EXPECT_GE(tried, 10u);
 }
 
 } // namespace

@@ -469,4 +469,40 @@ TEST_F(ViewerActions, ExportAndCopyGiveTheSheet)
     EXPECT_EQ(form->Parts().SelectionAnchor(), 24);
 }
 
+// File > Import Tiles from PNG…: the edited sheet goes into the set on show, saved where the
+// user says; the new file is shown and the one that was on show is left as it was.
+TEST_F(ViewerActions, ImportTilesFromPng)
+{
+    const auto form = Show();
+    EXPECT_TRUE(form->Fike1->actions().contains(form->Actions->ImportTiles1));
+    EXPECT_FALSE(form->Actions->ImportTiles1->isEnabled());
+    const TilesetWriter::Bytes original = Tileset(30);
+    const QString set = Write("castle.tnx", original);
+    form->OpenLevel(set);
+    ASSERT_TRUE(form->Actions->ImportTiles1->isEnabled());
+    // The sheet as an editor leaves it: one pixel of tile 12 now takes another entry.
+    const QString png = QString::fromStdString(FDir.File("castle.png"));
+    ASSERT_TRUE(form->Actions->ExportSheet(png).Ok());
+    QImage sheet(png);
+    ASSERT_EQ(sheet.format(), QImage::Format_Indexed8);
+    const int x = 2 * 32 + 3, y = 32 + 4;
+    const int index = (sheet.pixelIndex(x, y) + 1) % 256;
+    sheet.setPixel(x, y, static_cast<uint>(index));
+    ASSERT_TRUE(sheet.save(png, "PNG"));
+    const QString output = QString::fromStdString(FDir.File("castle-new.tnx"));
+    int dialogs = 0;
+    RunWatchingDialogs([&] { form->Actions->ImportTiles1->trigger(); }, {}, [&](QDialog* dialog) {
+        ++dialogs;
+        ChooseFile(dialogs == 1 ? png : output)(dialog);
+    });
+    EXPECT_EQ(dialogs, 2);
+    EXPECT_EQ(form->Actions->CurrentFile(), QFileInfo(output).absoluteFilePath());
+    const std::shared_ptr<const TTilesetOnShow> shown = form->Parts().OnShow();
+    std::vector<uint8_t> tile(TilePixelCount);
+    shown->Indices.ReadTile(12, tile.data());
+    EXPECT_EQ(tile[4 * 32 + 3], index);
+    std::ifstream in(set.toStdString(), std::ios::binary);
+    EXPECT_TRUE(TilesetWriter::Bytes(std::istreambuf_iterator<char>(in), {}) == original);
+}
+
 } // namespace
