@@ -275,8 +275,17 @@ void TSheetViewer::GoToTile()
     const int tile = QInputDialog::getInt(FWindow.Widget(), QStringLiteral("Go to Tile"),
                                           QStringLiteral("Tile number (0 to %1):").arg(shown - 1),
                                           std::max(0, SelectedTile()), 0, std::numeric_limits<int>::max(), 1, &ok);
+    const std::shared_ptr<const TTilesetOnShow> tileset = FWindow.OnShow();
+    const int inPartialRow = tileset && !FImage.PartialRow() ? tileset->PartialTiles() : 0;
     if (ok && tile < shown)
         SelectTile(tile);
+    else if (ok && tile < shown + inPartialRow)
+        ShowBox(QMessageBox::Warning,
+                QStringLiteral("Tile %1 is in the last partial row, which is hidden: turn on View > Show Last "
+                               "Partial Row to go to it. The sheet shows tiles 0 to %2.")
+                    .arg(tile)
+                    .arg(shown - 1),
+                FWindow.Widget());
     else if (ok)
         ShowBox(QMessageBox::Warning,
                 QStringLiteral("There is no tile %1 on the sheet: its tiles are 0 to %2.").arg(tile).arg(shown - 1),

@@ -221,18 +221,20 @@ void TViewerActions::Notice(const QString& text)
     FWindow.Status().SetNotice(text);
 }
 
-TilesetExport::TWriteResult TViewerActions::ExportSheet(const TTilesetOnShow* tileset, const QString& path)
+TilesetExport::TWriteResult TViewerActions::ExportSheet(const TTilesetOnShow* tileset, const QString& path,
+                                                        bool partialRow)
 {
-    // The palette indices the drawing kept beside the sheet, with its palette.
+    // The palette indices the drawing kept beside the sheet, with its palette: what is on
+    // show, the last partial row too while it is.
     if (!tileset || tileset->Indices.Height() == 0)
         return {TilesetExport::TWriteStatus::NothingToWrite, "There is no sheet to export"};
-    return TilesetExport::WriteIndexedPng(TilesetExport::IndexedImageOf(tileset->Indices, tileset->Palette),
+    return TilesetExport::WriteIndexedPng(TilesetExport::SheetIndicesOf(*tileset, partialRow),
                                           NativeFromPath(path.toStdU16String()));
 }
 
 TilesetExport::TWriteResult TViewerActions::ExportSheet(const QString& path) const
 {
-    return ExportSheet(FWindow.OnShow().get(), path);
+    return ExportSheet(FWindow.OnShow().get(), path, FWindow.Sheet().PartialRow());
 }
 
 void TViewerActions::ExportClick()
@@ -240,6 +242,7 @@ void TViewerActions::ExportClick()
     // What is exported is what was on show when the user chose Export, whatever a hand-off
     // opens while the dialog is up.
     const std::shared_ptr<const TTilesetOnShow> tileset = FWindow.OnShow();
+    const bool partialRow = FWindow.Sheet().PartialRow();
     const QString current = FWindow.CurrentFile();
     QFileDialog dialog(FWindow.Widget(), tr("Export Sheet"));
     dialog.setObjectName(QStringLiteral("ExportDialog1"));
@@ -252,7 +255,7 @@ void TViewerActions::ExportClick()
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     const QString path = dialog.selectedFiles().constFirst();
-    const TilesetExport::TWriteResult written = ExportSheet(tileset.get(), path);
+    const TilesetExport::TWriteResult written = ExportSheet(tileset.get(), path, partialRow);
     if (!written.Ok()) {
         ShowErrorReport(QString::fromStdString(written.Message), FWindow.Widget());
         return;

@@ -57,9 +57,11 @@ public:
     void Step(int step);
     // Opens a recent file; one that no longer exists is dropped from the list first.
     void OpenRecent(const QString& path);
-    // Writes the sheet of tileset as a palette PNG at path, whole or not at all.
-    static TilesetExport::TWriteResult ExportSheet(const TTilesetOnShow* tileset, const QString& path);
-    // Writes the sheet on show.
+    // Writes the sheet of tileset as a palette PNG at path, whole or not at all; with
+    // partialRow the tiles of a last partial row too.
+    static TilesetExport::TWriteResult ExportSheet(const TTilesetOnShow* tileset, const QString& path,
+                                                   bool partialRow = false);
+    // Writes the sheet on show, the last partial row too while it is shown.
     TilesetExport::TWriteResult ExportSheet(const QString& path) const;
     // The picture Copy puts on the clipboard: the selected tile or rectangle of tiles, or the
     // whole sheet.

@@ -6,6 +6,7 @@
 // ReleaseTileset). Reading them changes nothing of the loader's state.
 
 #include "tileset/HackTileset.h"
+#include "tileset/TilesetOnShow.h"
 
 #include <array>
 #include <cstdint>
@@ -32,6 +33,15 @@ struct TIndexedImage {
 // indices it kept (DrawTileset with an index sheet, IndexSheetOnly) and the palette they were
 // drawn with; needs no loaded tileset.
 TIndexedImage IndexedImageOf(const HackTileset::TIndexSheet& indices, const TPalette& palette);
+
+// The sheet of tileset as palette indices: its full rows and, with partialRow, the tiles of
+// a last partial row below them (the row's cells past its last tile hold index 0), as the
+// viewer shows the set with its last partial row.
+TIndexedImage SheetIndicesOf(const TTilesetOnShow& tileset, bool partialRow);
+
+// The same sheet in colours: the drawn sheet, with partialRow and a partial row the sheet
+// with that row below it (cells past its last tile in palette colour 0).
+TBitmap32 SheetColoursOf(const TTilesetOnShow& tileset, bool partialRow);
 
 // Tile i of the loaded tileset, 32 × 32, i below TileAddresses' length.
 TIndexedImage CaptureTileIndices(size_t i);

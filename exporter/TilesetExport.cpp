@@ -169,7 +169,7 @@ std::string OutputFor(const std::string& input, const std::string& folder)
 } // namespace
 
 TResult ExportTileset(const std::string& input, const std::string& output, TFormat format,
-                      std::ostream* standardOutput)
+                      std::ostream* standardOutput, bool partialRow)
 {
     const bool toStandardOutput = output == StandardOutput && standardOutput;
     if (!toStandardOutput && input != StandardInput && IsSameFile(input, output))
@@ -189,13 +189,20 @@ TResult ExportTileset(const std::string& input, const std::string& output, TForm
     if (format == TFormat::Palette) {
         TIndexedImage indexed;
         try {
-            indexed = IndexedImageOf(tileset.Indices, tileset.Palette);
+            indexed = SheetIndicesOf(tileset, partialRow);
         } catch (const std::bad_alloc&) {
             return Failure(TStatus::Failed, "Not enough memory to draw this tileset");
         }
         tileset.Indices = {}; // its image section is not needed any more
         written = toStandardOutput ? WriteIndexedPng(indexed, *standardOutput) : WriteIndexedPng(indexed, output);
     } else {
+        if (partialRow && tileset.PartialTiles() > 0) {
+            try {
+                tileset.Sheet = SheetColoursOf(tileset, true);
+            } catch (const std::bad_alloc&) {
+                return Failure(TStatus::Failed, "Not enough memory to draw this tileset");
+            }
+        }
         written = toStandardOutput ? WriteSheetPng(tileset.Sheet, *standardOutput) : WriteSheetPng(tileset.Sheet, output);
     }
     if (!written.Ok())
@@ -387,6 +394,8 @@ TOptions ParseArguments(const std::vector<std::string>& arguments)
             info = true;
         } else if (argument == "--rgb") {
             options.Format = TFormat::Rgb;
+        } else if (argument == "--partial-row") {
+            options.PartialRow = true;
         } else if (argument == "-q" || argument == "--quiet") {
             options.Quiet = true;
         } else if (named(argument, "--output-dir")) {
@@ -417,6 +426,9 @@ TOptions ParseArguments(const std::vector<std::string>& arguments)
         return usage("--info writes no files, so --output-dir, --tiles and -o have no use with it");
     if (destinations > 1)
         return usage("only one of --output-dir, --tiles and -o may be given");
+    if (options.PartialRow && (info || tiles))
+        return usage(std::string("--partial-row is for the sheet: ") +
+                     (info ? "--info writes nothing" : "--tiles writes every tile, those of a partial row too"));
     if (info) {
         options.Quiet = false; // a description is what was asked for
         options.Mode = TOptions::TMode::Info;
@@ -507,6 +519,10 @@ Options:
                      are written all or none; a DIR holding the tiles of another, larger
                      set is refused before anything is written
   --rgb              write 8-bit RGB PNGs instead of palette PNGs
+  --partial-row      write the tiles of a last partial row below the full rows, as the
+                     viewer shows them with View > Show Last Partial Row (the row's cells
+                     past its last tile take palette colour 0); without it the sheet
+                     holds the full rows only
   -q, --quiet        print no status line, and no summary when nothing failed; errors
                      are still told
   --info             print the status line and the header fields (version word, MaxTiles,
@@ -578,7 +594,7 @@ int RunJobs(const TOptions& options, std::ostream& out, std::ostream& err, bool 
                 result = ExportTiles(job.Input, job.Output, options.Format);
                 break;
             default:
-                result = ExportTileset(job.Input, job.Output, options.Format, &out);
+                result = ExportTileset(job.Input, job.Output, options.Format, &out, options.PartialRow);
                 break;
             }
         } catch (const std::exception& e) {

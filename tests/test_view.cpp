@@ -742,10 +742,15 @@ TEST_F(View, GoToTileReachesThePartialRowOnlyWhileItShows)
     const auto goTo = [&](int tile) {
         return RunWatchingDialogs([&] { Viewer(*form).GoToTile1->trigger(); }, {}, Typed(QString::number(tile)));
     };
+    // A tile of the hidden row: the refusal names the toggle that shows it.
     std::vector<TSeenBox> boxes = goTo(1020);
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].Text, "There is no tile 1020 on the sheet: its tiles are 0 to 1019.");
+    EXPECT_EQ(boxes[0].Text, "Tile 1020 is in the last partial row, which is hidden: turn on View > Show Last "
+                             "Partial Row to go to it. The sheet shows tiles 0 to 1019.");
     EXPECT_EQ(form->Parts().SelectedTile(), -1);
+    boxes = goTo(1024);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Text, "There is no tile 1024 on the sheet: its tiles are 0 to 1019.");
 
     Viewer(*form).PartialRow1->trigger();
     EXPECT_TRUE(goTo(1023).empty());
@@ -893,6 +898,19 @@ TEST_F(View, PartialRowTilesAreSelectedCopiedAndExported)
     viewer.SelectTile(-1);
     form->Actions->Copy1->trigger();
     EXPECT_EQ(QGuiApplication::clipboard()->image().size(), QSize(320, 102 * 32));
+    // Export Sheet writes what is on show: the row's tiles below the full rows (index 0 past
+    // the last), and the designed sheet once the row is hidden.
+    const QString sheetFile = QString::fromStdString(FDir.File("sheet.png"));
+    RunWatchingDialogs([&] { form->Actions->Export1->trigger(); }, {}, ChooseFile(sheetFile));
+    QImage sheet(sheetFile);
+    ASSERT_EQ(sheet.format(), QImage::Format_Indexed8);
+    ASSERT_EQ(sheet.size(), QSize(320, 103 * 32));
+    for (int y = 102 * 32; y < sheet.height(); ++y)
+        for (int x = 0; x < 320; ++x) {
+            const int t = 1020 + x / 32;
+            ASSERT_EQ(sheet.pixelIndex(x, y), t < 1024 ? content.Tiles[size_t(t)][size_t(y % 32 * 32 + x % 32)] : 0)
+                << x << "," << y;
+        }
     // Off, the row's tiles are out of reach again.
     viewer.SelectTile(1023);
     viewer.PartialRow1->trigger();
@@ -900,6 +918,9 @@ TEST_F(View, PartialRowTilesAreSelectedCopiedAndExported)
     viewer.SelectTile(1021);
     EXPECT_EQ(form->Parts().SelectedTile(), -1);
     EXPECT_FALSE(TViewerActions::ExportTile(form->Parts().OnShow().get(), 1021, QString::fromStdString(FDir.File("off.png"))).Ok());
+    const QString offFile = QString::fromStdString(FDir.File("sheet-off.png"));
+    RunWatchingDialogs([&] { form->Actions->Export1->trigger(); }, {}, ChooseFile(offFile));
+    EXPECT_EQ(QImage(offFile).size(), QSize(320, 102 * 32));
 }
 
 // --- Settings -------------------------------------------------------------------------------
