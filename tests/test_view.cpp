@@ -563,8 +563,10 @@ TEST_F(View, TheReadoutFollowsThePointerUnlessATileIsSelected)
     form->OpenLevel(Write("shared.tnx", SharedAddresses()));
 
     QTest::mouseMove(form->Image1, QPoint(7 * 32 + 3, 3));
-    EXPECT_TRUE(readout.text().startsWith("Tile 7  \u00B7  row 0, column 7  \u00B7  address 0x00000800  \u00B7  shared with 2, 3"))
-        << readout.text().toStdString();
+    const QString full = Viewer(*form).ReadoutText();
+    EXPECT_TRUE(full.startsWith("Tile 7  \u00B7  pixel 3, 3  \u00B7  index ")) << full.toStdString();
+    EXPECT_TRUE(full.contains("  \u00B7  row 0, column 7  \u00B7  address 0x00000800  \u00B7  shared with 2, 3")) << full.toStdString();
+    EXPECT_TRUE(full.startsWith(readout.text()) && readout.text().startsWith("Tile 7  \u00B7  ")) << readout.text().toStdString();
     EXPECT_TRUE(readout.isVisible());
     EXPECT_EQ(form->StatusPanel->geometry().right() + 1, readout.x());
     EXPECT_EQ(form->StatusPanel->text(), CastleStatus("shared.tnx", 10)); // the design's text, untouched
@@ -576,11 +578,69 @@ TEST_F(View, TheReadoutFollowsThePointerUnlessATileIsSelected)
     QTest::mouseMove(form->Image1, QPoint(2 * 32 + 4, 4));
     EXPECT_TRUE(readout.text().startsWith("Tile 2  \u00B7  ")) << readout.text().toStdString();
     // Tiles 10 and 11 fill no row: the readout tells, also with the pointer off the sheet.
-    EXPECT_TRUE(readout.text().endsWith("12 tiles in the file, 10 shown")) << readout.text().toStdString();
+    EXPECT_TRUE(Viewer(*form).ReadoutText().endsWith("12 tiles in the file, 10 shown"))
+        << Viewer(*form).ReadoutText().toStdString();
     QTest::mouseMove(form->Frame321->viewport(), QPoint(2, 2));
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(form->Image1, &leave);
     EXPECT_EQ(readout.text(), "12 tiles in the file, 10 shown");
+}
+
+// The pixel under the pointer: its place in the tile, palette index and colour, at actual
+// size and zoomed; a rectangle's size in tiles; and in any width the panel shows whole
+// pieces of the readout, never a number cut.
+TEST_F(View, TheReadoutNamesThePixelUnderThePointerAndIsNeverCut)
+{
+    const TilesetWriter::TTilesetContent content = CastleContent(30);
+    const auto form = Show(1400, 495);
+    form->OpenLevel(Write("pixels.tnx", TilesetWriter::MakeTileset(content)));
+    TSheetViewer& viewer = Viewer(*form);
+    const auto pixelText = [&](int tile, int x, int y) {
+        const uint8_t index = content.Tiles[size_t(tile)][size_t(y * 32 + x)];
+        const auto& c = content.Palette[index];
+        return QStringLiteral("Tile %1  \u00B7  pixel %2, %3  \u00B7  index %4 #%5")
+            .arg(tile)
+            .arg(x)
+            .arg(y)
+            .arg(index)
+            .arg(QString::asprintf("%02X%02X%02X", c.Red, c.Green, c.Blue));
+    };
+    for (const int zoom : {1, 3}) {
+        viewer.SetZoom(zoom);
+        const QPoint corner = Image(*form).TileRect(12).topLeft();
+        QTest::mouseMove(form->Image1, corner + QPoint(5 * zoom + zoom / 2, 17 * zoom));
+        EXPECT_EQ(viewer.ReadoutText(), pixelText(12, 5, 17) + "  \u00B7  row 1, column 2  \u00B7  address 0x00003000  "
+                                                               "\u00B7  not shared")
+            << zoom;
+    }
+    viewer.SetZoom(1);
+    // A rectangle: its size; the pointer over another tile than the one named gives no pixel.
+    viewer.SelectTile(12);
+    viewer.ExtendSelection(25);
+    QTest::mouseMove(form->Image1, Image(*form).TileRect(3).center());
+    EXPECT_TRUE(viewer.ReadoutText().startsWith("Tile 25  \u00B7  4 \u00D7 2 tiles  \u00B7  row 2, column 5"))
+        << viewer.ReadoutText().toStdString();
+    QTest::mouseMove(form->Image1, Image(*form).TileRect(25).topLeft() + QPoint(31, 0));
+    EXPECT_TRUE(viewer.ReadoutText().startsWith("Tile 25  \u00B7  4 \u00D7 2 tiles  \u00B7  pixel 31, 0  \u00B7  index "))
+        << viewer.ReadoutText().toStdString();
+
+    QLabel& readout = *viewer.ReadoutPanel;
+    const QString full = viewer.ReadoutText();
+    int wholeShown = 0, partShown = 0; // whole (or none), and the leading pieces alone
+    for (int width = 1400; width >= 400; width -= 23) {
+        form->resize(width, form->height());
+        QCoreApplication::processEvents();
+        const QString shown = readout.isVisible() ? readout.text() : QString();
+        ASSERT_TRUE(full.startsWith(shown) && (shown.size() == full.size() || shown.isEmpty() ||
+                                                full.mid(shown.size()).startsWith("  \u00B7  ")))
+            << width << ": " << shown.toStdString();
+        if (!shown.isEmpty()) {
+            ASSERT_LE(readout.fontMetrics().horizontalAdvance(shown), readout.contentsRect().width())
+                << width << ": " << shown.toStdString();
+        }
+        (shown == full || shown.isEmpty() ? wholeShown : partShown) += 1;
+    }
+    EXPECT_GT(partShown, 0) << "some width shows the leading pieces alone";
 }
 
 // --- Grid and tile numbers ------------------------------------------------------------
