@@ -1,5 +1,6 @@
 #include "TileSetVieverU.h"
 
+#include "app/HelpMenu.h"
 #include "app/CopyDataServer.h"
 #include "app/PlainText.h"
 #include "app/RecentFiles.h"
@@ -206,6 +207,11 @@ void TForm58::BuildMenus()
     view->addAction(Actions->Reload1);
     MainMenu1->addMenu(view);
     Actions->View1 = FViewer->View1 = view;
+
+    auto* help = new QMenu(QStringLiteral("&Help"), MainMenu1);
+    help->setObjectName(QStringLiteral("Help1"));
+    AddHelpItems(*help, *this);
+    MainMenu1->addMenu(help);
 }
 
 QFileDialog* TForm58::OpenDialog()

@@ -786,11 +786,15 @@ TEST_F(View, TheLastPartialRowShowsOnlyWhileItsToggleIsOn)
             // The readout counts the tiles not shown while there are some.
             form->Frame321->SetVertScrollPosition(form->Frame321->VertScrollRange());
             QTest::mouseMove(form->Image1, second);
+            // The whole readout (the panel shows what of it fits).
+            const QString said = viewer.ReadoutText();
+            EXPECT_TRUE(said.startsWith(readout.text()));
             if (on && partial > 1) {
-                EXPECT_EQ(readout.text().section(QStringLiteral("  \u00B7  "), 0, 1),
-                          QStringLiteral("Tile %1  \u00B7  row %2, column 1").arg(full + 1).arg(rows));
+                EXPECT_TRUE(said.startsWith(QStringLiteral("Tile %1  \u00B7  pixel 5, 5  \u00B7  ").arg(full + 1)) &&
+                            said.contains(QStringLiteral("  \u00B7  row %1, column 1  \u00B7  ").arg(rows)))
+                    << said.toStdString();
             }
-            EXPECT_EQ(readout.text().endsWith(count) && !count.isEmpty(), partial > 0 && !on) << readout.text().toStdString();
+            EXPECT_EQ(said.endsWith(count) && !count.isEmpty(), partial > 0 && !on) << said.toStdString();
         }
     }
 }
