@@ -329,6 +329,9 @@ QString TSheetViewer::ReadoutText() const
 {
     const int tile = SelectedTile() >= 0 ? SelectedTile() : FHover;
     TReadoutDetail detail;
+    // The level, while it is not actual size, where the sheet is looked at.
+    if (FWindow.OnShow() && Level() != Zoom::TLevel{})
+        detail.Zoom = Zoom::Text(Level());
     const int anchor = FImage.SelectionAnchor();
     if (SelectedTile() >= 0 && anchor >= 0) {
         detail.Columns = std::abs(anchor % TilesetFormat::TilesPerRow - SelectedTile() % TilesetFormat::TilesPerRow) + 1;
@@ -465,6 +468,7 @@ void TSheetViewer::UpdateActions()
                               : QStringLiteral("Tile &Numbers (show from zoom %1)")
                                     .arg(QString::fromStdString(Zoom::Text({Zoom::NumbersFrom, 1}))));
     GoToTile1->setEnabled(FImage.ShownTiles() > 0);
+    UpdateReadout(); // it tells the level
 }
 
 void TSheetViewer::UpdateNotice()

@@ -66,11 +66,18 @@ TViewerActions::TViewerActions(TViewerWindow& window) : QObject(window.Widget())
     connect(&FFollower, &TFileFollower::Changed, this, [this] { Reload(true); });
 
     StartPane = new TStartPane(*window.Pane().viewport(), [this](const QString& path) { OpenRecent(path); });
+    NoTilesNote = new QLabel(tr("This tileset has no tiles: there is nothing to show."), window.Pane().viewport());
+    NoTilesNote->setObjectName(QStringLiteral("NoTilesNote"));
+    NoTilesNote->setTextFormat(Qt::PlainText);
+    NoTilesNote->setStyleSheet(QStringLiteral("QLabel { color: white; }")); // on the pane's black
+    NoTilesNote->adjustSize();
+    NoTilesNote->move(16, 16);
+    NoTilesNote->hide();
     FRecent = RecentFiles::FromGroup(window.Settings().Group(QString::fromUtf8(RecentFiles::Group)));
     window.Settings().Register(QString::fromUtf8(RecentFiles::Group), [this] { return RecentFiles::ToGroup(FRecent); });
     UpdateRecentMenu();
     window.Widget()->installEventFilter(this); // for the window's first paint
-    for (QAction* action : {Reload1, Export1, Copy1, NextTileset1, PreviousTileset1})
+    for (QAction* action : {Reload1, Export1, ExportTile1, Copy1, NextTileset1, PreviousTileset1})
         action->setEnabled(false);
 }
 
@@ -96,6 +103,8 @@ void TViewerActions::Opened(const QString& /*path*/)
     const bool sheet = shown && !shown->Sheet.Empty();
     Export1->setEnabled(sheet && shown->Indices.Height() > 0);
     Copy1->setEnabled(sheet);
+    ExportTile1->setEnabled(sheet);
+    NoTilesNote->setVisible(shown && shown->StoredTiles() == 0);
     for (QAction* action : {Reload1, NextTileset1, PreviousTileset1})
         action->setEnabled(true);
     const QStringList recent = RecentFiles::Pushed(FRecent, current);
@@ -356,6 +365,17 @@ TilesetExport::TWriteResult TViewerActions::ExportTile(const TTilesetOnShow* til
                                           NativeFromPath(path.toStdU16String()));
 }
 
+QString TViewerActions::ExportTileName(const QString& base, int tile, int anchor)
+{
+    if (anchor < 0 || anchor == tile)
+        return QStringLiteral("%1-tile%2.png").arg(base).arg(tile);
+    // A rectangle: its top-left and bottom-right tiles.
+    const int left = std::min(tile % TilesPerRow, anchor % TilesPerRow);
+    const int right = std::max(tile % TilesPerRow, anchor % TilesPerRow);
+    const int top = std::min(tile, anchor) / TilesPerRow, bottom = std::max(tile, anchor) / TilesPerRow;
+    return QStringLiteral("%1-tiles-%2-%3.png").arg(base).arg(top * TilesPerRow + left).arg(bottom * TilesPerRow + right);
+}
+
 void TViewerActions::ExportTileClick()
 {
     const std::shared_ptr<const TTilesetOnShow> tileset = FWindow.OnShow();
@@ -373,7 +393,7 @@ void TViewerActions::ExportTileClick()
     dialog.setNameFilter(tr("PNG image (*.png)"));
     dialog.setDefaultSuffix(QStringLiteral("png"));
     dialog.setDirectory(info.absolutePath());
-    dialog.selectFile(QStringLiteral("%1-tile%2.png").arg(info.completeBaseName()).arg(tile));
+    dialog.selectFile(ExportTileName(info.completeBaseName(), tile, anchor));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     const QString path = dialog.selectedFiles().constFirst();

@@ -80,9 +80,14 @@ public:
     // The tiles of tileset that can be selected: those of its full rows, and with partialRow
     // those of the last partial row too.
     static int ReachableTiles(const TTilesetOnShow& tileset, bool partialRow);
+    // Export Tile's default file name for tile alone (anchor -1 or tile) or the rectangle from
+    // anchor to tile: BASE-tile12.png, BASE-tiles-40012-40024.png (its first and last tiles).
+    static QString ExportTileName(const QString& base, int tile, int anchor);
     QAction* ExportTile1 = nullptr;
     // Over the pane until the first tileset is on show.
     class TStartPane* StartPane = nullptr;
+    // Over the pane while the set on show has no tiles, which would leave the pane empty.
+    QLabel* NoTilesNote = nullptr;
 
     // From the window: path has been opened and is on show.
     void Opened(const QString& path);

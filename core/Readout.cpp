@@ -65,6 +65,8 @@ std::string ReadoutText(const TTileTable& table, int tile, int shownTiles, const
 {
     using namespace TilesetFormat;
     std::vector<std::string> pieces;
+    if (!detail.Zoom.empty())
+        pieces.push_back("Zoom " + detail.Zoom);
     if (tile >= 0 && tile < shownTiles && tile < table.Count()) {
         pieces.push_back("Tile " + std::to_string(tile));
         if (detail.Columns > 0 && detail.Rows > 0 && detail.Columns * detail.Rows > 1)

@@ -39,10 +39,11 @@ struct TReadoutDetail {
     uint32_t Colour = 0; // its colour, 0x00BBGGRR
     int Columns = 0;     // a rectangle of Columns × Rows tiles; 0 (or 1 × 1): none
     int Rows = 0;
+    std::string Zoom;    // the zoom level ("1/4", "3×"), said first; empty: at actual size
 };
 
-// The readout for tile (-1: none) of a sheet that shows shownTiles of table's tiles: its
-// number, the size of a selected rectangle ("3 × 2 tiles"), the pixel under the pointer
+// The readout for tile (-1: none) of a sheet that shows shownTiles of table's tiles: the
+// zoom level when it is not actual size ("Zoom 1/4"), the tile's number, the size of a selected rectangle ("3 × 2 tiles"), the pixel under the pointer
 // ("pixel 5, 17") with its palette index and colour ("index 37 #A0B0C0"), the tile's row and
 // column, image address and the tiles sharing it; then, when the last, partial row is not
 // shown, how many tiles the file holds and how many are shown. The pieces are joined by

@@ -609,11 +609,23 @@ TEST_F(View, TheReadoutNamesThePixelUnderThePointerAndIsNeverCut)
         viewer.SetZoom(zoom);
         const QPoint corner = Image(*form).TileRect(12).topLeft();
         QTest::mouseMove(form->Image1, corner + QPoint(5 * zoom + zoom / 2, 17 * zoom));
-        EXPECT_EQ(viewer.ReadoutText(), pixelText(12, 5, 17) + "  \u00B7  row 1, column 2  \u00B7  address 0x00003000  "
-                                                               "\u00B7  not shared")
+        // Away from actual size the readout tells the level first.
+        const QString level = zoom == 1 ? QString() : QStringLiteral("Zoom %1  \u00B7  ").arg(QString::fromStdString(Zoom::Text({zoom, 1})));
+        EXPECT_EQ(viewer.ReadoutText(), level + pixelText(12, 5, 17) + "  \u00B7  row 1, column 2  \u00B7  address 0x00003000  "
+                                                                       "\u00B7  not shared")
             << zoom;
     }
     viewer.SetZoom(1);
+    // Reduced, with no tile to name, the readout still tells the level; at actual size the
+    // bar is the designed one.
+    QTest::mouseMove(form->Frame321->viewport(), QPoint(2, 2));
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(form->Image1, &leave);
+    viewer.SetLevel({1, 4});
+    EXPECT_EQ(viewer.ReadoutText(), "Zoom 1/4");
+    EXPECT_TRUE(viewer.ReadoutPanel->isVisible());
+    viewer.SetZoom(1);
+    EXPECT_EQ(viewer.ReadoutText(), "");
     // A rectangle: its size; the pointer over another tile than the one named gives no pixel.
     viewer.SelectTile(12);
     viewer.ExtendSelection(25);
