@@ -67,6 +67,11 @@ TResult ExportTileset(const std::string& input, const std::string& output, TForm
 // names the files written.
 TResult ExportTiles(const std::string& input, const std::string& folder, TFormat format = TFormat::Palette);
 
+// Writes the palette of input as a palette file at path, its format chosen by the suffix
+// (.gpl, .pal or .act), whole or not at all; the file is opened as for a sheet, with the
+// same statuses.
+TResult ExportPalette(const std::string& input, const std::string& path);
+
 // The name of tile index's file among count tiles.
 std::string TileFileName(size_t index, size_t count);
 
@@ -83,7 +88,7 @@ struct TJob {
 };
 
 struct TOptions {
-    enum class TMode { Export, Info, Tiles, Help, Version };
+    enum class TMode { Export, Info, Tiles, Palette, Help, Version };
     TMode Mode = TMode::Export;
     TFormat Format = TFormat::Palette;
     bool Quiet = false;       // no status line and no summary on success

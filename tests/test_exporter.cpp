@@ -260,6 +260,42 @@ TEST_F(Exporter, ThePartialRowIsWrittenOnlyWhenAskedFor)
     EXPECT_EQ(ReadIndexedPng(FDir.File("option.png")).Height, 128u);
 }
 
+// --palette: the set's 256 colours in index order as GIMP, JASC and Adobe palette files, the
+// format by the suffix; a title cannot add a line to a .gpl.
+TEST_F(Exporter, ThePaletteIsWrittenAsThePaintProgramsFiles)
+{
+    TilesetWriter::TTilesetContent content = Content(20, Version124, 4);
+    content.Title = "Keep\nName: x";
+    const std::string input = Write("set.tnx", TilesetWriter::MakeTileset(content));
+    const auto run = [&](const std::string& file) {
+        std::ostringstream out, err;
+        const int status = RunJobs(ParseArguments({"--palette", FDir.File(file), input}), out, err);
+        EXPECT_EQ(status, 0) << err.str();
+        return ReadText(FDir.File(file));
+    };
+    std::string gpl = "GIMP Palette\nName: KeepName: x\nColumns: 16\n#\n", pal = "JASC-PAL\r\n0100\r\n256\r\n", act;
+    for (size_t i = 0; i < 256; ++i) {
+        const auto& c = content.Palette[i];
+        char line[64];
+        std::snprintf(line, sizeof line, "%3d %3d %3d\tIndex %zu\n", c.Red, c.Green, c.Blue, i);
+        gpl += line;
+        pal += std::to_string(c.Red) + " " + std::to_string(c.Green) + " " + std::to_string(c.Blue) + "\r\n";
+        act += {char(c.Red), char(c.Green), char(c.Blue)};
+    }
+    EXPECT_EQ(run("castle.gpl"), gpl);
+    EXPECT_EQ(run("castle.PAL"), pal);
+    EXPECT_EQ(run("castle.act"), act);
+    // Not a tileset: its status, and no file.
+    std::ostringstream out, err;
+    const std::string bad = FDir.Write("bad.tnx", Bytes(300, 7));
+    EXPECT_EQ(RunJobs(ParseArguments({"--palette", FDir.File("bad.gpl"), bad}), out, err), int(TStatus::NotATileset));
+    EXPECT_FALSE(std::filesystem::exists(FDir.File("bad.gpl")));
+    for (const std::vector<std::string>& wrong : std::vector<std::vector<std::string>>{
+             {"--palette", "x.png", "a.tnx"}, {"--palette", "x.gpl", "a.tnx", "b.tnx"},
+             {"--palette", "x.gpl", "--rgb", "a.tnx"}, {"--palette", "x.gpl", "-o", "y.png", "a.tnx"}})
+        EXPECT_FALSE(ParseArguments(wrong).Error.empty()) << wrong[1] << " " << wrong[2];
+}
+
 // --tiles: every tile as its own 32 × 32 PNG, the partial last row and sets of 1 to 9 tiles
 // included, named by index.
 TEST_F(Exporter, TilesAreWrittenOneByOne)
