@@ -184,6 +184,7 @@ void TForm58::BuildMenus()
     Fike1->insertMenu(Close1, Actions->OpenRecent1);
     Fike1->insertAction(Close1, Actions->Export1);
     Fike1->insertAction(Close1, Actions->ExportTile1);
+    Fike1->insertAction(Close1, Actions->ExportPalette1);
     Fike1->insertSeparator(Close1);
     Fike1->insertAction(Close1, Actions->NextTileset1);
     Fike1->insertAction(Close1, Actions->PreviousTileset1);

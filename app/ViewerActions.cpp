@@ -14,7 +14,9 @@
 #include "platform/NativePath.h"
 #include "tileset/TilesetFormat.h"
 #include "exporter/IndexedSheet.h"
+#include "exporter/PaletteFile.h"
 #include "exporter/PngSheet.h"
+#include "platform/AnsiText.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -53,6 +55,7 @@ TViewerActions::TViewerActions(TViewerWindow& window) : QObject(window.Widget())
                                  QStringLiteral("&Previous Tileset in Folder"), {QKeySequence(Qt::CTRL | Qt::Key_PageUp)});
     ExportTile1 = NewAction(this, QStringLiteral("ExportTile1"), QStringLiteral("Export &Tile\u2026"),
                             {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E)});
+    ExportPalette1 = NewAction(this, QStringLiteral("ExportPalette1"), QStringLiteral("Export &Palette\u2026"));
     Copy1 = NewAction(this, QStringLiteral("Copy1"), QStringLiteral("&Copy"), {QKeySequence(Qt::CTRL | Qt::Key_C)});
     Reload1 = NewAction(this, QStringLiteral("Reload1"), QStringLiteral("&Reload"), {QKeySequence(Qt::Key_F5)});
     NoticePanel = window.Status().NoticePanel;
@@ -63,6 +66,7 @@ TViewerActions::TViewerActions(TViewerWindow& window) : QObject(window.Widget())
     connect(Export1, &QAction::triggered, this, &TViewerActions::ExportClick);
     connect(Copy1, &QAction::triggered, this, &TViewerActions::CopyClick);
     connect(ExportTile1, &QAction::triggered, this, &TViewerActions::ExportTileClick);
+    connect(ExportPalette1, &QAction::triggered, this, &TViewerActions::ExportPaletteClick);
     connect(&FFollower, &TFileFollower::Changed, this, [this] { Reload(true); });
 
     StartPane = new TStartPane(*window.Pane().viewport(), [this](const QString& path) { OpenRecent(path); });
@@ -77,7 +81,7 @@ TViewerActions::TViewerActions(TViewerWindow& window) : QObject(window.Widget())
     window.Settings().Register(QString::fromUtf8(RecentFiles::Group), [this] { return RecentFiles::ToGroup(FRecent); });
     UpdateRecentMenu();
     window.Widget()->installEventFilter(this); // for the window's first paint
-    for (QAction* action : {Reload1, Export1, ExportTile1, Copy1, NextTileset1, PreviousTileset1})
+    for (QAction* action : {Reload1, Export1, ExportTile1, ExportPalette1, Copy1, NextTileset1, PreviousTileset1})
         action->setEnabled(false);
 }
 
@@ -104,6 +108,7 @@ void TViewerActions::Opened(const QString& /*path*/)
     Export1->setEnabled(sheet && shown->Indices.Height() > 0);
     Copy1->setEnabled(sheet);
     ExportTile1->setEnabled(sheet);
+    ExportPalette1->setEnabled(shown != nullptr);
     NoTilesNote->setVisible(shown && shown->StoredTiles() == 0);
     for (QAction* action : {Reload1, NextTileset1, PreviousTileset1})
         action->setEnabled(true);
@@ -403,6 +408,48 @@ void TViewerActions::ExportTileClick()
         return;
     }
     Notice(tr("Tile %1 exported to %2").arg(tile).arg(path));
+    QTimer::singleShot(5000, this, [this, text = NoticeText()] {
+        if (NoticeText() == text)
+            Notice({});
+    });
+}
+
+TilesetExport::TWriteResult TViewerActions::ExportPalette(const TTilesetOnShow* tileset, const QString& path)
+{
+    const std::string native = NativeFromPath(path.toStdU16String());
+    const std::optional<TilesetExport::TPaletteFormat> format = TilesetExport::PaletteFormatOf(native);
+    if (!tileset || !format)
+        return {TilesetExport::TWriteStatus::NothingToWrite, "There is no palette to export as that file"};
+    const std::string title = tileset->TitleField.substr(0, tileset->TitleField.find('\0'));
+    return TilesetExport::WritePaletteFile(tileset->Palette, *format, native, AnsiToUtf8(title));
+}
+
+void TViewerActions::ExportPaletteClick()
+{
+    const std::shared_ptr<const TTilesetOnShow> tileset = FWindow.OnShow();
+    if (!tileset)
+        return;
+    const QFileInfo info(FWindow.CurrentFile());
+    QFileDialog dialog(FWindow.Widget(), tr("Export Palette"));
+    dialog.setObjectName(QStringLiteral("ExportPaletteDialog1"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilters({tr("GIMP palette (*.gpl)"), tr("JASC palette (*.pal)"), tr("Adobe colour table (*.act)")});
+    dialog.setDefaultSuffix(QStringLiteral("gpl"));
+    dialog.setDirectory(info.absolutePath());
+    dialog.selectFile(info.completeBaseName() + QStringLiteral(".gpl"));
+    // The suffix follows the chosen kind of file.
+    connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& filter) {
+        dialog.setDefaultSuffix(filter.section(QStringLiteral("*."), 1).left(3));
+    });
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const QString path = dialog.selectedFiles().constFirst();
+    const TilesetExport::TWriteResult written = ExportPalette(tileset.get(), path);
+    if (!written.Ok()) {
+        ShowErrorReport(QString::fromStdString(written.Message), FWindow.Widget());
+        return;
+    }
+    Notice(tr("Palette exported to %1").arg(path));
     QTimer::singleShot(5000, this, [this, text = NoticeText()] {
         if (NoticeText() == text)
             Notice({});

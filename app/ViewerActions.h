@@ -83,7 +83,11 @@ public:
     // Export Tile's default file name for tile alone (anchor -1 or tile) or the rectangle from
     // anchor to tile: BASE-tile12.png, BASE-tiles-40012-40024.png (its first and last tiles).
     static QString ExportTileName(const QString& base, int tile, int anchor);
+    // Writes the palette of tileset at path as the palette file its suffix names (.gpl, .pal,
+    // .act), whole or not at all.
+    static TilesetExport::TWriteResult ExportPalette(const TTilesetOnShow* tileset, const QString& path);
     QAction* ExportTile1 = nullptr;
+    QAction* ExportPalette1 = nullptr; // the palette as a paint program's palette file
     // Over the pane until the first tileset is on show.
     class TStartPane* StartPane = nullptr;
     // Over the pane while the set on show has no tiles, which would leave the pane empty.
@@ -103,6 +107,7 @@ private:
     void ExportClick();
     void CopyClick();
     void ExportTileClick();
+    void ExportPaletteClick();
 
     TViewerWindow& FWindow;
     // Where Next and Previous step from: the file on show, or the one last stepped to when

@@ -11,6 +11,7 @@
 #include "app/SheetViewer.h"
 #include "app/TileSetVieverU.h"
 #include "app/ViewerActions.h"
+#include "exporter/PaletteFile.h"
 #include "platform/TRegistry.h"
 #include "tileset/HackTileset.h"
 
@@ -153,6 +154,28 @@ TEST_F(ViewerActions, ASetOfNoTilesSaysSo)
     EXPECT_TRUE(form->Frame321->viewport()->rect().contains(note->geometry()));
     form->OpenLevel(QString::fromStdString(FDir.Write("set.tnx", Tileset(20, 1))));
     EXPECT_FALSE(note->isVisible());
+}
+
+// File > Export Palette writes the set's palette through the exporter's one writer, the
+// format by the suffix chosen; greyed until a set is on show.
+TEST_F(ViewerActions, ExportPaletteWritesThePaletteFiles)
+{
+    const auto form = Show();
+    TViewerActions& a = *form->Actions;
+    EXPECT_FALSE(a.ExportPalette1->isEnabled());
+    EXPECT_TRUE(form->Fike1->actions().contains(a.ExportPalette1));
+    form->OpenLevel(QString::fromStdString(FDir.Write("set.tnx", Tileset(20, 3))));
+    ASSERT_TRUE(a.ExportPalette1->isEnabled());
+    const auto tileset = form->Parts().OnShow();
+    for (const auto& [name, format] : {std::pair{"set.gpl", TilesetExport::TPaletteFormat::Gpl},
+                                       std::pair{"set.pal", TilesetExport::TPaletteFormat::JascPal},
+                                       std::pair{"set.act", TilesetExport::TPaletteFormat::Act}}) {
+        const QString path = QString::fromStdString(FDir.File(name));
+        RunWatchingDialogs([&] { a.ExportPalette1->trigger(); }, {}, ChooseFile(path));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+        EXPECT_EQ(file.readAll().toStdString(), TilesetExport::PaletteFileBytes(tileset->Palette, format, "Castle")) << name;
+    }
 }
 
 // Export Tile's default name names the tile, or a rectangle's first and last tiles whichever
