@@ -712,6 +712,38 @@ TEST_F(View, GridLinesFromFactorTwoAndNumbersFromFactorFour)
 
 // --- The palette panel --------------------------------------------------------------------
 
+// At its designed size the swatches are the designed 16 pixels; a larger panel has larger
+// square swatches, painted, hit and clicked alike.
+TEST(PalettePanel, SwatchesGrowWithThePanel)
+{
+    TPalettePanel panel;
+    std::array<HackTileset::TPaletteEntry, 256> colours{};
+    for (int i = 0; i < 256; ++i)
+        colours[size_t(i)] = {uint8_t(i), uint8_t(255 - i), uint8_t(i * 7)};
+    panel.SetPalette(colours);
+    for (const QSize size : {panel.sizeHint(), QSize(500, 420), QSize(300, 900)}) {
+        panel.resize(size);
+        const int side = std::max(TPalettePanel::Swatch, (std::min(size.width(), size.height()) - panel.sizeHint().width() +
+                                                          TPalettePanel::Columns * TPalettePanel::Swatch) /
+                                                             TPalettePanel::Columns);
+        EXPECT_EQ(panel.Side(), side) << size.width() << "x" << size.height();
+        for (const int index : {0, 17, 255}) {
+            const QRect swatch = panel.SwatchRect(index);
+            EXPECT_EQ(swatch.size(), QSize(side - 1, side - 1));
+            EXPECT_TRUE(panel.rect().contains(swatch));
+            EXPECT_EQ(panel.IndexAt(swatch.center()), index);
+            EXPECT_EQ(panel.IndexAt(swatch.bottomRight()), index);
+        }
+        const QImage shown = panel.grab().toImage();
+        const QRect last = panel.SwatchRect(255);
+        EXPECT_EQ(shown.pixelColor(last.center()), QColor(255, 0, 255 * 7 % 256)) << size.width();
+    }
+    EXPECT_GT(panel.Side(), TPalettePanel::Swatch);
+    // In a layout it stays square: a wider dock gives taller swatches too.
+    EXPECT_EQ(panel.heightForWidth(400), 400);
+    EXPECT_EQ(panel.heightForWidth(10), panel.sizeHint().height());
+}
+
 TEST_F(View, ThePaletteHighlightFollowsIndicesNotColours)
 {
     // Entries 5 and 6 have the same colour; tile 0's left half is index 5, its right half 6.
