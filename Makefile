@@ -21,7 +21,7 @@ DEB_PACKAGES  := dpkg-dev
 # make fuzz install everything.
 TEST_PACKAGES := libgtest-dev libgmock-dev libbenchmark-dev \
                  desktop-file-utils libxml2-utils shared-mime-info libglib2.0-bin \
-                 clang libclang-rt-14-dev xvfb openbox xdotool xclip x11-utils groff-base man-db tumbler $(DEB_PACKAGES)
+                 clang libclang-rt-14-dev xvfb openbox xdotool xclip x11-utils groff-base man-db tumbler lintian $(DEB_PACKAGES)
 PACKAGES      := $(RUN_PACKAGES) $(TEST_PACKAGES)
 
 # The Windows edition besides: the mingw-w64 cross compiler (its -posix thread variant), zlib

@@ -1,5 +1,7 @@
 #include "PalettePanel.h"
 
+#include <algorithm>
+
 #include "core/Readout.h"
 
 #include <QClipboard>
@@ -108,17 +110,25 @@ QSize TPalettePanel::sizeHint() const
     return {2 * Margin + Columns * Swatch + 1, 2 * Margin + Columns * Swatch + 1};
 }
 
+int TPalettePanel::Side() const
+{
+    // The swatches grow with the panel, square, never below their designed size.
+    return std::max(Swatch, (std::min(width(), height()) - 2 * Margin - 1) / Columns);
+}
+
 QRect TPalettePanel::SwatchRect(int index) const
 {
-    return {Margin + index % Columns * Swatch + 1, Margin + index / Columns * Swatch + 1, Swatch - 1, Swatch - 1};
+    const int side = Side();
+    return {Margin + index % Columns * side + 1, Margin + index / Columns * side + 1, side - 1, side - 1};
 }
 
 int TPalettePanel::IndexAt(QPoint pos) const
 {
+    const int side = Side();
     const int x = pos.x() - Margin, y = pos.y() - Margin;
-    if (x < 0 || y < 0 || x >= Columns * Swatch || y >= Columns * Swatch)
+    if (x < 0 || y < 0 || x >= Columns * side || y >= Columns * side)
         return -1;
-    const int index = y / Swatch * Columns + x / Swatch;
+    const int index = y / side * Columns + x / side;
     return SwatchRect(index).contains(pos) ? index : -1;
 }
 
@@ -159,7 +169,7 @@ void TPalettePanel::paintEvent(QPaintEvent* /*event*/)
 {
     QPainter painter(this);
     painter.fillRect(rect(), palette().window());
-    painter.fillRect(QRect(Margin, Margin, Columns * Swatch + 1, Columns * Swatch + 1), Qt::black);
+    painter.fillRect(QRect(Margin, Margin, Columns * Side() + 1, Columns * Side() + 1), Qt::black);
     for (int index = 0; index < 256; ++index) {
         const QRect swatch = SwatchRect(index);
         const QColor colour = ColourOf(FPalette[static_cast<size_t>(index)]);

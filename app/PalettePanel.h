@@ -12,6 +12,7 @@
 
 #include <QWidget>
 
+#include <algorithm>
 #include <array>
 
 class TPalettePanel : public QWidget {
@@ -34,6 +35,8 @@ public:
     // The index of the colour at pos, or -1 between and beside them.
     int IndexAt(QPoint pos) const;
     QRect SwatchRect(int index) const;
+    // A swatch's side, the grid line included: Swatch, or more as the panel grows.
+    int Side() const;
     // "Index 37  ·  #A0B0C0".
     QString Describe(int index) const;
     // "#A0B0C0".
@@ -44,6 +47,9 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
+    // Square: as the dock is widened the swatches grow.
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return std::max(width, sizeHint().height()); }
 
 signals:
     void IndexClicked(int index);

@@ -268,8 +268,17 @@ void TSheetViewer::GoToTile()
         });
         bool fits = false;
         const int tile = digits ? typed.toInt(&fits) : -1;
+        const std::shared_ptr<const TTilesetOnShow> tileset = FWindow.OnShow();
+        const int inPartialRow = tileset && !FImage.PartialRow() ? tileset->PartialTiles() : 0;
         if (fits && tile < shown)
             SelectTile(tile);
+        else if (fits && tile < shown + inPartialRow)
+            ShowBox(QMessageBox::Warning,
+                    QStringLiteral("Tile %1 is in the last partial row, which is hidden: turn on View > Show Last "
+                                   "Partial Row to go to it. The sheet shows tiles 0 to %2.")
+                        .arg(tile)
+                        .arg(shown - 1),
+                    FWindow.Widget());
         else if (digits)
             ShowBox(QMessageBox::Warning,
                     QStringLiteral("There is no tile %1 on the sheet: its tiles are 0 to %2.").arg(typed).arg(shown - 1),
@@ -318,7 +327,30 @@ const std::array<HackTileset::TPaletteEntry, 256>& TSheetViewer::Palette() const
 
 QString TSheetViewer::ReadoutText() const
 {
-    return QString::fromStdString(::ReadoutText(FTiles, SelectedTile() >= 0 ? SelectedTile() : FHover, FImage.ShownTiles()));
+    const int tile = SelectedTile() >= 0 ? SelectedTile() : FHover;
+    TReadoutDetail detail;
+    // The level, while it is not actual size, where the sheet is looked at.
+    if (FWindow.OnShow() && Level() != Zoom::TLevel{})
+        detail.Zoom = Zoom::Text(Level());
+    const int anchor = FImage.SelectionAnchor();
+    if (SelectedTile() >= 0 && anchor >= 0) {
+        detail.Columns = std::abs(anchor % TilesetFormat::TilesPerRow - SelectedTile() % TilesetFormat::TilesPerRow) + 1;
+        detail.Rows = std::abs(anchor / TilesetFormat::TilesPerRow - SelectedTile() / TilesetFormat::TilesPerRow) + 1;
+    }
+    // The pixel under the pointer, while the pointer is over the tile the readout names.
+    const std::shared_ptr<const TTilesetOnShow> tileset = FWindow.OnShow();
+    const QRect rect = FImage.TileRect(tile);
+    if (tileset && FPointerOver && tile >= 0 && rect.contains(FPointer) && FImage.TileAt(FPointer) == tile) {
+        using TilesetFormat::TileSide;
+        detail.PixelX = std::clamp((FPointer.x() - rect.left()) * TileSide / rect.width(), 0, TileSide - 1);
+        detail.PixelY = std::clamp((FPointer.y() - rect.top()) * TileSide / rect.height(), 0, TileSide - 1);
+        uint8_t index = 0;
+        tileset->Indices.ReadRow(tile / TilesetFormat::TilesPerRow * TileSide + detail.PixelY,
+                                 tile % TilesetFormat::TilesPerRow * TileSide + detail.PixelX, 1, &index);
+        detail.Index = index;
+        detail.Colour = HackTileset::SheetColour(tileset->Palette[index]);
+    }
+    return QString::fromStdString(::ReadoutText(FTiles, tile, FImage.ShownTiles(), detail));
 }
 
 TViewSettings TSheetViewer::Settings() const
@@ -403,6 +435,17 @@ void TSheetViewer::Hover(int tile)
     UpdateReadout();
 }
 
+void TSheetViewer::HoverAt(QPoint pos)
+{
+    const bool over = FImage.rect().contains(pos);
+    FPointer = over ? pos : QPoint(-1, -1);
+    const int tile = over ? FImage.TileAt(pos) : -1;
+    if (tile != FHover)
+        Hover(tile);
+    else
+        UpdateReadout(); // the pixel under the pointer changed
+}
+
 void TSheetViewer::UpdateReadout()
 {
     FWindow.Status().SetReadout(ReadoutText());
@@ -425,6 +468,7 @@ void TSheetViewer::UpdateActions()
                               : QStringLiteral("Tile &Numbers (show from zoom %1)")
                                     .arg(QString::fromStdString(Zoom::Text({Zoom::NumbersFrom, 1}))));
     GoToTile1->setEnabled(FImage.ShownTiles() > 0);
+    UpdateReadout(); // it tells the level
 }
 
 void TSheetViewer::UpdateNotice()
@@ -447,10 +491,9 @@ void TSheetViewer::UpdateNotice()
 
 void TSheetViewer::HoverAtPointer()
 {
-    if (!FPointerOver || SelectedTile() >= 0)
+    if (!FPointerOver)
         return;
-    const QPoint pointer = FImage.mapFromGlobal(QCursor::pos());
-    Hover(FImage.rect().contains(pointer) ? FImage.TileAt(pointer) : -1);
+    HoverAt(FImage.mapFromGlobal(QCursor::pos()));
 }
 
 void TSheetViewer::SetPanning(bool on)
@@ -570,7 +613,7 @@ bool TSheetViewer::eventFilter(QObject* watched, QEvent* event)
         }
         if (watched == &FImage) {
             FPointerOver = true;
-            Hover(FImage.TileAt(static_cast<QMouseEvent*>(event)->position().toPoint()));
+            HoverAt(static_cast<QMouseEvent*>(event)->position().toPoint());
         }
         break;
     case QEvent::MouseButtonRelease:
@@ -586,7 +629,9 @@ bool TSheetViewer::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Leave:
         if (watched == &FImage) {
             FPointerOver = false;
+            FPointer = QPoint(-1, -1);
             Hover(-1);
+            UpdateReadout();
         }
         break;
     case QEvent::Resize:

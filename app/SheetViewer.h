@@ -99,6 +99,8 @@ private:
     void BuildPalette();
     bool KeyPressed(int key, Qt::KeyboardModifiers modifiers);
     void Hover(int tile);
+    // The pointer at pos of the sheet's control (outside it: none): its tile and its pixel.
+    void HoverAt(QPoint pos);
     void UpdateReadout();
     void UpdateActions();
     void ScrollIntoView(int tile);
@@ -114,6 +116,7 @@ private:
     TSheetImage& FImage;
     TTileTable FTiles;
     int FHover = -1;
+    QPoint FPointer{-1, -1}; // the pointer on the sheet's control; (-1, -1) while off it
     int FWheelRest = 0; // Ctrl+wheel angle short of a whole notch
     int FDefaultColumnStep = 0;
     bool FPaneBesideDock = false;

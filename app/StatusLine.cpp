@@ -1,6 +1,7 @@
 #include "StatusLine.h"
 
 #include "app/PlainText.h"
+#include "core/Readout.h"
 #include "core/StatusLayout.h"
 
 #include <QEvent>
@@ -101,10 +102,11 @@ void TStatusLine::SetStatus(const QString& text)
 
 void TStatusLine::SetReadout(const QString& text)
 {
-    if (text == ReadoutPanel->text() && ReadoutPanel->isHidden() == text.isEmpty())
+    if (text == FReadout && ReadoutPanel->isHidden() == text.isEmpty())
         return;
+    FReadout = text;
     ReadoutPanel->setText(text);
-    ReadoutPanel->setToolTip(PlainToolTip(text)); // the whole text, where the panel cuts it
+    ReadoutPanel->setToolTip(PlainToolTip(text)); // the whole text, where the panel shortens it
     ReadoutPanel->setVisible(!text.isEmpty());
     Layout();
 }
@@ -122,11 +124,11 @@ void TStatusLine::Layout()
     const QSizeGrip* grip = FBar.findChild<QSizeGrip*>();
     const int height = FBar.height();
     const int room = FBar.width() - (grip && grip->isVisible() ? grip->width() : 0);
-    const bool readout = !ReadoutPanel->text().isEmpty();
+    const bool readout = !FReadout.isEmpty();
     const int noticeMargin = NeededWidth(*NoticePanel, QString());
     const QString notice = ShownLine(FNotice); // it names files
     const TStatusPlaces places = LayOutStatusBar(
-        room, {StatusPanel->sizeHint().width(), readout ? ReadoutPanel->sizeHint().width() : 0,
+        room, {StatusPanel->sizeHint().width(), readout ? NeededWidth(*ReadoutPanel, FReadout) : 0,
                notice.isEmpty() ? 0 : NeededWidth(*NoticePanel, notice), noticeMargin + 8});
     if (places.Notice.Width > 0) {
         NoticePanel->setText(NoticePanel->fontMetrics().elidedText(notice, Qt::ElideMiddle,
@@ -135,8 +137,16 @@ void TStatusLine::Layout()
         NoticePanel->raise();
     }
     NoticePanel->setVisible(places.Notice.Width > 0);
+    // The readout's leading pieces that fit whole: a number is never cut.
+    const QFontMetrics metrics = ReadoutPanel->fontMetrics();
+    const QString shown = QString::fromStdString(FitReadoutText(
+        FReadout.toStdString(), places.Readout.Width - NeededWidth(*ReadoutPanel, QString()),
+        [&metrics](std::string_view part) {
+            return metrics.horizontalAdvance(QString::fromUtf8(part.data(), static_cast<qsizetype>(part.size())));
+        }));
+    ReadoutPanel->setText(shown);
     ReadoutPanel->setGeometry(places.Readout.X, 0, places.Readout.Width, height);
-    ReadoutPanel->setVisible(readout && places.Readout.Width > 0);
+    ReadoutPanel->setVisible(readout && places.Readout.Width > 0 && !shown.isEmpty());
     // Alone, the designed text spans the whole bar, under the size grip too.
     const bool alone = places.Notice.Width == 0 && places.Readout.Width == 0;
     StatusPanel->setGeometry(0, 0, alone ? FBar.width() : places.Status.Width, height);

@@ -42,8 +42,10 @@ public:
 
     void SetStatus(const QString& text);
     QString StatusText() const { return StatusPanel->text(); }
-    // Empty hides the panel.
+    // Empty hides the panel. Where the bar has too little room, the panel shows the text's
+    // leading pieces that fit whole, or nothing; never part of a piece.
     void SetReadout(const QString& text);
+    const QString& Readout() const { return FReadout; }
     void SetNotice(const QString& text);
     const QString& Notice() const { return FNotice; }
     // Places the panels by the one policy; runs on every change and resize of the bar.
@@ -55,4 +57,5 @@ protected:
 private:
     QStatusBar& FBar;
     QString FNotice;
+    QString FReadout; // the whole readout; the panel may show less
 };

@@ -1,5 +1,6 @@
 #include "TileSetVieverU.h"
 
+#include "app/HelpMenu.h"
 #include "app/CopyDataServer.h"
 #include "app/DialogState.h"
 #include "app/PlainText.h"
@@ -184,6 +185,7 @@ void TForm58::BuildMenus()
     Fike1->insertAction(Close1, Actions->Export1);
     Fike1->insertAction(Close1, Actions->ExportTile1);
     Fike1->insertAction(Close1, Actions->ImportTiles1);
+    Fike1->insertAction(Close1, Actions->ExportPalette1);
     Fike1->insertSeparator(Close1);
     Fike1->insertAction(Close1, Actions->NextTileset1);
     Fike1->insertAction(Close1, Actions->PreviousTileset1);
@@ -207,6 +209,11 @@ void TForm58::BuildMenus()
     view->addAction(Actions->Reload1);
     MainMenu1->addMenu(view);
     Actions->View1 = FViewer->View1 = view;
+
+    auto* help = new QMenu(QStringLiteral("&Help"), MainMenu1);
+    help->setObjectName(QStringLiteral("Help1"));
+    AddHelpItems(*help, *this);
+    MainMenu1->addMenu(help);
 }
 
 QFileDialog* TForm58::OpenDialog()

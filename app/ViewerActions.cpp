@@ -15,8 +15,10 @@
 #include "platform/NativePath.h"
 #include "tileset/TilesetFormat.h"
 #include "exporter/IndexedSheet.h"
+#include "exporter/PaletteFile.h"
 #include "exporter/PngSheet.h"
 #include "exporter/TilesetImport.h"
+#include "platform/AnsiText.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -119,6 +121,7 @@ TViewerActions::TViewerActions(TViewerWindow& window) : QObject(window.Widget())
     ExportTile1 = NewAction(this, QStringLiteral("ExportTile1"), QStringLiteral("Export &Tile\u2026"),
                             {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E)});
     ImportTiles1 = NewAction(this, QStringLiteral("ImportTiles1"), QStringLiteral("&Import Tiles from PNG\u2026"), {});
+    ExportPalette1 = NewAction(this, QStringLiteral("ExportPalette1"), QStringLiteral("Export &Palette\u2026"));
     Copy1 = NewAction(this, QStringLiteral("Copy1"), QStringLiteral("&Copy"), {QKeySequence(Qt::CTRL | Qt::Key_C)});
     Reload1 = NewAction(this, QStringLiteral("Reload1"), QStringLiteral("&Reload"), {QKeySequence(Qt::Key_F5)});
     NoticePanel = window.Status().NoticePanel;
@@ -130,14 +133,22 @@ TViewerActions::TViewerActions(TViewerWindow& window) : QObject(window.Widget())
     connect(Copy1, &QAction::triggered, this, &TViewerActions::CopyClick);
     connect(ExportTile1, &QAction::triggered, this, &TViewerActions::ExportTileClick);
     connect(ImportTiles1, &QAction::triggered, this, &TViewerActions::ImportTilesClick);
+    connect(ExportPalette1, &QAction::triggered, this, &TViewerActions::ExportPaletteClick);
     connect(&FFollower, &TFileFollower::Changed, this, [this] { Reload(true); });
 
     StartPane = new TStartPane(*window.Pane().viewport(), [this](const QString& path) { OpenRecent(path); });
+    NoTilesNote = new QLabel(tr("This tileset has no tiles: there is nothing to show."), window.Pane().viewport());
+    NoTilesNote->setObjectName(QStringLiteral("NoTilesNote"));
+    NoTilesNote->setTextFormat(Qt::PlainText);
+    NoTilesNote->setStyleSheet(QStringLiteral("QLabel { color: white; }")); // on the pane's black
+    NoTilesNote->adjustSize();
+    NoTilesNote->move(16, 16);
+    NoTilesNote->hide();
     FRecent = RecentFiles::FromGroup(window.Settings().Group(QString::fromUtf8(RecentFiles::Group)));
     window.Settings().Register(QString::fromUtf8(RecentFiles::Group), [this] { return RecentFiles::ToGroup(MergedRecent()); });
     UpdateRecentMenu();
     window.Widget()->installEventFilter(this); // for the window's first paint
-    for (QAction* action : {Reload1, Export1, Copy1, NextTileset1, PreviousTileset1, ImportTiles1})
+    for (QAction* action : {Reload1, Export1, ExportTile1, ExportPalette1, Copy1, NextTileset1, PreviousTileset1, ImportTiles1})
         action->setEnabled(false);
 }
 
@@ -163,6 +174,9 @@ void TViewerActions::Opened(const QString& /*path*/)
     const bool sheet = shown && !shown->Sheet.Empty();
     Export1->setEnabled(sheet && shown->Indices.Height() > 0);
     Copy1->setEnabled(sheet);
+    ExportTile1->setEnabled(sheet);
+    ExportPalette1->setEnabled(shown != nullptr);
+    NoTilesNote->setVisible(shown && shown->StoredTiles() == 0);
     for (QAction* action : {Reload1, NextTileset1, PreviousTileset1, ImportTiles1})
         action->setEnabled(true);
     const QStringList recent = RecentFiles::Pushed(FRecent, current);
@@ -320,13 +334,15 @@ void TViewerActions::Notice(const QString& text)
     FWindow.Status().SetNotice(text);
 }
 
-TilesetExport::TWriteResult TViewerActions::ExportSheet(const TTilesetOnShow* tileset, const QString& path)
+TilesetExport::TWriteResult TViewerActions::ExportSheet(const TTilesetOnShow* tileset, const QString& path,
+                                                        bool partialRow)
 {
-    // The palette indices the drawing kept beside the sheet, with its palette.
+    // The palette indices the drawing kept beside the sheet, with its palette: what is on
+    // show, the last partial row too while it is.
     if (!tileset || tileset->Indices.Height() == 0)
         return {TilesetExport::TWriteStatus::NothingToWrite, "There is no sheet to export"};
     try {
-        return TilesetExport::WriteIndexedPng(TilesetExport::IndexedImageOf(tileset->Indices, tileset->Palette),
+        return TilesetExport::WriteIndexedPng(TilesetExport::SheetIndicesOf(*tileset, partialRow),
                                               NativeFromPath(path.toStdU16String()));
     } catch (const std::bad_alloc&) {
         return {TilesetExport::TWriteStatus::OutOfMemory, "Memory ran out, so the sheet was not exported"};
@@ -335,7 +351,7 @@ TilesetExport::TWriteResult TViewerActions::ExportSheet(const TTilesetOnShow* ti
 
 TilesetExport::TWriteResult TViewerActions::ExportSheet(const QString& path) const
 {
-    return ExportSheet(FWindow.OnShow().get(), path);
+    return ExportSheet(FWindow.OnShow().get(), path, FWindow.Sheet().PartialRow());
 }
 
 void TViewerActions::ExportClick()
@@ -343,6 +359,7 @@ void TViewerActions::ExportClick()
     // What is exported is what was on show when the user chose Export, whatever a hand-off
     // opens while the dialog is up.
     const std::shared_ptr<const TTilesetOnShow> tileset = FWindow.OnShow();
+    const bool partialRow = FWindow.Sheet().PartialRow();
     const QString current = FWindow.CurrentFile();
     GuardDialogState();
     QFileDialog dialog(FWindow.Widget(), tr("Export Sheet"));
@@ -358,7 +375,7 @@ void TViewerActions::ExportClick()
     if (chosen != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     const QString path = dialog.selectedFiles().constFirst();
-    const TilesetExport::TWriteResult written = ExportSheet(tileset.get(), path);
+    const TilesetExport::TWriteResult written = ExportSheet(tileset.get(), path, partialRow);
     if (!written.Ok()) {
         ShowErrorReport(ShownLine(written.Message), FWindow.Widget()); // it names the file
         return;
@@ -532,6 +549,17 @@ TilesetExport::TWriteResult TViewerActions::ExportTile(const TTilesetOnShow* til
     }
 }
 
+QString TViewerActions::ExportTileName(const QString& base, int tile, int anchor)
+{
+    if (anchor < 0 || anchor == tile)
+        return QStringLiteral("%1-tile%2.png").arg(base).arg(tile);
+    // A rectangle: its top-left and bottom-right tiles.
+    const int left = std::min(tile % TilesPerRow, anchor % TilesPerRow);
+    const int right = std::max(tile % TilesPerRow, anchor % TilesPerRow);
+    const int top = std::min(tile, anchor) / TilesPerRow, bottom = std::max(tile, anchor) / TilesPerRow;
+    return QStringLiteral("%1-tiles-%2-%3.png").arg(base).arg(top * TilesPerRow + left).arg(bottom * TilesPerRow + right);
+}
+
 void TViewerActions::ExportTileClick()
 {
     const std::shared_ptr<const TTilesetOnShow> tileset = FWindow.OnShow();
@@ -550,7 +578,7 @@ void TViewerActions::ExportTileClick()
     dialog.setNameFilter(tr("PNG image (*.png)"));
     dialog.setDefaultSuffix(QStringLiteral("png"));
     dialog.setDirectory(info.absolutePath());
-    dialog.selectFile(QStringLiteral("%1-tile%2.png").arg(info.completeBaseName()).arg(tile));
+    dialog.selectFile(ExportTileName(info.completeBaseName(), tile, anchor));
     const int chosen = dialog.exec();
     GuardDialogState(); // before the dialog ends, writing its state
     if (chosen != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -562,6 +590,48 @@ void TViewerActions::ExportTileClick()
         return;
     }
     Notice(tr("Tile %1 exported to %2").arg(tile).arg(path));
+    QTimer::singleShot(5000, this, [this, text = NoticeText()] {
+        if (NoticeText() == text)
+            Notice({});
+    });
+}
+
+TilesetExport::TWriteResult TViewerActions::ExportPalette(const TTilesetOnShow* tileset, const QString& path)
+{
+    const std::string native = NativeFromPath(path.toStdU16String());
+    const std::optional<TilesetExport::TPaletteFormat> format = TilesetExport::PaletteFormatOf(native);
+    if (!tileset || !format)
+        return {TilesetExport::TWriteStatus::NothingToWrite, "There is no palette to export as that file"};
+    const std::string title = tileset->TitleField.substr(0, tileset->TitleField.find('\0'));
+    return TilesetExport::WritePaletteFile(tileset->Palette, *format, native, AnsiToUtf8(title));
+}
+
+void TViewerActions::ExportPaletteClick()
+{
+    const std::shared_ptr<const TTilesetOnShow> tileset = FWindow.OnShow();
+    if (!tileset)
+        return;
+    const QFileInfo info(FWindow.CurrentFile());
+    QFileDialog dialog(FWindow.Widget(), tr("Export Palette"));
+    dialog.setObjectName(QStringLiteral("ExportPaletteDialog1"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilters({tr("GIMP palette (*.gpl)"), tr("JASC palette (*.pal)"), tr("Adobe colour table (*.act)")});
+    dialog.setDefaultSuffix(QStringLiteral("gpl"));
+    dialog.setDirectory(info.absolutePath());
+    dialog.selectFile(info.completeBaseName() + QStringLiteral(".gpl"));
+    // The suffix follows the chosen kind of file.
+    connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& filter) {
+        dialog.setDefaultSuffix(filter.section(QStringLiteral("*."), 1).left(3));
+    });
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const QString path = dialog.selectedFiles().constFirst();
+    const TilesetExport::TWriteResult written = ExportPalette(tileset.get(), path);
+    if (!written.Ok()) {
+        ShowErrorReport(QString::fromStdString(written.Message), FWindow.Widget());
+        return;
+    }
+    Notice(tr("Palette exported to %1").arg(path));
     QTimer::singleShot(5000, this, [this, text = NoticeText()] {
         if (NoticeText() == text)
             Notice({});

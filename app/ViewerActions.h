@@ -59,9 +59,11 @@ public:
     void Step(int step);
     // Opens a recent file; one that no longer exists is dropped from the list first.
     void OpenRecent(const QString& path);
-    // Writes the sheet of tileset as a palette PNG at path, whole or not at all.
-    static TilesetExport::TWriteResult ExportSheet(const TTilesetOnShow* tileset, const QString& path);
-    // Writes the sheet on show.
+    // Writes the sheet of tileset as a palette PNG at path, whole or not at all; with
+    // partialRow the tiles of a last partial row too.
+    static TilesetExport::TWriteResult ExportSheet(const TTilesetOnShow* tileset, const QString& path,
+                                                   bool partialRow = false);
+    // Writes the sheet on show, the last partial row too while it is shown.
     TilesetExport::TWriteResult ExportSheet(const QString& path) const;
     // The picture Copy puts on the clipboard: the selected tile or rectangle of tiles, or the
     // whole sheet.
@@ -84,13 +86,22 @@ public:
     // The tiles of tileset that can be selected: those of its full rows, and with partialRow
     // those of the last partial row too.
     static int ReachableTiles(const TTilesetOnShow& tileset, bool partialRow);
+    // Export Tile's default file name for tile alone (anchor -1 or tile) or the rectangle from
+    // anchor to tile: BASE-tile12.png, BASE-tiles-40012-40024.png (its first and last tiles).
+    static QString ExportTileName(const QString& base, int tile, int anchor);
+    // Writes the palette of tileset at path as the palette file its suffix names (.gpl, .pal,
+    // .act), whole or not at all.
+    static TilesetExport::TWriteResult ExportPalette(const TTilesetOnShow* tileset, const QString& path);
     QAction* ExportTile1 = nullptr;
     // Asks for an edited sheet and for where the new tileset goes (never the file on show
     // without the save dialog's asking), puts the sheet's tiles into the set on show there,
     // as tileset-import does, and shows the new file.
     QAction* ImportTiles1 = nullptr;
+    QAction* ExportPalette1 = nullptr; // the palette as a paint program's palette file
     // Over the pane until the first tileset is on show.
     class TStartPane* StartPane = nullptr;
+    // Over the pane while the set on show has no tiles, which would leave the pane empty.
+    QLabel* NoTilesNote = nullptr;
 
     // From the window: path has been opened and is on show.
     void Opened(const QString& path);
@@ -111,6 +122,7 @@ private:
     void CopyClick();
     void ExportTileClick();
     void ImportTilesClick();
+    void ExportPaletteClick();
 
     TViewerWindow& FWindow;
     // Where Next and Previous step from: the file on show, or the one last stepped to when

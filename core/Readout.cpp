@@ -61,12 +61,22 @@ std::vector<int> TTileTable::SharingWith(int tile) const
     return others;
 }
 
-std::string ReadoutText(const TTileTable& table, int tile, int shownTiles)
+std::string ReadoutText(const TTileTable& table, int tile, int shownTiles, const TReadoutDetail& detail)
 {
     using namespace TilesetFormat;
     std::vector<std::string> pieces;
+    if (!detail.Zoom.empty())
+        pieces.push_back("Zoom " + detail.Zoom);
     if (tile >= 0 && tile < shownTiles && tile < table.Count()) {
         pieces.push_back("Tile " + std::to_string(tile));
+        if (detail.Columns > 0 && detail.Rows > 0 && detail.Columns * detail.Rows > 1)
+            pieces.push_back(std::to_string(detail.Columns) + " \xC3\x97 " + std::to_string(detail.Rows) + " tiles");
+        if (detail.PixelX >= 0 && detail.PixelX < TileSide && detail.PixelY >= 0 && detail.PixelY < TileSide) {
+            pieces.push_back("pixel " + std::to_string(detail.PixelX) + ", " + std::to_string(detail.PixelY));
+            const uint32_t c = detail.Colour;
+            pieces.push_back("index " + std::to_string(detail.Index) + " #" +
+                             HexText((c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF), 6));
+        }
         pieces.push_back("row " + std::to_string(tile / TilesPerRow) + ", column " + std::to_string(tile % TilesPerRow));
         pieces.push_back("address 0x" + HexText(static_cast<uint32_t>(table.Address(tile)), 8));
         pieces.push_back(SharingText(table.SharingWith(tile)));
@@ -77,4 +87,19 @@ std::string ReadoutText(const TTileTable& table, int tile, int shownTiles)
     for (size_t i = 0; i < pieces.size(); ++i)
         text += (i > 0 ? Separator : "") + pieces[i];
     return text;
+}
+
+std::string FitReadoutText(std::string_view text, int width, const TReadoutMeasure& measure)
+{
+    if (measure(text) <= width)
+        return std::string(text);
+    // The longest run of whole pieces from the start that fits.
+    const std::string_view separator = Separator;
+    size_t end = text.rfind(separator);
+    while (end != std::string_view::npos) {
+        if (measure(text.substr(0, end)) <= width)
+            return std::string(text.substr(0, end));
+        end = end == 0 ? std::string_view::npos : text.rfind(separator, end - 1);
+    }
+    return {};
 }

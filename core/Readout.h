@@ -4,7 +4,9 @@
 // the tiles sharing that image), and the tile table it reads. Text in UTF-8.
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -28,8 +30,29 @@ private:
 // value in upper-case hexadecimal, at least digits long (zeros in front; never cut).
 std::string HexText(uint32_t value, int digits);
 
-// The readout for tile (-1: none) of a sheet that shows shownTiles of table's tiles: its
-// number, row and column, image address and the tiles sharing it; then, when the last,
-// partial row is not shown, how many tiles the file holds and how many are shown. The pieces
-// are joined by "  ·  ". Empty when there is nothing to say.
-std::string ReadoutText(const TTileTable& table, int tile, int shownTiles);
+// What the readout tells beyond the tile itself: the pixel under the pointer in it, and the
+// size of a selected rectangle of tiles.
+struct TReadoutDetail {
+    int PixelX = -1;     // in the tile, 0 … 31; -1: no pixel (the pointer is not over the tile)
+    int PixelY = -1;
+    int Index = 0;       // the pixel's palette index
+    uint32_t Colour = 0; // its colour, 0x00BBGGRR
+    int Columns = 0;     // a rectangle of Columns × Rows tiles; 0 (or 1 × 1): none
+    int Rows = 0;
+    std::string Zoom;    // the zoom level ("1/4", "3×"), said first; empty: at actual size
+};
+
+// The readout for tile (-1: none) of a sheet that shows shownTiles of table's tiles: the
+// zoom level when it is not actual size ("Zoom 1/4"), the tile's number, the size of a selected rectangle ("3 × 2 tiles"), the pixel under the pointer
+// ("pixel 5, 17") with its palette index and colour ("index 37 #A0B0C0"), the tile's row and
+// column, image address and the tiles sharing it; then, when the last, partial row is not
+// shown, how many tiles the file holds and how many are shown. The pieces are joined by
+// "  ·  ". Empty when there is nothing to say.
+std::string ReadoutText(const TTileTable& table, int tile, int shownTiles, const TReadoutDetail& detail = {});
+
+// How wide a text is when drawn, in the front-end's units.
+using TReadoutMeasure = std::function<int(std::string_view text)>;
+
+// The readout fitted into width as measure counts it: its leading pieces that fit whole, the
+// rest left out, so that a number is never cut; empty when not even the first piece fits.
+std::string FitReadoutText(std::string_view text, int width, const TReadoutMeasure& measure);

@@ -5,13 +5,15 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tarnix-tileset-viewer)
 set(CPACK_PACKAGE_VENDOR Orlundsoft)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "viewer for the tileset files of the Tarnix platform game")
+# Lines of at most 80 characters, as Debian's policy asks of the extended description.
 set(CPACK_PACKAGE_DESCRIPTION
-    "Shows every tile of a Tarnix tileset (*.tnx) in one picture, ten tiles a row, with its
-palette and title, and opens such files from the desktop. With it come tileset-export,
-which writes a tileset's sheet or tiles as PNG files, tileset-import, which puts tiles
-edited in any pixel editor back into a tileset, tileset-diff, which tells what differs
-between two tilesets, tileset-sample, which writes sample tilesets, and a thumbnailer that
-gives file managers a preview of each tileset.")
+    "Shows every tile of a Tarnix tileset (*.tnx) in one picture, ten tiles a
+row, with its palette and title, and opens such files from the desktop.
+With it come tileset-export, which writes a tileset's sheet, tiles or
+palette to files, tileset-import, which puts tiles edited in any pixel
+editor back into a tileset, tileset-diff, which tells what differs between
+two tilesets, tileset-sample, which writes sample tilesets, and a
+thumbnailer that gives file managers a preview of each tileset.")
 # The package installs under /usr; the desktop entry and the thumbnailer file name their
 # programs there (the install computes them from the prefix, which needs DESTDIR staging).
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

@@ -34,6 +34,39 @@ TIndexedImage IndexedImageOf(const HackTileset::TIndexSheet& indices, const TPal
     return image;
 }
 
+namespace {
+
+int SheetHeightOf(const TTilesetOnShow& tileset, bool partialRow)
+{
+    return tileset.Indices.Height() + (partialRow && tileset.PartialTiles() > 0 ? TileSide : 0);
+}
+
+} // namespace
+
+TIndexedImage SheetIndicesOf(const TTilesetOnShow& tileset, bool partialRow)
+{
+    const HackTileset::TIndexSheet& indices = tileset.Indices;
+    TIndexedImage image = Blank(indices.Width(), SheetHeightOf(tileset, partialRow));
+    image.Palette = tileset.Palette;
+    for (int y = 0; y < image.Height; ++y)
+        indices.ReadRow(y, 0, image.Width, image.Indices.data() + static_cast<size_t>(y) * static_cast<size_t>(image.Width));
+    return image;
+}
+
+TBitmap32 SheetColoursOf(const TTilesetOnShow& tileset, bool partialRow)
+{
+    TBitmap32 sheet;
+    const int width = tileset.Indices.Width();
+    sheet.SetSizeForOverwrite(width, SheetHeightOf(tileset, partialRow));
+    for (int y = 0; y < sheet.Height(); ++y) {
+        uint32_t* row = sheet.ScanLine(y);
+        const uint32_t* colours = tileset.RowColours(y, 0, width, row);
+        if (colours != row)
+            std::memcpy(row, colours, static_cast<size_t>(width) * sizeof(uint32_t));
+    }
+    return sheet;
+}
+
 TIndexedImage TileImageOf(const HackTileset::TIndexSheet& indices, const TPalette& palette, size_t i)
 {
     TIndexedImage tile = Blank(TileSide, TileSide, palette);

@@ -4,6 +4,7 @@
 // made from the indices an open kept (TTilesetOnShow::Indices); no decoder is needed.
 
 #include "tileset/HackTileset.h"
+#include "tileset/TilesetOnShow.h"
 
 #include <array>
 #include <cstdint>
@@ -33,5 +34,14 @@ TIndexedImage IndexedImageOf(const HackTileset::TIndexSheet& indices, const TPal
 
 // Tile i of indices, 32 × 32, i below its TileCount().
 TIndexedImage TileImageOf(const HackTileset::TIndexSheet& indices, const TPalette& palette, size_t i);
+
+// The sheet of tileset as palette indices: its full rows and, with partialRow, the tiles of
+// a last partial row below them (the row's cells past its last tile hold index 0), as the
+// viewer shows the set with its last partial row.
+TIndexedImage SheetIndicesOf(const TTilesetOnShow& tileset, bool partialRow);
+
+// The same sheet in colours: the drawn sheet, with partialRow and a partial row the sheet
+// with that row below it (cells past its last tile in palette colour 0).
+TBitmap32 SheetColoursOf(const TTilesetOnShow& tileset, bool partialRow);
 
 } // namespace TilesetExport

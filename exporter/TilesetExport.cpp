@@ -1,8 +1,10 @@
 #include "TilesetExport.h"
 
 #include "IndexedSheet.h"
+#include "PaletteFile.h"
 #include "PngSheet.h"
 #include "core/ShownText.h"
+#include "platform/AnsiText.h"
 #include "platform/FileCommit.h"
 #include "platform/InputFile.h"
 #include "platform/Utf8Path.h"
@@ -146,7 +148,7 @@ std::string OutputFor(const std::string& input, const std::string& folder)
 } // namespace
 
 TResult ExportTileset(const std::string& input, const std::string& output, TFormat format,
-                      std::ostream* standardOutput)
+                      std::ostream* standardOutput, bool partialRow)
 {
     const bool toStandardOutput = output == StandardOutput && standardOutput;
     if (!toStandardOutput && input != StandardInput && IsSameFile(input, output))
@@ -167,13 +169,20 @@ TResult ExportTileset(const std::string& input, const std::string& output, TForm
     if (format == TFormat::Palette) {
         TIndexedImage indexed;
         try {
-            indexed = IndexedImageOf(tileset.Indices, tileset.Palette);
+            indexed = SheetIndicesOf(tileset, partialRow);
         } catch (const std::bad_alloc&) {
             return OpenFailure({TOpenStatus::OutOfMemory});
         }
         tileset.Indices = {}; // its image section is not needed any more
         written = toStandardOutput ? WriteIndexedPng(indexed, *standardOutput) : WriteIndexedPng(indexed, output);
     } else {
+        if (partialRow && tileset.PartialTiles() > 0) {
+            try {
+                tileset.Sheet = SheetColoursOf(tileset, true);
+            } catch (const std::bad_alloc&) {
+                return Failure(TStatus::Failed, "Not enough memory to draw this tileset");
+            }
+        }
         written = toStandardOutput ? WriteSheetPng(tileset.Sheet, *standardOutput) : WriteSheetPng(tileset.Sheet, output);
     }
     if (!written.Ok())
@@ -181,6 +190,21 @@ TResult ExportTileset(const std::string& input, const std::string& output, TForm
     // The PNG itself is on standard output: the status line would spoil it.
     return {tileset.Damaged ? TStatus::Damaged : TStatus::Ok, toStandardOutput ? "" : std::move(statusLine),
             tileset.Damaged ? MessageDamaged : "", true};
+}
+
+TResult ExportPalette(const std::string& input, const std::string& path)
+{
+    const std::optional<TPaletteFormat> format = PaletteFormatOf(path);
+    if (!format)
+        return Failure(TStatus::Usage, path + ": a palette file's name ends in .gpl, .pal or .act");
+    TTilesetOnShow tileset;
+    if (TResult failed = Open(input, tileset, TDrawn::IndicesOnly); failed.Status != TStatus::Ok)
+        return failed;
+    const std::string title = tileset.TitleField.substr(0, tileset.TitleField.find('\0'));
+    const TWriteResult written = WritePaletteFile(tileset.Palette, *format, path, AnsiToUtf8(title));
+    if (!written.Ok())
+        return WriteFailure(written);
+    return {TStatus::Ok, path + ": the palette of " + DisplayName(input) + ", 256 colours", "", true};
 }
 
 std::string TileFileName(size_t index, size_t count)
@@ -364,6 +388,7 @@ TOptions ParseArguments(const std::vector<std::string>& arguments)
     std::optional<std::string> folder;
     std::optional<std::string> output;
     std::optional<std::string> tiles;
+    std::optional<std::string> palette;
     bool info = false;
     bool optionsEnded = false;
     // An option's value: the rest of "--name=VALUE", else the next argument.
@@ -396,6 +421,8 @@ TOptions ParseArguments(const std::vector<std::string>& arguments)
             info = true;
         } else if (argument == "--rgb") {
             options.Format = TFormat::Rgb;
+        } else if (argument == "--partial-row") {
+            options.PartialRow = true;
         } else if (argument == "-q" || argument == "--quiet") {
             options.Quiet = true;
         } else if (named(argument, "--output-dir")) {
@@ -404,6 +431,11 @@ TOptions ParseArguments(const std::vector<std::string>& arguments)
         } else if (named(argument, "--tiles")) {
             if (!value(i, "--tiles", tiles) || tiles->empty())
                 return usage("--tiles needs a folder");
+        } else if (named(argument, "--palette")) {
+            if (!value(i, "--palette", palette) || palette->empty())
+                return usage("--palette needs a file name");
+            if (!PaletteFormatOf(*palette))
+                return usage(*palette + ": a palette file's name ends in .gpl, .pal or .act");
         } else if (argument == "-o" || named(argument, "--output")) {
             if (!value(i, argument == "-o" ? "-o" : "--output", output) || output->empty())
                 return usage(argument.substr(0, argument.find('=')) + " needs a file name");
@@ -421,16 +453,28 @@ TOptions ParseArguments(const std::vector<std::string>& arguments)
         return usage("standard input (-) can be read only once");
     options.OutputFolder = folder.value_or("");
     // Where a sheet goes is said once: a second way of saying it has no use.
-    const int destinations = (folder ? 1 : 0) + (output ? 1 : 0) + (tiles ? 1 : 0);
+    const int destinations = (folder ? 1 : 0) + (output ? 1 : 0) + (tiles ? 1 : 0) + (palette ? 1 : 0);
     if (info && destinations > 0)
-        return usage("--info writes no files, so --output-dir, --tiles and -o have no use with it");
+        return usage("--info writes no files, so --output-dir, --tiles, --palette and -o have no use with it");
     if (destinations > 1)
-        return usage("only one of --output-dir, --tiles and -o may be given");
+        return usage("only one of --output-dir, --tiles, --palette and -o may be given");
+    if (options.PartialRow && (info || tiles))
+        return usage(std::string("--partial-row is for the sheet: ") +
+                     (info ? "--info writes nothing" : "--tiles writes every tile, those of a partial row too"));
     if (info) {
         options.Quiet = false; // a description is what was asked for
         options.Mode = TOptions::TMode::Info;
         for (const std::string& input : inputs)
             options.Jobs.push_back({input, ""});
+        return options;
+    }
+    if (palette) {
+        if (inputs.size() != 1)
+            return usage("--palette takes one input, not " + std::to_string(inputs.size()));
+        if (options.PartialRow || options.Format == TFormat::Rgb)
+            return usage("--palette writes the palette alone: --partial-row and --rgb have no use with it");
+        options.Mode = TOptions::TMode::Palette;
+        options.Jobs.push_back({inputs[0], *palette});
         return options;
     }
     if (tiles || output) {
@@ -486,6 +530,7 @@ std::string HelpText()
        tileset-export [--rgb] INPUT.tnx -            (the PNG to standard output)
        tileset-export [-q] [--rgb] [--output-dir DIR] INPUT.tnx...
        tileset-export [-q] [--rgb] --tiles DIR INPUT.tnx
+       tileset-export --palette FILE.gpl|FILE.pal|FILE.act INPUT.tnx
        tileset-export --info INPUT.tnx...
 An INPUT of - is standard input (read whole, once); its output must be named.
 
@@ -516,7 +561,14 @@ Options:
                      are written all or none; a DIR holding the tiles of another, larger
                      set, or a folder at a tile's name, is refused before anything is
                      written
+  --palette FILE     write the palette of the one input to FILE as a palette file of
+                     paint programs, by its suffix: .gpl (GIMP), .pal (JASC) or .act
+                     (Adobe); 256 colours in index order, written whole or not at all
   --rgb              write 8-bit RGB PNGs instead of palette PNGs
+  --partial-row      write the tiles of a last partial row below the full rows, as the
+                     viewer shows them with View > Show Last Partial Row (the row's cells
+                     past its last tile take palette colour 0); without it the sheet
+                     holds the full rows only
   -q, --quiet        print no status line, and no summary when nothing failed; errors
                      are still told
   --info             print the status line and the header fields (version word, MaxTiles,
@@ -587,8 +639,11 @@ int RunJobs(const TOptions& options, std::ostream& out, std::ostream& err, bool 
             case TOptions::TMode::Tiles:
                 result = ExportTiles(job.Input, job.Output, options.Format);
                 break;
+            case TOptions::TMode::Palette:
+                result = ExportPalette(job.Input, job.Output);
+                break;
             default:
-                result = ExportTileset(job.Input, job.Output, options.Format, &out);
+                result = ExportTileset(job.Input, job.Output, options.Format, &out, options.PartialRow);
                 break;
             }
         } catch (const std::exception& e) {

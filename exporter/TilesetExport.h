@@ -52,9 +52,11 @@ inline constexpr char StandardInputName[] = "(standard input)";
 // (whole or not at all) and gives the status line the viewer would show. The tileset is released on every path. An output of
 // "-" goes to standardOutput, and then the status line is left out. A tileset whose info or
 // image section cannot be unpacked is still drawn and written as the viewer shows it, and
-// then reported as damaged.
+// then reported as damaged. With partialRow the tiles of a last partial row are written
+// below the full rows, as the viewer shows them with its last partial row (the status line
+// stays the designed one).
 TResult ExportTileset(const std::string& input, const std::string& output, TFormat format = TFormat::Palette,
-                      std::ostream* standardOutput = nullptr);
+                      std::ostream* standardOutput = nullptr, bool partialRow = false);
 
 // Writes every tile of input, those of a partial last row included, as a 32 × 32 PNG into
 // folder (which must exist): tile_0000.png, tile_0001.png, …, named by the tile's index and
@@ -65,6 +67,11 @@ TResult ExportTileset(const std::string& input, const std::string& output, TForm
 // before anything is written, so no set is ever silently mixed with another. The output
 // names the files written.
 TResult ExportTiles(const std::string& input, const std::string& folder, TFormat format = TFormat::Palette);
+
+// Writes the palette of input as a palette file at path, its format chosen by the suffix
+// (.gpl, .pal or .act), whole or not at all; the file is opened as for a sheet, with the
+// same statuses.
+TResult ExportPalette(const std::string& input, const std::string& path);
 
 // The name of tile index's file among count tiles.
 std::string TileFileName(size_t index, size_t count);
@@ -82,10 +89,11 @@ struct TJob {
 };
 
 struct TOptions {
-    enum class TMode { Export, Info, Tiles, Help, Version };
+    enum class TMode { Export, Info, Tiles, Palette, Help, Version };
     TMode Mode = TMode::Export;
     TFormat Format = TFormat::Palette;
     bool Quiet = false;       // no status line and no summary on success
+    bool PartialRow = false;  // the sheet with the tiles of a last partial row
     std::string OutputFolder; // --output-dir, checked once before any work
     std::vector<TJob> Jobs;
     std::string Error; // a usage error; nothing else is set then
@@ -95,7 +103,7 @@ struct TOptions {
 // existing folder (the sheet goes into it as NAME.png, as cp takes one) or does not end in
 // .tnx (OUT must then end in .png, or be "-"); so is "IN -o OUT". Otherwise every argument
 // is an input whose sheet goes beside it, or into --output-dir, as NAME.png. The input "-"
-// is standard input, once, and needs an output named. Options: --rgb, --tiles DIR, --info,
+// is standard input, once, and needs an output named. Options: --rgb, --partial-row, --tiles DIR, --info,
 // --output-dir DIR, -o / --output FILE (the long ones also as --name=VALUE), -q / --quiet,
 // --help / -h, --version, and "--" before inputs that start with "-".
 TOptions ParseArguments(const std::vector<std::string>& arguments);

@@ -17,6 +17,7 @@ build=$2
 here=$(cd "$(dirname "$0")" && pwd)
 id=com.orlundsoft.TarnixTileSetViewer
 mimetype=application/x-tarnix-tileset
+mimeicon=application-x-tarnix-tileset
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/tnx-install-XXXXXX")
 manifest="$build/install_manifest.txt"
@@ -80,6 +81,10 @@ if [ -f "$package" ]; then
     type=$(content_type "$tmp/$file")
     [ "$type" = "$mimetype" ] || fail "$file is taken for $type, not $mimetype"
   done
+  # File managers show a tileset with the type's own icon.
+  icon=$(GIO_USE_VFS=local XDG_DATA_HOME="$tmp/data" XDG_DATA_DIRS=/usr/share gio info -a standard::icon "$tmp/sample.tnx" |
+    sed -n 's/^ *standard::icon: //p')
+  [ "${icon%%,*}" = "$mimeicon" ] || fail "a tileset's icon is '$icon', not $mimeicon first"
   type=$(content_type "$tmp/not-a-tileset")
   [ "$type" != "$mimetype" ] || fail "a file with \"tile\" at offset 180 is taken for a tileset"
 else
@@ -90,10 +95,17 @@ fi
 icons="$prefix/share/icons/hicolor"
 [ -f "$icons/scalable/apps/$id.svg" ] || fail "the scalable icon is not installed"
 xmllint --noout "$icons/scalable/apps/$id.svg" 2>/dev/null || fail "the scalable icon is not well-formed XML"
-for size in 16 24 32 48 64 128 256; do
-  png="$icons/${size}x${size}/apps/$id.png"
+# The tileset type has an icon of its own, under the name the MIME package gives it.
+[ -f "$icons/scalable/mimetypes/$mimeicon.svg" ] || fail "the scalable icon of the tileset type is not installed"
+xmllint --noout "$icons/scalable/mimetypes/$mimeicon.svg" 2>/dev/null ||
+  fail "the scalable icon of the tileset type is not well-formed XML"
+for png in $(for size in 16 24 32 48 64 128 256; do
+               echo "${size}x${size}/apps/$id.png ${size}x${size}/mimetypes/$mimeicon.png"
+             done); do
+  size=${png%%/*}
+  png="$icons/$png"
   if [ ! -f "$png" ]; then
-    fail "the ${size}x${size} icon is not installed"
+    fail "${png#"$icons/"} is not installed"
     continue
   fi
   # The PNG signature, then the IHDR chunk: width and height, big-endian, at bytes 16 to 23.
@@ -101,7 +113,7 @@ for size in 16 24 32 48 64 128 256; do
   [ "$signature" = 89504e470d0a1a0a ] || fail "${size}x${size}/apps/$id.png is not a PNG"
   dimensions=$(od -An -tu1 -j16 -N8 "$png" |
     awk '{ print ($1 * 16777216 + $2 * 65536 + $3 * 256 + $4) "x" ($5 * 16777216 + $6 * 65536 + $7 * 256 + $8) }')
-  [ "$dimensions" = "${size}x${size}" ] || fail "${size}x${size}/apps/$id.png is $dimensions"
+  [ "$dimensions" = "$size" ] || fail "${png#"$icons/"} is $dimensions"
 done
 
 # The default application for the type, as a desktop asks for it, with the prefix as the

@@ -3,14 +3,16 @@
 # does and checks it: its library dependencies, its maintainer scripts, that it installs
 # into a clean root (dpkg --root) with exactly the files `cmake --install` writes under
 # /usr, that the install and the removal refresh the desktop's databases there, and that
-# its desktop entry and thumbnailer file name the programs under /usr.
+# its desktop entry and thumbnailer file name the programs under /usr, and that lintian finds
+# neither an error nor a warning in it.
 set -u
+here=$(cd "$(dirname "$0")" && pwd)
 cmake=$1
 cpack=$2
 build=$3
 id=com.orlundsoft.TarnixTileSetViewer
 package=tarnix-tileset-viewer
-for tool in dpkg dpkg-deb dpkg-shlibdeps; do
+for tool in dpkg dpkg-deb dpkg-shlibdeps lintian gzip; do
   if ! command -v $tool >/dev/null 2>&1; then
     echo "SKIP: $tool is not installed (make test installs it)"
     exit 77
@@ -76,7 +78,9 @@ differences=$(diff "$tmp/installed" "$tmp/packaged")
 [ -z "$differences" ] || fail "the package's files differ from what cmake --install writes (< install, > package): $differences"
 [ -s "$tmp/packaged" ] || fail "the package installed no files"
 for file in /usr/bin/TileSetViewer /usr/bin/tileset-export /usr/bin/tileset-sample /usr/bin/tileset-thumbnailer \
-            /usr/share/man/man1/TileSetViewer.1 /usr/share/bash-completion/completions/tileset-export \
+            /usr/share/man/man1/TileSetViewer.1.gz /usr/share/bash-completion/completions/tileset-export \
+            /usr/share/doc/$package/copyright /usr/share/doc/$package/changelog.gz \
+            /usr/share/icons/hicolor/scalable/mimetypes/application-x-tarnix-tileset.svg \
             /usr/share/thumbnailers/tarnix-tileset.thumbnailer /usr/share/applications/$id.desktop \
             /usr/share/mime/packages/$id.xml /usr/share/icons/hicolor/scalable/apps/$id.svg; do
   grep -qxF "$file" "$tmp/packaged" || fail "the package lacks $file"
@@ -85,6 +89,19 @@ grep -qxF "Exec=/usr/bin/TileSetViewer %f" "$root/usr/share/applications/$id.des
   fail "the packaged desktop entry does not start /usr/bin/TileSetViewer"
 grep -qxF "Exec=/usr/bin/tileset-thumbnailer -s %s %i %o" "$root/usr/share/thumbnailers/tarnix-tileset.thumbnailer" ||
   fail "the packaged thumbnailer file does not call /usr/bin/tileset-thumbnailer"
+
+# The manual pages and the changelog are gzipped whole (they read back as their sources).
+for program in TileSetViewer tileset-export tileset-sample tileset-thumbnailer; do
+  gzip -dc "$root/usr/share/man/man1/$program.1.gz" 2>/dev/null | cmp -s - "$here/../desktop/man/$program.1" ||
+    fail "the packaged manual page of $program is not its page gzipped"
+done
+gzip -dc "$root/usr/share/doc/$package/changelog.gz" 2>/dev/null | head -n 1 | grep -q "^$package (" ||
+  fail "the packaged changelog does not begin with an entry for $package"
+
+# Debian's own checker: no error and no warning (its remarks of mere information are shown).
+lintian --tag-display-limit 0 "$deb" >"$tmp/lintian.log" 2>&1
+grep -v '^running with root privileges' "$tmp/lintian.log" | grep -v '^I: ' >"$tmp/lintian.errors"
+[ ! -s "$tmp/lintian.errors" ] || fail "lintian: $(cat "$tmp/lintian.errors")"
 
 # The install refreshed the databases in the root; the removal refreshes them again.
 grep -q "application/x-tarnix-tileset=$id.desktop" "$root/usr/share/applications/mimeinfo.cache" 2>/dev/null ||

@@ -257,6 +257,34 @@ TEST(CoreReadout, TextNamesTheTileItsPlaceAddressAndSharers)
     for (const TCase& c : cases)
         EXPECT_EQ(ReadoutText(table, c.Tile, c.Shown), c.Expected) << "tile " << c.Tile;
 
+    // The pixel under the pointer and a rectangle's size come after the tile's number.
+    TReadoutDetail detail;
+    detail.PixelX = 31;
+    detail.PixelY = 0;
+    detail.Index = 200;
+    detail.Colour = 0x00C0B0A0; // 0x00BBGGRR
+    EXPECT_EQ(ReadoutText(table, 7, 25, detail),
+              "Tile 7  \u00B7  pixel 31, 0  \u00B7  index 200 #A0B0C0  \u00B7  row 0, column 7  \u00B7  "
+              "address 0x00001C00  \u00B7  not shared");
+    detail = {};
+    detail.Columns = 3;
+    detail.Rows = 2;
+    EXPECT_EQ(ReadoutText(table, 7, 25, detail),
+              "Tile 7  \u00B7  3 \u00D7 2 tiles  \u00B7  row 0, column 7  \u00B7  address 0x00001C00  \u00B7  not shared");
+    detail.Columns = detail.Rows = 1; // a single tile has no size to tell
+    EXPECT_EQ(ReadoutText(table, 7, 25, detail), ReadoutText(table, 7, 25));
+
+    // Fitted: whole pieces from the start, never part of one; nothing when the first does not fit.
+    const std::string text = "Tile 7  \u00B7  address 0x00001C00  \u00B7  not shared";
+    const auto characters = [](std::string_view part) { return static_cast<int>(part.size()); };
+    const size_t first = std::string("Tile 7").size(), second = text.rfind("  \u00B7  ");
+    EXPECT_EQ(FitReadoutText(text, int(text.size()), characters), text);
+    EXPECT_EQ(FitReadoutText(text, int(text.size()) - 1, characters), text.substr(0, second));
+    EXPECT_EQ(FitReadoutText(text, int(second), characters), text.substr(0, second));
+    EXPECT_EQ(FitReadoutText(text, int(second) - 1, characters), text.substr(0, first));
+    EXPECT_EQ(FitReadoutText(text, int(first), characters), "Tile 7");
+    EXPECT_EQ(FitReadoutText(text, int(first) - 1, characters), "");
+
     // A new table forgets the old sharing.
     table.Assign({0x400, 0x400});
     EXPECT_EQ(table.SharingWith(1), std::vector<int>{0});

@@ -6,13 +6,17 @@
 #include "TestSupport.h"
 
 #include "app/DropTarget.h"
+#include "app/HelpMenu.h"
 #include "app/SheetViewer.h"
 #include "app/TileSetVieverU.h"
 #include "tileset/HackTileset.h"
 #include "tileset/TilesetFormat.h"
 
 #include <QDir>
+#include <QAction>
 #include <QFile>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTest>
@@ -359,6 +363,50 @@ TEST(DesktopFiles, NameWhatTheProgramUses)
     const QByteArray xml = package.readAll();
     EXPECT_TRUE(xml.contains("<glob pattern=\"*" + QByteArray(TilesetSuffix) + "\"/>"));
     EXPECT_TRUE(xml.contains("offset=\"" + QByteArray::number(MagicOffset) + "\" value=\"" + QByteArray(Magic) + "\""));
+}
+
+} // namespace
+
+namespace {
+
+// Every shortcut of every item in the window's menus is in the Help menu's list of keys, and
+// every key and gesture of that list is in the manual page's KEYS and MOUSE sections.
+TEST(HelpMenu, ListsEveryKeyAndTheManualToo)
+{
+    const auto form = ShowViewer();
+    QMenu* help = form->findChild<QMenu*>(QStringLiteral("Help1"));
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(form->MainMenu1->actions().constLast(), help->menuAction()) << "Help is the last menu";
+    QStringList items;
+    for (const QAction* action : help->actions())
+        items << action->objectName();
+    EXPECT_EQ(items, QStringList({"KeysHelp1", "About1"}));
+
+    QStringList listed;
+    for (const THelpEntry& entry : KeyHelp())
+        listed << QString::fromUtf8(entry.Keys).split(QStringLiteral(", "));
+    int shortcuts = 0;
+    for (const QAction* action : form->findChildren<QAction*>())
+        for (const QKeySequence& key : action->shortcuts()) {
+            ++shortcuts;
+            EXPECT_TRUE(listed.contains(key.toString(QKeySequence::PortableText)))
+                << action->objectName().toStdString() << ": " << key.toString().toStdString();
+        }
+    EXPECT_GE(shortcuts, 20);
+    const QString text = KeysAndMouseText();
+    for (const char* gesture : {"Space+drag", "Shift+click", "Ctrl+wheel"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(gesture))) << gesture;
+
+    QFile manual(QStringLiteral(TNX_DESKTOP_DIR "/man/TileSetViewer.1"));
+    ASSERT_TRUE(manual.open(QIODevice::ReadOnly));
+    const QString page = QString::fromUtf8(manual.readAll()).replace(QStringLiteral("\\-"), QStringLiteral("-"));
+    const qsizetype keys = page.indexOf(QStringLiteral("\n.SH KEYS\n")), mouse = page.indexOf(QStringLiteral("\n.SH MOUSE\n"));
+    ASSERT_TRUE(keys > 0 && mouse > keys);
+    for (const THelpEntry& entry : KeyHelp())
+        EXPECT_TRUE(page.mid(keys, mouse - keys).contains(QStringLiteral("\n.B ") + QString::fromUtf8(entry.Keys) + "\n"))
+            << entry.Keys;
+    for (const THelpEntry& entry : MouseHelp())
+        EXPECT_TRUE(page.mid(mouse).contains(QStringLiteral("\n.B ") + QString::fromUtf8(entry.Keys) + "\n")) << entry.Keys;
 }
 
 } // namespace

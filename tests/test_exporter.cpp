@@ -219,6 +219,83 @@ TEST_F(Exporter, ThePalettePngKeepsThePaletteAndTheIndices)
     EXPECT_LT(std::filesystem::file_size(FDir.File("palette.png")), std::filesystem::file_size(FDir.File("rgb.png")));
 }
 
+// With the partial row asked for, the sheet gains a row of its tiles (palette index 0, or
+// its colour, past the last tile), in both formats and through the program's option; a set
+// of full rows only, or no option, gives the designed sheet.
+TEST_F(Exporter, ThePartialRowIsWrittenOnlyWhenAskedFor)
+{
+    const TilesetWriter::TTilesetContent content = Content(37, Version124, 3);
+    const std::string input = Write("set.tnx", TilesetWriter::MakeTileset(content));
+    const auto indexAt = [&](png_uint_32 x, png_uint_32 y) -> int {
+        const size_t tile = y / 32 * 10 + x / 32;
+        return tile < content.Tiles.size() ? content.Tiles[tile][(y % 32) * 32 + x % 32] : 0;
+    };
+    for (const bool partialRow : {false, true}) {
+        const TResult palette = ExportTileset(input, FDir.File("palette.png"), TFormat::Palette, nullptr, partialRow);
+        const TResult rgb = ExportTileset(input, FDir.File("rgb.png"), TFormat::Rgb, nullptr, partialRow);
+        ASSERT_EQ(palette.Status, TStatus::Ok) << palette.Error;
+        ASSERT_EQ(rgb.Status, TStatus::Ok) << rgb.Error;
+        EXPECT_TRUE(palette.Output.ends_with("Tilecount: 30")) << "the designed status line: " << palette.Output;
+        const TIndexedPng indexed = ReadIndexedPng(FDir.File("palette.png"));
+        const TPng colours = ReadPng(FDir.File("rgb.png"));
+        ASSERT_EQ(indexed.Height, partialRow ? 128u : 96u);
+        ASSERT_EQ(colours.Height, indexed.Height);
+        for (png_uint_32 y = 0; y < indexed.Height; ++y)
+            for (png_uint_32 x = 0; x < 320; ++x) {
+                ASSERT_EQ(indexed.Indices[size_t(y) * 320 + x], indexAt(x, y)) << x << "," << y;
+                const auto& colour = content.Palette[size_t(indexAt(x, y))];
+                const uint8_t* p = colours.Rgb.data() + 3 * (size_t(y) * 320 + x);
+                ASSERT_TRUE(p[0] == colour.Red && p[1] == colour.Green && p[2] == colour.Blue) << x << "," << y;
+            }
+    }
+    // No partial row: the same sheet either way.
+    const std::string full = Write("full.tnx", TilesetWriter::MakeTileset(Content(30)));
+    ASSERT_EQ(ExportTileset(full, FDir.File("full.png"), TFormat::Palette, nullptr, true).Status, TStatus::Ok);
+    EXPECT_EQ(ReadIndexedPng(FDir.File("full.png")).Height, 96u);
+    // The program's option reaches the export.
+    TOptions options = ParseArguments({input, FDir.File("option.png"), "--partial-row"});
+    ASSERT_TRUE(options.Error.empty()) << options.Error;
+    std::ostringstream out, err;
+    ASSERT_EQ(RunJobs(options, out, err), 0) << err.str();
+    EXPECT_EQ(ReadIndexedPng(FDir.File("option.png")).Height, 128u);
+}
+
+// --palette: the set's 256 colours in index order as GIMP, JASC and Adobe palette files, the
+// format by the suffix; a title cannot add a line to a .gpl.
+TEST_F(Exporter, ThePaletteIsWrittenAsThePaintProgramsFiles)
+{
+    TilesetWriter::TTilesetContent content = Content(20, Version124, 4);
+    content.Title = "Keep\nName: x";
+    const std::string input = Write("set.tnx", TilesetWriter::MakeTileset(content));
+    const auto run = [&](const std::string& file) {
+        std::ostringstream out, err;
+        const int status = RunJobs(ParseArguments({"--palette", FDir.File(file), input}), out, err);
+        EXPECT_EQ(status, 0) << err.str();
+        return ReadText(FDir.File(file));
+    };
+    std::string gpl = "GIMP Palette\nName: KeepName: x\nColumns: 16\n#\n", pal = "JASC-PAL\r\n0100\r\n256\r\n", act;
+    for (size_t i = 0; i < 256; ++i) {
+        const auto& c = content.Palette[i];
+        char line[64];
+        std::snprintf(line, sizeof line, "%3d %3d %3d\tIndex %zu\n", c.Red, c.Green, c.Blue, i);
+        gpl += line;
+        pal += std::to_string(c.Red) + " " + std::to_string(c.Green) + " " + std::to_string(c.Blue) + "\r\n";
+        act += {char(c.Red), char(c.Green), char(c.Blue)};
+    }
+    EXPECT_EQ(run("castle.gpl"), gpl);
+    EXPECT_EQ(run("castle.PAL"), pal);
+    EXPECT_EQ(run("castle.act"), act);
+    // Not a tileset: its status, and no file.
+    std::ostringstream out, err;
+    const std::string bad = FDir.Write("bad.tnx", Bytes(300, 7));
+    EXPECT_EQ(RunJobs(ParseArguments({"--palette", FDir.File("bad.gpl"), bad}), out, err), int(TStatus::NotATileset));
+    EXPECT_FALSE(std::filesystem::exists(FDir.File("bad.gpl")));
+    for (const std::vector<std::string>& wrong : std::vector<std::vector<std::string>>{
+             {"--palette", "x.png", "a.tnx"}, {"--palette", "x.gpl", "a.tnx", "b.tnx"},
+             {"--palette", "x.gpl", "--rgb", "a.tnx"}, {"--palette", "x.gpl", "-o", "y.png", "a.tnx"}})
+        EXPECT_FALSE(ParseArguments(wrong).Error.empty()) << wrong[1] << " " << wrong[2];
+}
+
 // --tiles: every tile as its own 32 × 32 PNG, the partial last row and sets of 1 to 9 tiles
 // included, named by index.
 TEST_F(Exporter, TilesAreWrittenOneByOne)
@@ -557,6 +634,10 @@ TEST(ExporterArguments, Table)
         {{"--rgb", "a.tnx", "b.png"}, TMode::Export, {{"a.tnx", "b.png"}}, false, TFormat::Rgb},
         {{"a.tnx", "b.tnx", "--rgb"}, TMode::Export, {{"a.tnx", "a.png"}, {"b.tnx", "b.png"}}, false, TFormat::Rgb},
         {{"--tiles", "dir", "a.tnx"}, TMode::Tiles, {{"a.tnx", "dir"}}, false},
+        // The partial row is the sheet's: --tiles writes it anyway, --info writes nothing.
+        {{"--partial-row", "a.tnx", "b.png"}, TMode::Export, {{"a.tnx", "b.png"}}, false},
+        {{"--partial-row", "--tiles", "dir", "a.tnx"}, TMode::Export, {}, true},
+        {{"--info", "a.tnx", "--partial-row"}, TMode::Export, {}, true},
         {{"a.tnx", "--tiles=dir", "--rgb"}, TMode::Tiles, {{"a.tnx", "dir"}}, false, TFormat::Rgb},
         {{"--tiles", "dir", "a.tnx", "b.tnx"}, TMode::Export, {}, true},
         {{"--tiles", "dir", "a.tnx", "b.png"}, TMode::Export, {}, true},

@@ -36,6 +36,29 @@ TEST(Sample, LoadsAndDrawsWithItsTitleVersionAndTiles)
     EXPECT_EQ(Sample::SampleContent(700).Tiles.size(), 700u);
 }
 
+// Past the version's tile images the tiles share them in turn, as the largest sets do.
+TEST(Sample, TilesPastTheImagesShareThem)
+{
+    TTempDir dir;
+    ASSERT_EQ(HackTileset::LoadTileset(dir.Write("many.tnx", Sample::SampleFile(1035, Version123).Serialize())),
+              HackTileset::Loaded);
+    TBitmap32 sheet;
+    HackTileset::DrawTileset(sheet);
+    HackTileset::ReleaseTileset();
+    ASSERT_EQ(sheet.Height(), 103 * 32);
+    auto tileRows = [&sheet](int tile) {
+        std::vector<uint32_t> pixels;
+        for (int y = 0; y < 32; ++y) {
+            const uint32_t* row = sheet.Bits() + (tile / 10 * 32 + y) * 320 + tile % 10 * 32;
+            pixels.insert(pixels.end(), row, row + 32);
+        }
+        return pixels;
+    };
+    for (const int tile : {1024, 1029})
+        EXPECT_EQ(tileRows(tile), tileRows(tile - 1024)) << tile;
+    EXPECT_NE(tileRows(1023), tileRows(0));
+}
+
 TEST(Sample, Arguments)
 {
     struct Case {
@@ -51,7 +74,8 @@ TEST(Sample, Arguments)
          Version123, "Caf\xE9 \x80"},
         {{"--tiles", "4096", "out.tnx"}, false, 4096, Version124, "Sample Castle"},
         {{"out.tnx", "--title", std::string(32, 'x')}, false, 300, Version124, std::string(32, 'x')},
-        {{"out.tnx", "--tiles", "1025", "--version", "1.23"}, true, 0, 0, ""},
+        {{"out.tnx", "--tiles", "65536", "--version", "1.23"}, false, 65536, Version123, "Sample Castle"},
+        {{"out.tnx", "--tiles", "65537"}, true, 0, 0, ""},
         {{"out.tnx", "--tiles", "-1"}, true, 0, 0, ""},
         {{"out.tnx", "--tiles", "12x"}, true, 0, 0, ""},
         {{"out.tnx", "--version", "1.25"}, true, 0, 0, ""},

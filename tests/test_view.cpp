@@ -565,8 +565,10 @@ TEST_F(View, TheReadoutFollowsThePointerUnlessATileIsSelected)
     form->OpenLevel(Write("shared.tnx", SharedAddresses()));
 
     QTest::mouseMove(form->Image1, QPoint(7 * 32 + 3, 3));
-    EXPECT_TRUE(readout.text().startsWith("Tile 7  \u00B7  row 0, column 7  \u00B7  address 0x00000800  \u00B7  shared with 2, 3"))
-        << readout.text().toStdString();
+    const QString full = Viewer(*form).ReadoutText();
+    EXPECT_TRUE(full.startsWith("Tile 7  \u00B7  pixel 3, 3  \u00B7  index ")) << full.toStdString();
+    EXPECT_TRUE(full.contains("  \u00B7  row 0, column 7  \u00B7  address 0x00000800  \u00B7  shared with 2, 3")) << full.toStdString();
+    EXPECT_TRUE(full.startsWith(readout.text()) && readout.text().startsWith("Tile 7  \u00B7  ")) << readout.text().toStdString();
     EXPECT_TRUE(readout.isVisible());
     EXPECT_EQ(form->StatusPanel->geometry().right() + 1, readout.x());
     EXPECT_EQ(form->StatusPanel->text(), CastleStatus("shared.tnx", 10)); // the design's text, untouched
@@ -578,11 +580,81 @@ TEST_F(View, TheReadoutFollowsThePointerUnlessATileIsSelected)
     QTest::mouseMove(form->Image1, QPoint(2 * 32 + 4, 4));
     EXPECT_TRUE(readout.text().startsWith("Tile 2  \u00B7  ")) << readout.text().toStdString();
     // Tiles 10 and 11 fill no row: the readout tells, also with the pointer off the sheet.
-    EXPECT_TRUE(readout.text().endsWith("12 tiles in the file, 10 shown")) << readout.text().toStdString();
+    EXPECT_TRUE(Viewer(*form).ReadoutText().endsWith("12 tiles in the file, 10 shown"))
+        << Viewer(*form).ReadoutText().toStdString();
     QTest::mouseMove(form->Frame321->viewport(), QPoint(2, 2));
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(form->Image1, &leave);
     EXPECT_EQ(readout.text(), "12 tiles in the file, 10 shown");
+}
+
+// The pixel under the pointer: its place in the tile, palette index and colour, at actual
+// size and zoomed; a rectangle's size in tiles; and in any width the panel shows whole
+// pieces of the readout, never a number cut.
+TEST_F(View, TheReadoutNamesThePixelUnderThePointerAndIsNeverCut)
+{
+    const TilesetWriter::TTilesetContent content = CastleContent(30);
+    const auto form = Show(1400, 495);
+    form->OpenLevel(Write("pixels.tnx", TilesetWriter::MakeTileset(content)));
+    TSheetViewer& viewer = Viewer(*form);
+    const auto pixelText = [&](int tile, int x, int y) {
+        const uint8_t index = content.Tiles[size_t(tile)][size_t(y * 32 + x)];
+        const auto& c = content.Palette[index];
+        return QStringLiteral("Tile %1  \u00B7  pixel %2, %3  \u00B7  index %4 #%5")
+            .arg(tile)
+            .arg(x)
+            .arg(y)
+            .arg(index)
+            .arg(QString::asprintf("%02X%02X%02X", c.Red, c.Green, c.Blue));
+    };
+    for (const int zoom : {1, 3}) {
+        viewer.SetZoom(zoom);
+        const QPoint corner = Image(*form).TileRect(12).topLeft();
+        QTest::mouseMove(form->Image1, corner + QPoint(5 * zoom + zoom / 2, 17 * zoom));
+        // Away from actual size the readout tells the level first.
+        const QString level = zoom == 1 ? QString() : QStringLiteral("Zoom %1  \u00B7  ").arg(QString::fromStdString(Zoom::Text({zoom, 1})));
+        EXPECT_EQ(viewer.ReadoutText(), level + pixelText(12, 5, 17) + "  \u00B7  row 1, column 2  \u00B7  address 0x00003000  "
+                                                                       "\u00B7  not shared")
+            << zoom;
+    }
+    viewer.SetZoom(1);
+    // Reduced, with no tile to name, the readout still tells the level; at actual size the
+    // bar is the designed one.
+    QTest::mouseMove(form->Frame321->viewport(), QPoint(2, 2));
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(form->Image1, &leave);
+    viewer.SetLevel({1, 4});
+    EXPECT_EQ(viewer.ReadoutText(), "Zoom 1/4");
+    EXPECT_TRUE(viewer.ReadoutPanel->isVisible());
+    viewer.SetZoom(1);
+    EXPECT_EQ(viewer.ReadoutText(), "");
+    // A rectangle: its size; the pointer over another tile than the one named gives no pixel.
+    viewer.SelectTile(12);
+    viewer.ExtendSelection(25);
+    QTest::mouseMove(form->Image1, Image(*form).TileRect(3).center());
+    EXPECT_TRUE(viewer.ReadoutText().startsWith("Tile 25  \u00B7  4 \u00D7 2 tiles  \u00B7  row 2, column 5"))
+        << viewer.ReadoutText().toStdString();
+    QTest::mouseMove(form->Image1, Image(*form).TileRect(25).topLeft() + QPoint(31, 0));
+    EXPECT_TRUE(viewer.ReadoutText().startsWith("Tile 25  \u00B7  4 \u00D7 2 tiles  \u00B7  pixel 31, 0  \u00B7  index "))
+        << viewer.ReadoutText().toStdString();
+
+    QLabel& readout = *viewer.ReadoutPanel;
+    const QString full = viewer.ReadoutText();
+    int wholeShown = 0, partShown = 0; // whole (or none), and the leading pieces alone
+    for (int width = 1400; width >= 400; width -= 23) {
+        form->resize(width, form->height());
+        QCoreApplication::processEvents();
+        const QString shown = readout.isVisible() ? readout.text() : QString();
+        ASSERT_TRUE(full.startsWith(shown) && (shown.size() == full.size() || shown.isEmpty() ||
+                                                full.mid(shown.size()).startsWith("  \u00B7  ")))
+            << width << ": " << shown.toStdString();
+        if (!shown.isEmpty()) {
+            ASSERT_LE(readout.fontMetrics().horizontalAdvance(shown), readout.contentsRect().width())
+                << width << ": " << shown.toStdString();
+        }
+        (shown == full || shown.isEmpty() ? wholeShown : partShown) += 1;
+    }
+    EXPECT_GT(partShown, 0) << "some width shows the leading pieces alone";
 }
 
 // --- Grid and tile numbers ------------------------------------------------------------
@@ -641,6 +713,38 @@ TEST_F(View, GridLinesFromFactorTwoAndNumbersFromFactorFour)
 }
 
 // --- The palette panel --------------------------------------------------------------------
+
+// At its designed size the swatches are the designed 16 pixels; a larger panel has larger
+// square swatches, painted, hit and clicked alike.
+TEST(PalettePanel, SwatchesGrowWithThePanel)
+{
+    TPalettePanel panel;
+    std::array<HackTileset::TPaletteEntry, 256> colours{};
+    for (int i = 0; i < 256; ++i)
+        colours[size_t(i)] = {uint8_t(i), uint8_t(255 - i), uint8_t(i * 7)};
+    panel.SetPalette(colours);
+    for (const QSize size : {panel.sizeHint(), QSize(500, 420), QSize(300, 900)}) {
+        panel.resize(size);
+        const int side = std::max(TPalettePanel::Swatch, (std::min(size.width(), size.height()) - panel.sizeHint().width() +
+                                                          TPalettePanel::Columns * TPalettePanel::Swatch) /
+                                                             TPalettePanel::Columns);
+        EXPECT_EQ(panel.Side(), side) << size.width() << "x" << size.height();
+        for (const int index : {0, 17, 255}) {
+            const QRect swatch = panel.SwatchRect(index);
+            EXPECT_EQ(swatch.size(), QSize(side - 1, side - 1));
+            EXPECT_TRUE(panel.rect().contains(swatch));
+            EXPECT_EQ(panel.IndexAt(swatch.center()), index);
+            EXPECT_EQ(panel.IndexAt(swatch.bottomRight()), index);
+        }
+        const QImage shown = panel.grab().toImage();
+        const QRect last = panel.SwatchRect(255);
+        EXPECT_EQ(shown.pixelColor(last.center()), QColor(255, 0, 255 * 7 % 256)) << size.width();
+    }
+    EXPECT_GT(panel.Side(), TPalettePanel::Swatch);
+    // In a layout it stays square: a wider dock gives taller swatches too.
+    EXPECT_EQ(panel.heightForWidth(400), 400);
+    EXPECT_EQ(panel.heightForWidth(10), panel.sizeHint().height());
+}
 
 TEST_F(View, ThePaletteHighlightFollowsIndicesNotColours)
 {
@@ -728,11 +832,15 @@ TEST_F(View, TheLastPartialRowShowsOnlyWhileItsToggleIsOn)
             // The readout counts the tiles not shown while there are some.
             form->Frame321->SetVertScrollPosition(form->Frame321->VertScrollRange());
             QTest::mouseMove(form->Image1, second);
+            // The whole readout (the panel shows what of it fits).
+            const QString said = viewer.ReadoutText();
+            EXPECT_TRUE(said.startsWith(readout.text()));
             if (on && partial > 1) {
-                EXPECT_EQ(readout.text().section(QStringLiteral("  \u00B7  "), 0, 1),
-                          QStringLiteral("Tile %1  \u00B7  row %2, column 1").arg(full + 1).arg(rows));
+                EXPECT_TRUE(said.startsWith(QStringLiteral("Tile %1  \u00B7  pixel 5, 5  \u00B7  ").arg(full + 1)) &&
+                            said.contains(QStringLiteral("  \u00B7  row %1, column 1  \u00B7  ").arg(rows)))
+                    << said.toStdString();
             }
-            EXPECT_EQ(readout.text().endsWith(count) && !count.isEmpty(), partial > 0 && !on) << readout.text().toStdString();
+            EXPECT_EQ(said.endsWith(count) && !count.isEmpty(), partial > 0 && !on) << said.toStdString();
         }
     }
 }
@@ -792,10 +900,15 @@ TEST_F(View, GoToTileReachesThePartialRowOnlyWhileItShows)
     const auto goTo = [&](int tile) {
         return RunWatchingDialogs([&] { Viewer(*form).GoToTile1->trigger(); }, {}, Typed(QString::number(tile)));
     };
+    // A tile of the hidden row: the refusal names the toggle that shows it.
     std::vector<TSeenBox> boxes = goTo(1020);
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].Text, "There is no tile 1020 on the sheet: its tiles are 0 to 1019.");
+    EXPECT_EQ(boxes[0].Text, "Tile 1020 is in the last partial row, which is hidden: turn on View > Show Last "
+                             "Partial Row to go to it. The sheet shows tiles 0 to 1019.");
     EXPECT_EQ(form->Parts().SelectedTile(), -1);
+    boxes = goTo(1024);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Text, "There is no tile 1024 on the sheet: its tiles are 0 to 1019.");
 
     Viewer(*form).PartialRow1->trigger();
     EXPECT_TRUE(goTo(1023).empty());
@@ -943,6 +1056,19 @@ TEST_F(View, PartialRowTilesAreSelectedCopiedAndExported)
     viewer.SelectTile(-1);
     form->Actions->Copy1->trigger();
     EXPECT_EQ(QGuiApplication::clipboard()->image().size(), QSize(320, 102 * 32));
+    // Export Sheet writes what is on show: the row's tiles below the full rows (index 0 past
+    // the last), and the designed sheet once the row is hidden.
+    const QString sheetFile = QString::fromStdString(FDir.File("sheet.png"));
+    RunWatchingDialogs([&] { form->Actions->Export1->trigger(); }, {}, ChooseFile(sheetFile));
+    QImage sheet(sheetFile);
+    ASSERT_EQ(sheet.format(), QImage::Format_Indexed8);
+    ASSERT_EQ(sheet.size(), QSize(320, 103 * 32));
+    for (int y = 102 * 32; y < sheet.height(); ++y)
+        for (int x = 0; x < 320; ++x) {
+            const int t = 1020 + x / 32;
+            ASSERT_EQ(sheet.pixelIndex(x, y), t < 1024 ? content.Tiles[size_t(t)][size_t(y % 32 * 32 + x % 32)] : 0)
+                << x << "," << y;
+        }
     // Off, the row's tiles are out of reach again.
     viewer.SelectTile(1023);
     viewer.PartialRow1->trigger();
@@ -950,6 +1076,9 @@ TEST_F(View, PartialRowTilesAreSelectedCopiedAndExported)
     viewer.SelectTile(1021);
     EXPECT_EQ(form->Parts().SelectedTile(), -1);
     EXPECT_FALSE(TViewerActions::ExportTile(form->Parts().OnShow().get(), 1021, QString::fromStdString(FDir.File("off.png"))).Ok());
+    const QString offFile = QString::fromStdString(FDir.File("sheet-off.png"));
+    RunWatchingDialogs([&] { form->Actions->Export1->trigger(); }, {}, ChooseFile(offFile));
+    EXPECT_EQ(QImage(offFile).size(), QSize(320, 102 * 32));
 }
 
 // --- Settings -------------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "app/SheetViewer.h"
 #include "app/TileSetVieverU.h"
 #include "app/ViewerActions.h"
+#include "exporter/PaletteFile.h"
 #include "platform/TRegistry.h"
 #include "tileset/HackTileset.h"
 
@@ -123,6 +124,7 @@ TEST_F(ViewerActions, MenusAndKeys)
         {a.Copy1, QKeySequence(Qt::CTRL | Qt::Key_C)},
         {a.NextTileset1, QKeySequence(Qt::CTRL | Qt::Key_PageDown)},
         {a.PreviousTileset1, QKeySequence(Qt::CTRL | Qt::Key_PageUp)},
+        {a.ExportTile1, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E)},
     };
     for (const auto& [action, key] : keys) {
         EXPECT_EQ(action->shortcut(), key) << action->text().toStdString();
@@ -132,6 +134,63 @@ TEST_F(ViewerActions, MenusAndKeys)
     EXPECT_TRUE(form->Fike1->actions().contains(a.Export1));
     EXPECT_EQ(a.Edit1->actions(), QList<QAction*>{a.Copy1});
     EXPECT_TRUE(a.View1->actions().contains(a.Reload1));
+    form->OpenLevel(QString::fromStdString(FDir.Write("set.tnx", Tileset(20, 1))));
+    for (const auto& [action, key] : keys)
+        EXPECT_TRUE(action->isEnabled()) << action->text().toStdString();
+}
+
+// A set of no tiles opens to an empty sheet; the pane says why it is empty, until another
+// set is on show.
+TEST_F(ViewerActions, ASetOfNoTilesSaysSo)
+{
+    const auto form = Show();
+    QLabel* note = form->findChild<QLabel*>(QStringLiteral("NoTilesNote"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_FALSE(note->isVisible());
+    form->OpenLevel(QString::fromStdString(FDir.Write("empty.tnx", Tileset(0, 1))));
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(note->text(), "This tileset has no tiles: there is nothing to show.");
+    EXPECT_TRUE(form->Frame321->viewport()->rect().contains(note->geometry()));
+    form->OpenLevel(QString::fromStdString(FDir.Write("set.tnx", Tileset(20, 1))));
+    EXPECT_FALSE(note->isVisible());
+}
+
+// File > Export Palette writes the set's palette through the exporter's one writer, the
+// format by the suffix chosen; greyed until a set is on show.
+TEST_F(ViewerActions, ExportPaletteWritesThePaletteFiles)
+{
+    const auto form = Show();
+    TViewerActions& a = *form->Actions;
+    EXPECT_FALSE(a.ExportPalette1->isEnabled());
+    EXPECT_TRUE(form->Fike1->actions().contains(a.ExportPalette1));
+    form->OpenLevel(QString::fromStdString(FDir.Write("set.tnx", Tileset(20, 3))));
+    ASSERT_TRUE(a.ExportPalette1->isEnabled());
+    const auto tileset = form->Parts().OnShow();
+    for (const auto& [name, format] : {std::pair{"set.gpl", TilesetExport::TPaletteFormat::Gpl},
+                                       std::pair{"set.pal", TilesetExport::TPaletteFormat::JascPal},
+                                       std::pair{"set.act", TilesetExport::TPaletteFormat::Act}}) {
+        const QString path = QString::fromStdString(FDir.File(name));
+        RunWatchingDialogs([&] { a.ExportPalette1->trigger(); }, {}, ChooseFile(path));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+        EXPECT_EQ(file.readAll().toStdString(), TilesetExport::PaletteFileBytes(tileset->Palette, format, "Castle")) << name;
+    }
+}
+
+// Export Tile's default name names the tile, or a rectangle's first and last tiles whichever
+// corner it was drawn from.
+TEST(ViewerActionsNames, ExportTileNamesTheTileOrTheRange)
+{
+    const std::tuple<int, int, QString> cases[] = {
+        {12, -1, "castle-tile12.png"},
+        {12, 12, "castle-tile12.png"},
+        {40012, 40024, "castle-tiles-40012-40024.png"},
+        {40024, 40012, "castle-tiles-40012-40024.png"},
+        {40014, 40022, "castle-tiles-40012-40024.png"}, // drawn from the other two corners
+        {40022, 40014, "castle-tiles-40012-40024.png"},
+    };
+    for (const auto& [tile, anchor, name] : cases)
+        EXPECT_EQ(TViewerActions::ExportTileName(QStringLiteral("castle"), tile, anchor), name) << tile << " " << anchor;
 }
 
 // F5 opens the file again, showing what it holds now, at the same place.

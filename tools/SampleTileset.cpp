@@ -1,6 +1,7 @@
 #include "SampleTileset.h"
 
 #include "platform/AnsiText.h"
+#include "tileset/HackTileset.h"
 
 #include <algorithm>
 #include <array>
@@ -350,6 +351,24 @@ TilesetWriter::TTilesetContent SampleContent(int tiles, uint16_t versionWord, co
     return content;
 }
 
+TilesetWriter::TTilesetFile SampleFile(int tiles, uint16_t versionWord, const std::string& title)
+{
+    const int images = MaxTilesOf(versionWord);
+    if (tiles <= images)
+        return TilesetWriter::MakeTileset(SampleContent(tiles, versionWord, title));
+    const TilesetWriter::TTilesetContent content = SampleContent(images, versionWord, title);
+    TilesetWriter::TTilesetFile file = TilesetWriter::MakeTileset(content);
+    TilesetWriter::TInfoSection info;
+    info.Palette = content.Palette;
+    info.TileCount = tiles;
+    info.MaxTilesForTable = images;
+    info.Addresses.reserve(static_cast<size_t>(tiles));
+    for (int i = 0; i < tiles; ++i)
+        info.Addresses.push_back(i % images * TilePixelCount);
+    file.Sections[InfoSection] = TilesetWriter::TSection::Packed(info.Build(), content.Level);
+    return file;
+}
+
 std::optional<std::string> Utf8ToAnsi(std::string_view text)
 {
     // Every byte's character, encoded as the decoder the viewer uses gives it.
@@ -427,12 +446,10 @@ TSampleOptions ParseSampleArguments(const std::vector<std::string>& arguments)
     }
     if (options.Output.empty())
         return usage("no output file given");
-    const int maxTiles = MaxTilesOf(options.VersionWord);
     if (tilesGiven) {
         const auto count = ParseCount(tiles);
-        if (!count || *count < 0 || *count > maxTiles)
-            return usage("--tiles takes 0 to " + std::to_string(maxTiles) + " for version " +
-                         VersionLabel(maxTiles));
+        if (!count || *count < 0 || *count > HackTileset::MaxTileCount)
+            return usage("--tiles takes 0 to " + std::to_string(HackTileset::MaxTileCount));
         options.Tiles = *count;
     }
     return options;
@@ -446,7 +463,8 @@ Writes a sample tileset: a palette of sixteen colour ramps and tiles of bricks, 
 water, checks, gradients, rings, planks, cobbles, stars, lava, crystals, dots, scales,
 dunes and rivets, two rows of each.
 
-  --tiles N         how many tiles (default 300; at most 4096 for 1.24, 1024 for 1.23)
+  --tiles N         how many tiles, 0 to 65536 (default 300); past 4096 for 1.24 or
+                    1024 for 1.23 the tiles share those images in turn
   --version V       1.24 (the default) or 1.23
   --title TEXT      the tileset's title (default "Sample Castle"), at most 32 characters
                     of Windows-1252

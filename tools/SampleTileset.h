@@ -23,6 +23,13 @@ TilesetWriter::TTilesetContent SampleContent(int tiles = DefaultTiles,
                                        uint16_t versionWord = TilesetFormat::Version124,
                                        const std::string& title = DefaultTitle);
 
+// The sample file of tiles tiles. Up to the version's MaxTiles each tile has an image of its
+// own (the file of SampleContent); past it, as in sets made with other tools, tile i shows
+// the image of tile i % MaxTiles, so that a set of up to 65,536 tiles costs no more than a
+// full one.
+TilesetWriter::TTilesetFile SampleFile(int tiles = DefaultTiles, uint16_t versionWord = TilesetFormat::Version124,
+                                       const std::string& title = DefaultTitle);
+
 // The Windows-1252 bytes of UTF-8 text; nothing when a character has no byte there.
 std::optional<std::string> Utf8ToAnsi(std::string_view text);
 
@@ -36,7 +43,7 @@ struct TSampleOptions {
 };
 
 // OUTPUT.tnx [--tiles N] [--version 1.23|1.24] [--title TEXT], without the program name.
-// The tile count may be 0 to the version's MaxTiles; the title 32 bytes at most.
+// The tile count may be 0 to 65,536; the title 32 bytes at most.
 TSampleOptions ParseSampleArguments(const std::vector<std::string>& arguments);
 
 std::string SampleHelpText();

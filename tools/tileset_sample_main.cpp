@@ -22,8 +22,8 @@ int main(int argc, char** argv)
         return 0;
     }
     try {
-        const auto content = Sample::SampleContent(options.Tiles, options.VersionWord, options.Title);
-        TilesetWriter::WriteFile(options.Output, TilesetWriter::MakeTileset(content).Serialize());
+        TilesetWriter::WriteFile(options.Output,
+                                 Sample::SampleFile(options.Tiles, options.VersionWord, options.Title).Serialize());
     } catch (const std::exception& e) {
         std::cerr << "tileset-sample: " << EscapedForTerminal(e.what()) << '\n';
         return 1;
