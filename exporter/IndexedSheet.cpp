@@ -46,8 +46,7 @@ int SheetHeightOf(const TTilesetOnShow& tileset, bool partialRow)
 TIndexedImage SheetIndicesOf(const TTilesetOnShow& tileset, bool partialRow)
 {
     const HackTileset::TIndexSheet& indices = tileset.Indices;
-    TIndexedImage image = Blank(indices.Width(), SheetHeightOf(tileset, partialRow));
-    image.Palette = tileset.Palette;
+    TIndexedImage image = Blank(indices.Width(), SheetHeightOf(tileset, partialRow), tileset.Palette);
     for (int y = 0; y < image.Height; ++y)
         indices.ReadRow(y, 0, image.Width, image.Indices.data() + static_cast<size_t>(y) * static_cast<size_t>(image.Width));
     return image;

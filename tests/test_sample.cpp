@@ -40,11 +40,12 @@ TEST(Sample, LoadsAndDrawsWithItsTitleVersionAndTiles)
 TEST(Sample, TilesPastTheImagesShareThem)
 {
     TTempDir dir;
-    ASSERT_EQ(HackTileset::LoadTileset(dir.Write("many.tnx", Sample::SampleFile(1035, Version123).Serialize())),
+    THackTileset decoder;
+    ASSERT_EQ(decoder.LoadTileset(dir.Write("many.tnx", Sample::SampleFile(1035, Version123).Serialize())),
               HackTileset::Loaded);
     TBitmap32 sheet;
-    HackTileset::DrawTileset(sheet);
-    HackTileset::ReleaseTileset();
+    decoder.DrawTileset(sheet);
+    decoder.ReleaseTileset();
     ASSERT_EQ(sheet.Height(), 103 * 32);
     auto tileRows = [&sheet](int tile) {
         std::vector<uint32_t> pixels;
