@@ -1,6 +1,7 @@
 #include "TilesetDiff.h"
 
 #include "PngSheet.h"
+#include "core/ShownText.h"
 #include "platform/TBitmap32.h"
 #include "tileset/StatusText.h"
 #include "tileset/TilesetRewrite.h"
@@ -75,53 +76,12 @@ TBitmap32 MarkedSheet(const TStoredTileset& tileset, const std::vector<bool>& ma
 
 void Describe(std::ostream& out, const char* label, const std::string& path, const TStoredTileset& t)
 {
-    out << label << ": " << TerminalText(path) << "   //   Name: "
-        << TerminalText(TitleText(std::string_view(reinterpret_cast<const char*>(t.Header.data()) + TitleOffset, TitleLength)))
+    out << label << ": " << EscapedForTerminal(path) << "   //   Name: "
+        << EscapedForTerminal(TitleText(std::string_view(reinterpret_cast<const char*>(t.Header.data()) + TitleOffset, TitleLength)))
         << "   //   Version: " << VersionLabel(t.MaxTiles) << "   //   Tiles: " << t.TileCount() << '\n';
 }
 
 } // namespace
-
-std::string TerminalText(std::string_view text)
-{
-    std::string out;
-    char escape[16];
-    for (size_t i = 0; i < text.size();) {
-        const auto c = static_cast<uint8_t>(text[i]);
-        size_t length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        uint32_t code = length == 1 ? c : length == 2 ? c & 0x1F : length == 3 ? c & 0x0F : c & 0x07;
-        for (size_t k = 1; length && k < length; ++k) {
-            if (i + k >= text.size() || (static_cast<uint8_t>(text[i + k]) & 0xC0) != 0x80)
-                length = 0;
-            else
-                code = code << 6 | (static_cast<uint8_t>(text[i + k]) & 0x3F);
-        }
-        // Overlong forms, surrogates and values past Unicode are no UTF-8 either.
-        if ((length == 2 && code < 0x80) || (length == 3 && (code < 0x800 || (code >= 0xD800 && code < 0xE000))) ||
-            (length == 4 && (code < 0x10000 || code > 0x10FFFF)))
-            length = 0;
-        if (length == 0) {
-            std::snprintf(escape, sizeof escape, "\\x%02X", c);
-            out += escape;
-            ++i;
-            continue;
-        }
-        const bool control = code < 0x20 || (code >= 0x7F && code < 0xA0);
-        const bool reorders = code == 0x061C || code == 0x200E || code == 0x200F || (code >= 0x202A && code <= 0x202E) ||
-                              (code >= 0x2066 && code <= 0x2069);
-        if (control && code < 0x80) {
-            std::snprintf(escape, sizeof escape, "\\x%02X", code);
-            out += escape;
-        } else if (control || reorders) {
-            std::snprintf(escape, sizeof escape, "\\u{%04X}", code);
-            out += escape;
-        } else {
-            out.append(text.substr(i, length));
-        }
-        i += length;
-    }
-    return out;
-}
 
 TOptions ParseArguments(const std::vector<std::string>& arguments)
 {
@@ -198,7 +158,7 @@ int Run(const TOptions& options, std::ostream& out, std::ostream& err)
         for (auto [path, tileset] : {std::pair{&options.First, &a}, {&options.Second, &b}}) {
             if (const TOpenResult read = TilesetRewrite::ReadStoredTileset(*path, *tileset);
                 read.Status != TOpenStatus::Opened) {
-                err << ProgramName << ": " << TerminalText(*path) << ": " << read.Message() << std::endl;
+                err << ProgramName << ": " << EscapedForTerminal(*path) << ": " << read.Message() << std::endl;
                 return static_cast<int>(TStatus::Trouble);
             }
             tileset->File.reset(); // the stored bytes are not needed
@@ -248,13 +208,13 @@ int Run(const TOptions& options, std::ostream& out, std::ostream& err)
         out.flush();
         if (!options.Png.empty()) {
             if (b.TileCount() == 0) {
-                err << ProgramName << ": " << TerminalText(options.Second) << " has no tiles, so there is no sheet to write"
+                err << ProgramName << ": " << EscapedForTerminal(options.Second) << " has no tiles, so there is no sheet to write"
                     << std::endl;
                 return static_cast<int>(TStatus::Trouble);
             }
             const TilesetExport::TWriteResult written = TilesetExport::WriteSheetPng(MarkedSheet(b, marked), options.Png);
             if (!written.Ok()) {
-                err << ProgramName << ": " << TerminalText(written.Message) << std::endl;
+                err << ProgramName << ": " << EscapedForTerminal(written.Message) << std::endl;
                 return static_cast<int>(TStatus::Trouble);
             }
         }

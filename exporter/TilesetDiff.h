@@ -32,12 +32,6 @@ TOptions ParseArguments(const std::vector<std::string>& arguments);
 std::string HelpText();
 std::string VersionText();
 
-// Text safe to print on a terminal: control characters, bytes that are no UTF-8 and the
-// characters that reorder text (bidi controls) are written as \xNN or \u{NNNN} escapes. A
-// backslash stays as it is: Windows paths are full of them, and a name that spells an
-// escape out does no harm.
-std::string TerminalText(std::string_view utf8);
-
 // Compares the two sets; the report to out, an error to err; the exit status.
 int Run(const TOptions& options, std::ostream& out, std::ostream& err);
 

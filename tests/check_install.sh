@@ -193,15 +193,18 @@ png_side() {
 }
 mkdir "$tmp/thumbnails"
 "$prefix/bin/tileset-sample" "$tmp/it's a \"full\" set.tnx" --tiles 4096 >/dev/null
-# Cut short 1000 bytes into the image section, among the tiles a preview shows.
+# Cut short 1000 bytes into the image section, among the tiles a preview shows: the tiles
+# that unpacked whole are shown. Cut after the image section's first two bytes, before any
+# tile: nothing is.
 info_packed=$("$prefix/bin/tileset-export" --info "$tmp/sample.tnx" | sed -n 's/^Section 0: packed \([0-9]*\) bytes.*/\1/p')
 head -c $((262 + info_packed + 1000)) "$tmp/sample.tnx" >"$tmp/cut short.tnx"
+head -c $((262 + info_packed + 2)) "$tmp/sample.tnx" >"$tmp/cut before any tile.tnx"
 # A header that lies: an info section of 2 GiB packed, which puts the image section past the
 # end of the file.
 cp "$tmp/sample.tnx" "$tmp/hostile.tnx"
 printf '\377\377\377\177' | dd of="$tmp/hostile.tnx" bs=1 seek=230 conv=notrunc status=none
 for size in 128 256 512; do
-  for input in "it's a \"full\" set.tnx" sample.tnx; do
+  for input in "it's a \"full\" set.tnx" sample.tnx "cut short.tnx"; do
     output="$tmp/thumbnails/$size.png"
     rm -f "$output"
     thumbnail "$tmp/$input" "$output" "$size" || fail "the thumbnailer fails on $input at $size"
@@ -212,7 +215,7 @@ for size in 128 256 512; do
   done
 done
 rm -f "$tmp"/thumbnails/*
-for input in "cut short.tnx" hostile.tnx not-a-tileset; do
+for input in "cut before any tile.tnx" hostile.tnx not-a-tileset; do
   if thumbnail "$tmp/$input" "$tmp/thumbnails/out.png" 128; then fail "the thumbnailer takes $input"; fi
 done
 left=$(ls -A "$tmp/thumbnails")

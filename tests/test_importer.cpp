@@ -615,22 +615,6 @@ TEST_F(Importer, ThePalettePngsPaletteCanBeTaken)
     EXPECT_EQ(b.Image, a.Image);
 }
 
-// What reaches a terminal from a name or a title cannot move the cursor, colour or reorder it.
-TEST(TilesetDiff, TerminalTextEscapesWhatATerminalWouldObey)
-{
-    const std::pair<std::string, std::string> cases[] = {
-        {"caf\xC3\xA9.tnx", "caf\xC3\xA9.tnx"},
-        {"a\x1b[31mb\r\n", "a\\x1B[31mb\\x0D\\x0A"},
-        {"x\xE2\x80\xAEgnp.tnx", "x\\u{202E}gnp.tnx"},
-        {"\xC2\x9B" "2J", "\\u{009B}2J"},
-        {"\xFF\xC3", "\\xFF\\xC3"},
-        {"\xC0\xAF", "\\xC0\\xAF"},
-        {"C:\\sets\\a.tnx", "C:\\sets\\a.tnx"},
-    };
-    for (const auto& [text, shown] : cases)
-        EXPECT_EQ(TilesetDiff::TerminalText(text), shown) << text;
-}
-
 // The diff tells the tiles and the palette entries that differ, and marks the tiles on a sheet.
 TEST_F(Importer, TheDiffTellsWhatDiffers)
 {

@@ -1,5 +1,6 @@
 // tileset-diff: which tiles and palette entries differ between two tilesets; see --help.
 
+#include "ToolStart.h"
 #include "exporter/TilesetDiff.h"
 #include "platform/FileCommit.h"
 #include "platform/ProgramIo.h"
@@ -9,19 +10,10 @@
 int main(int argc, char** argv)
 {
     using namespace TilesetDiff;
+    UseConsoleText();
     const TOptions options = ParseArguments(ProgramArguments(argc, argv));
-    if (!options.Error.empty()) {
-        std::cerr << ProgramName << ": " << TerminalText(options.Error) << "\nTry '" << ProgramName << " --help'.\n";
-        return static_cast<int>(TStatus::Trouble);
-    }
-    if (options.Mode == TOptions::TMode::Help) {
-        std::cout << HelpText();
-        return 0;
-    }
-    if (options.Mode == TOptions::TMode::Version) {
-        std::cout << VersionText();
-        return 0;
-    }
+    if (const auto ended = AnsweredAtStart(options, ProgramName, static_cast<int>(TStatus::Trouble), HelpText, VersionText))
+        return *ended;
     FileCommit::RemoveTemporariesOnSignals();
     return Run(options, std::cout, std::cerr);
 }

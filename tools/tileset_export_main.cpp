@@ -1,9 +1,8 @@
 // tileset-export: draws tileset files into PNG sheets; see --help.
 
-#include "core/ShownText.h"
+#include "ToolStart.h"
 #include "exporter/TilesetExport.h"
 #include "platform/FileCommit.h"
-
 #include "platform/ProgramIo.h"
 
 #include <algorithm>
@@ -15,19 +14,10 @@ int main(int argc, char** argv)
     UseConsoleText();
     const TOptions options = ParseArguments(ProgramArguments(argc, argv));
     const auto usage = [](const std::string& error) {
-        std::cerr << ProgramName << ": " << EscapedForTerminal(error) << "\nTry '" << ProgramName << " --help'.\n";
-        return static_cast<int>(TStatus::Usage);
+        return ToldUsageError(ProgramName, error, static_cast<int>(TStatus::Usage));
     };
-    if (!options.Error.empty())
-        return usage(options.Error);
-    if (options.Mode == TOptions::TMode::Help) {
-        std::cout << HelpText();
-        return 0;
-    }
-    if (options.Mode == TOptions::TMode::Version) {
-        std::cout << VersionText();
-        return 0;
-    }
+    if (const auto ended = AnsweredAtStart(options, ProgramName, static_cast<int>(TStatus::Usage), HelpText, VersionText))
+        return *ended;
     const bool toStandardOutput = std::any_of(options.Jobs.begin(), options.Jobs.end(),
                                               [](const TJob& job) { return job.Output == StandardOutput; });
     if (toStandardOutput && options.Mode == TOptions::TMode::Export && IsTerminal(stdout))

@@ -1,5 +1,6 @@
 // tileset-import: puts edited tiles back into a tileset; see --help.
 
+#include "ToolStart.h"
 #include "exporter/TilesetImport.h"
 #include "platform/FileCommit.h"
 #include "platform/ProgramIo.h"
@@ -9,19 +10,10 @@
 int main(int argc, char** argv)
 {
     using namespace TilesetImport;
+    UseConsoleText();
     const TOptions options = ParseArguments(ProgramArguments(argc, argv));
-    if (!options.Error.empty()) {
-        std::cerr << ProgramName << ": " << options.Error << "\nTry '" << ProgramName << " --help'.\n";
-        return static_cast<int>(TStatus::Usage);
-    }
-    if (options.Mode == TOptions::TMode::Help) {
-        std::cout << HelpText();
-        return 0;
-    }
-    if (options.Mode == TOptions::TMode::Version) {
-        std::cout << VersionText();
-        return 0;
-    }
+    if (const auto ended = AnsweredAtStart(options, ProgramName, static_cast<int>(TStatus::Usage), HelpText, VersionText))
+        return *ended;
     // Ctrl-C or a termination in the middle of a write leaves no temporary file behind.
     FileCommit::RemoveTemporariesOnSignals();
     return Run(options, std::cout, std::cerr);
