@@ -12,6 +12,7 @@
 #include "app/TileSetVieverU.h"
 #include "app/ViewerActions.h"
 #include "exporter/PaletteFile.h"
+#include "exporter/TilesetImport.h"
 #include "platform/TRegistry.h"
 #include "tileset/HackTileset.h"
 
@@ -562,6 +563,20 @@ TEST_F(ViewerActions, ImportTilesFromPng)
     EXPECT_EQ(tile[4 * 32 + 3], index);
     std::ifstream in(set.toStdString(), std::ios::binary);
     EXPECT_TRUE(TilesetWriter::Bytes(std::istreambuf_iterator<char>(in), {}) == original);
+
+    // An in-place import from a shell into the file on show is followed as any change is.
+    const int next = (index + 1) % 256;
+    sheet.setPixel(x, y, static_cast<uint>(next));
+    ASSERT_TRUE(sheet.save(png, "PNG"));
+    TilesetImport::TRequest inPlace;
+    inPlace.Original = inPlace.Output = output.toStdString();
+    inPlace.Sheet = png.toStdString();
+    inPlace.InPlace = true;
+    ASSERT_TRUE(TilesetImport::ImportTiles(inPlace).Written);
+    EXPECT_TRUE(WaitUntil([&] {
+        form->Parts().OnShow()->Indices.ReadTile(12, tile.data());
+        return tile[4 * 32 + 3] == next;
+    }));
 }
 
 } // namespace
