@@ -23,6 +23,15 @@ QColor ColourOf(const HackTileset::TPaletteEntry& entry)
     return QColor(entry.Red, entry.Green, entry.Blue);
 }
 
+// 1204 as "1,204", whatever the locale: the same text on every machine.
+QString Grouped(uint64_t n)
+{
+    QString digits = QString::number(n);
+    for (qsizetype at = digits.size() - 3; at > 0; at -= 3)
+        digits.insert(at, QLatin1Char(','));
+    return digits;
+}
+
 } // namespace
 
 TPalettePanel::TPalettePanel(QWidget* parent) : QWidget(parent)
@@ -105,6 +114,20 @@ void TPalettePanel::SetMarked(const std::array<bool, 256>& marked)
     update();
 }
 
+void TPalettePanel::SetPixelCounts(const std::array<uint64_t, 256>& pixels)
+{
+    FPixels = pixels;
+    FCounted = true;
+    update();
+}
+
+void TPalettePanel::ClearPixelCounts()
+{
+    FPixels = {};
+    FCounted = false;
+    update();
+}
+
 QSize TPalettePanel::sizeHint() const
 {
     return {2 * Margin + Columns * Swatch + 1, 2 * Margin + Columns * Swatch + 1};
@@ -134,7 +157,13 @@ int TPalettePanel::IndexAt(QPoint pos) const
 
 QString TPalettePanel::Describe(int index) const
 {
-    return QStringLiteral("Index %1  \u00B7  %2").arg(index).arg(ColourValue(index));
+    const QString text = QStringLiteral("Index %1  \u00B7  %2").arg(index).arg(ColourValue(index));
+    if (!FCounted)
+        return text;
+    const uint64_t pixels = Pixels(index);
+    if (pixels == 0)
+        return text + QStringLiteral("  \u00B7  not used");
+    return text + QStringLiteral("  \u00B7  %1 %2").arg(Grouped(pixels), pixels == 1 ? QStringLiteral("pixel") : QStringLiteral("pixels"));
 }
 
 bool TPalettePanel::event(QEvent* event)
@@ -174,6 +203,17 @@ void TPalettePanel::paintEvent(QPaintEvent* /*event*/)
         const QRect swatch = SwatchRect(index);
         const QColor colour = ColourOf(FPalette[static_cast<size_t>(index)]);
         painter.fillRect(swatch, colour);
+        if (Unused(index)) {
+            // A small cross, white round black: seen on any colour, the colour still seen round it.
+            const QPoint centre = swatch.center();
+            const int arm = std::max(2, swatch.width() / 5);
+            const QLine lines[] = {{centre - QPoint(arm, arm), centre + QPoint(arm, arm)},
+                                   {centre + QPoint(-arm, arm), centre + QPoint(arm, -arm)}};
+            painter.setPen(QPen(Qt::white, 3, Qt::SolidLine, Qt::SquareCap));
+            painter.drawLines(lines, 2);
+            painter.setPen(QPen(Qt::black, 1));
+            painter.drawLines(lines, 2);
+        }
         if (FMarked[static_cast<size_t>(index)]) {
             // A small square in the middle, black round white: seen on any colour.
             const QRect mark(swatch.center() - QPoint(2, 2), QSize(5, 5));

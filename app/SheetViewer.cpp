@@ -300,6 +300,7 @@ void TSheetViewer::ShowPartialRow(bool on)
     if (FImage.PartialRow() == on)
         return;
     FImage.SetPartialRow(on);
+    ShowColourUse();
     // A selection in the row that went away is cleared; a rectangle into it keeps its
     // selected tile alone.
     const int shown = FImage.ShownTiles();
@@ -375,7 +376,18 @@ void TSheetViewer::SheetShown()
     const std::shared_ptr<const TTilesetOnShow> shown = FWindow.OnShow();
     FTiles.Assign(shown ? shown->TileAddresses : std::vector<int32_t>());
     PalettePanel->SetPalette(shown ? shown->Palette : decltype(shown->Palette){});
+    FCounted = shown != nullptr;
+    FColourUse = shown ? CountColourUse(*shown) : TColourUse{};
+    ShowColourUse();
     Reframe();
+}
+
+void TSheetViewer::ShowColourUse()
+{
+    if (FCounted)
+        PalettePanel->SetPixelCounts(FColourUse.Pixels(FImage.PartialRow()));
+    else
+        PalettePanel->ClearPixelCounts();
 }
 
 void TSheetViewer::Reframe()

@@ -9,6 +9,7 @@
 #include "core/Readout.h"
 #include "app/ViewOptions.h"
 #include "tileset/HackTileset.h"
+#include "tileset/TilesetOnShow.h"
 
 #include <QObject>
 #include <QPoint>
@@ -111,10 +112,14 @@ private:
     void SetPanning(bool on);
     // After the sheet on show was replaced: its place, no hovered or selected tile.
     void Reframe();
+    // The palette panel's counts for the tiles shown, the partial row's with them while it is.
+    void ShowColourUse();
 
     TViewerWindow& FWindow;
     TSheetImage& FImage;
     TTileTable FTiles;
+    TColourUse FColourUse; // of the set on show, counted once an open has drawn it
+    bool FCounted = false; // a set is on show and FColourUse is its
     int FHover = -1;
     QPoint FPointer{-1, -1}; // the pointer on the sheet's control; (-1, -1) while off it
     int FWheelRest = 0; // Ctrl+wheel angle short of a whole notch

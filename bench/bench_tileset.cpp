@@ -35,6 +35,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -412,5 +413,19 @@ int main(int argc, char** argv)
     const auto [firstOpen, reload] = ViewerBytesPerPixel(largest);
     std::cout << std::fixed << std::setprecision(2) << "Viewer open of 65536 tiles, bytes per sheet pixel at the peak: "
               << firstOpen << " (target at most 5); a reload at its peak: " << reload << '\n';
+
+    // The palette panel's pixel counts, taken once an open has drawn: the median of a few.
+    TTilesetOnShow shown;
+    if (OpenTilesetOnShow(largest, shown, TDrawn::IndicesOnly).Shown()) {
+        std::vector<double> ms;
+        for (int i = 0; i < 5; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            const TColourUse use = CountColourUse(shown);
+            benchmark::DoNotOptimize(use.FullRows.data());
+            ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        }
+        std::sort(ms.begin(), ms.end());
+        std::cout << "Pixels of each colour counted on 65536 tiles: " << ms[ms.size() / 2] << " ms\n";
+    }
     return 0;
 }

@@ -31,6 +31,7 @@
 
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 
 namespace {
@@ -761,9 +762,10 @@ TEST_F(View, ThePaletteHighlightFollowsIndicesNotColours)
     TPalettePanel& panel = *viewer.PalettePanel;
     const uint32_t twin = Image(*form).Bitmap().Pixel(0, 0);
     ASSERT_EQ(Image(*form).Bitmap().Pixel(20, 0), twin);
-    EXPECT_EQ(panel.Describe(5), QStringLiteral("Index 5  \u00B7  #%1").arg(QString::fromStdString(HexText(
+    // Its pixel count follows (counted below).
+    EXPECT_TRUE(panel.Describe(5).startsWith(QStringLiteral("Index 5  \u00B7  #%1  \u00B7  ").arg(QString::fromStdString(HexText(
                                      uint32_t(content.Palette[5].Red) << 16 | content.Palette[5].Green << 8 |
-                                         content.Palette[5].Blue, 6))));
+                                         content.Palette[5].Blue, 6)))));
 
     QTest::mouseClick(&panel, Qt::LeftButton, Qt::NoModifier, panel.SwatchRect(5).center());
     EXPECT_EQ(panel.Highlight(), 5);
@@ -786,6 +788,64 @@ TEST_F(View, ThePaletteHighlightFollowsIndicesNotColours)
         EXPECT_EQ(panel.Marked(index), index == 5 || index == 6) << index;
     viewer.SelectTile(-1);
     EXPECT_FALSE(panel.Marked(5));
+}
+
+// Each colour tells how many pixels of the tiles shown use it; the partial row's count only
+// while that row is shown, and a colour no shown pixel uses is crossed out.
+TEST_F(View, ThePalettePanelCountsThePixelsOfEachColourShown)
+{
+    TilesetWriter::TTilesetContent content = CastleContent(12);
+    for (auto& colour : content.Palette)
+        colour = {200, 120, 40, 0};
+    for (int t = 0; t < 12; ++t)
+        std::fill(content.Tiles[size_t(t)].begin(), content.Tiles[size_t(t)].end(), uint8_t(t < 10 ? 1 : 7));
+    std::fill(content.Tiles[0].begin(), content.Tiles[0].end(), uint8_t(2));
+    std::fill_n(content.Tiles[1].begin(), 180, uint8_t(2)); // 1,204 of index 2
+    content.Tiles[2][517] = 3;                               // a single pixel of index 3
+    content.Tiles[11][0] = 9;                                // index 9 only in the partial row
+    const auto form = Show();
+    TSheetViewer& viewer = Viewer(*form);
+    viewer.Palette1->trigger();
+    TPalettePanel& panel = *viewer.PalettePanel;
+    // Nothing on show: nothing is told of use, nothing crossed out.
+    EXPECT_FALSE(panel.Counted());
+    EXPECT_FALSE(panel.Unused(0));
+    EXPECT_EQ(panel.Describe(0), QStringLiteral("Index 0  \u00B7  #000000"));
+
+    form->OpenLevel(Write("counted.tnx", TilesetWriter::MakeTileset(content)));
+    ASSERT_TRUE(panel.Counted());
+    ASSERT_FALSE(viewer.PartialRow1->isChecked());
+    const auto expectCounts = [&](const std::map<int, uint64_t>& used) {
+        for (int index = 0; index < 256; ++index) {
+            const auto it = used.find(index);
+            EXPECT_EQ(panel.Pixels(index), it == used.end() ? 0 : it->second) << index;
+            EXPECT_EQ(panel.Unused(index), it == used.end()) << index;
+        }
+    };
+    expectCounts({{1, 10240 - 1204 - 1}, {2, 1204}, {3, 1}});
+    EXPECT_EQ(panel.Describe(2), QStringLiteral("Index 2  \u00B7  #C87828  \u00B7  1,204 pixels"));
+    EXPECT_EQ(panel.Describe(3), QStringLiteral("Index 3  \u00B7  #C87828  \u00B7  1 pixel"));
+    EXPECT_EQ(panel.Describe(7), QStringLiteral("Index 7  \u00B7  #C87828  \u00B7  not used"));
+
+    // The cross sits on an unused colour's swatch, never on a used one's.
+    const auto centreOf = [&](int index) {
+        return QColor(panel.grab().toImage().pixel(panel.SwatchRect(index).center()));
+    };
+    EXPECT_EQ(centreOf(7), QColor(Qt::black));
+    EXPECT_EQ(centreOf(2), QColor(200, 120, 40));
+
+    viewer.PartialRow1->trigger();
+    expectCounts({{1, 10240 - 1204 - 1}, {2, 1204}, {3, 1}, {7, 2047}, {9, 1}});
+    EXPECT_EQ(panel.Describe(7), QStringLiteral("Index 7  \u00B7  #C87828  \u00B7  2,047 pixels"));
+    EXPECT_EQ(centreOf(7), QColor(200, 120, 40));
+    viewer.PartialRow1->trigger();
+    EXPECT_TRUE(panel.Unused(7));
+
+    // A set opened next is counted afresh, its partial row shown from the start.
+    viewer.PartialRow1->trigger();
+    content.Tiles[11][0] = 7;
+    form->OpenLevel(Write("plain.tnx", TilesetWriter::MakeTileset(content)));
+    expectCounts({{1, 10240 - 1204 - 1}, {2, 1204}, {3, 1}, {7, 2048}});
 }
 
 // --- The last partial row -----------------------------------------------------------------

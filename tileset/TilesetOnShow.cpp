@@ -198,3 +198,48 @@ bool TilesetLooksComplete(const std::string& path)
     hack.CloseDataFile();
     return complete;
 }
+
+std::array<uint64_t, TilesetFormat::PaletteEntries> TColourUse::Pixels(bool partialRow) const
+{
+    std::array<uint64_t, TilesetFormat::PaletteEntries> pixels = FullRows;
+    if (partialRow)
+        for (size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] += PartialRow[i];
+    return pixels;
+}
+
+namespace {
+
+// Adds the indices of tiles [first, end) to counts. Four interleaved tallies keep runs of one
+// index (the commonest case in tile art) from waiting on the same counter.
+void CountTiles(const TIndexSheet& indices, size_t first, size_t end,
+                std::array<uint64_t, TilesetFormat::PaletteEntries>& counts)
+{
+    std::array<std::array<uint64_t, TilesetFormat::PaletteEntries>, 4> tally{};
+    std::array<uint8_t, TilesetFormat::TilePixelCount> tile;
+    static_assert(TilesetFormat::TilePixelCount % 4 == 0);
+    for (size_t t = first; t < end; ++t) {
+        indices.ReadTile(t, tile.data());
+        for (size_t j = 0; j < tile.size(); j += 4) {
+            ++tally[0][tile[j]];
+            ++tally[1][tile[j + 1]];
+            ++tally[2][tile[j + 2]];
+            ++tally[3][tile[j + 3]];
+        }
+    }
+    for (size_t i = 0; i < counts.size(); ++i)
+        counts[i] += tally[0][i] + tally[1][i] + tally[2][i] + tally[3][i];
+}
+
+} // namespace
+
+TColourUse CountColourUse(const TTilesetOnShow& tileset)
+{
+    TColourUse use;
+    const size_t stored = tileset.Indices.TileCount();
+    const size_t full = std::min(static_cast<size_t>(std::max(tileset.ShownTiles(), 0)), stored);
+    const size_t partial = std::min(full + static_cast<size_t>(tileset.PartialTiles()), stored);
+    CountTiles(tileset.Indices, 0, full, use.FullRows);
+    CountTiles(tileset.Indices, full, partial, use.PartialRow);
+    return use;
+}

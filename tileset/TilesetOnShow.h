@@ -112,3 +112,23 @@ TOpenResult ReadTilesetFacts(const std::string& path, TTilesetFacts& facts);
 // are damaged, is left to the open to tell about (true). Never waits: only a regular file
 // is read.
 bool TilesetLooksComplete(const std::string& path);
+
+// How many pixels of the tiles on show use each palette index: the full rows' tiles, and
+// apart from them those of a last partial row, which count only while that row is shown.
+// Taken once an open has drawn, from the indices it kept.
+struct TColourUse {
+    std::array<uint64_t, TilesetFormat::PaletteEntries> FullRows{};
+    std::array<uint64_t, TilesetFormat::PaletteEntries> PartialRow{};
+
+    // The pixels of index among the tiles shown, with or without the partial row.
+    uint64_t Pixels(int index, bool partialRow) const
+    {
+        const auto i = static_cast<size_t>(index);
+        return FullRows[i] + (partialRow ? PartialRow[i] : 0);
+    }
+    std::array<uint64_t, TilesetFormat::PaletteEntries> Pixels(bool partialRow) const;
+};
+
+// Counts every pixel of the shown tiles and the partial row's, a tile at a time (a tile that
+// did not inflate reads as index 0, as it is drawn).
+TColourUse CountColourUse(const TTilesetOnShow& tileset);
