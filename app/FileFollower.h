@@ -38,6 +38,8 @@ public:
     // Takes the file as it was at snapshot as seen: any change since is told.
     void SeenAs(const TFingerprint& snapshot);
     const QString& Path() const { return FPath; }
+    // The system has told of a write to the file since the last snapshot.
+    bool WriteNoticed() const { return FWritten; }
     static TFingerprint FingerprintOf(const QString& path);
 
 signals:

@@ -214,6 +214,8 @@ void TViewerActions::Reload(bool automatic)
     FReloading = true;
     // A failed open leaves the tileset on show as it was; the notice says why.
     const bool shown = FWindow.Open(current, [&failure](const QString& text) { failure = text; });
+    if (AfterReloadRead)
+        AfterReloadRead();
     FReloading = false;
     if (!failure.isEmpty())
         Notice(tr("Reloading %1 failed: %2; the sheet shown is the one read before").arg(name, failure));

@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -102,6 +103,10 @@ public:
     class TStartPane* StartPane = nullptr;
     // Over the pane while the set on show has no tiles, which would leave the pane empty.
     QLabel* NoTilesNote = nullptr;
+
+    // Called in every reload once the file has been read and before what was read is taken as
+    // seen: lets a test land a change exactly there.
+    std::function<void()> AfterReloadRead;
 
     // From the window: path has been opened and is on show.
     void Opened(const QString& path);

@@ -504,6 +504,11 @@ TEST(CoreFolderOrder, NaturalCompareTakesNumbersByValueAndLettersWithoutCase)
         {"ab", "abc", -1},
         {"", "a", -1},
         {"10", "9a", 1},
+        {"x2y3", "x2y10", -1}, // every run of digits by value
+        {"set.tnx", "set1.tnx", -1},
+        {"set9.tnx", "set09a.tnx", -1},
+        {"007", "7a", -1},
+        {"set02.tnx", "set2.tnx", -1}, // different names never tie
         {"\xC3\x89t\xC3\xA9.tnx", "\xC3\xA9T\xC3\x89.tnx", -1}, // "Été" and "éTÉ" fold alike; É (C9) before é (E9)
         {"\xCE\xA3\xCE\xB1", "\xCF\x83\xCE\x91", -1},             // Greek folds too: "Σα" and "σΑ"
         {"caf\xE9.tnx", "cafe.tnx", 1}, // a stray byte compares as U+DCE9, after the letters

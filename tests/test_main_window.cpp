@@ -354,7 +354,9 @@ TEST_F(MainWindow, AnOpenScrollsToTheTopAndKeepsTheHorizontalPosition)
 TEST_F(MainWindow, ResizingCentresImage1)
 {
     const auto form = Show();
-    const std::pair<int, int> cases[] = {{493, 86}, {495, 87}, {200, -60}, {321, 0}};
+    // The centring rule has its own table; here that the window hands it the frame's width,
+    // not the viewport's, and keeps a negative left.
+    const std::pair<int, int> cases[] = {{493, 86}, {200, -60}};
     for (const auto& [width, left] : cases) {
         form->SetClientSize(width, 495);
         EXPECT_EQ(form->Frame321->width(), width);

@@ -380,17 +380,12 @@ TEST_F(Placement, ARectangleOffTheScreenComesBackOnIt)
 {
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     ASSERT_EQ(area, QRect(0, 0, 800, 800)) << "the offscreen platform's one screen";
+    // Where the pull-back and the minimum fall is the rule's own table; here one case of each
+    // thing the window does with its answer: leave, move, grow, narrow.
     const std::pair<QRect, QRect> cases[] = {
         {{30, 40, 600, 450}, {30, 40, 600, 450}},          // on screen: as stored
         {{3000, 40, 600, 450}, {200, 40, 600, 450}},       // right of the screen
-        {{-100000, -100000, 600, 450}, {0, 0, 600, 450}},  // far up and left
-        {{750, 100, 600, 450}, {200, 100, 600, 450}},      // 50 pixels of the top on screen
-        {{736, 100, 600, 450}, {736, 100, 600, 450}},      // 64: reachable, left as it is
-        {{-540, 100, 600, 450}, {0, 100, 600, 450}},       // 60 at the left edge
-        {{100, 780, 600, 450}, {100, 350, 600, 450}},      // 20 rows of the top at the bottom
-        {{100, -10, 600, 450}, {100, 0, 600, 450}},        // the top 10 rows above the screen
         {{100, 100, 0, 0}, {100, 100, 200, 150}},          // no size: the minimum
-        {{100, 100, 20, 38}, {100, 100, 200, 150}},
         {{700, 500, 0, 0}, {700, 500, 200, 150}},          // grown, and still reachable
         {{100, 100, 100000, 300}, {100, 100, 800, 300}},   // wider than the screen: narrowed
         {{-100000, 100, 100000, 300}, {0, 100, 800, 300}}, // and pulled when out of reach

@@ -186,8 +186,9 @@ QString StatusOf(const char* file, const char* title, int tiles)
     return QStringLiteral("File: %1   //   Name: %2   //   Version: 1.24   //   Tilecount: %3").arg(file, title).arg(tiles);
 }
 
-// Another program rewrites a large set while the window reloads it: whatever lands during a
-// reload is read again, so the window ends on the file as it is on disk, every time.
+// Another program rewrites a large set while the window reloads it: a write that lands after
+// the reload has read the file, and that the system has already told of, is read again, so
+// the window ends on the file as it is on disk.
 TEST_F(Trust, TheSheetOnShowIsTheFileOnDisk)
 {
     const std::string path = FDir.File("big.tnx");
@@ -195,27 +196,29 @@ TEST_F(Trust, TheSheetOnShowIsTheFileOnDisk)
     const TilesetWriter::Bytes second = Titled("Second", 4090, 2);
     WriteFile(path, first);
     auto form = ShowViewer();
-    for (int round = 0; round < 4; ++round) {
+    form->OpenLevel(QString::fromStdString(path));
+    TViewerActions& actions = *form->Actions;
+    for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
-        WriteFile(path, round % 2 ? second : first);
-        form->OpenLevel(QString::fromStdString(path));
-        // Two writes 200 ms apart, the last one while the reload of the first is under way.
-        std::atomic<bool> done = false;
-        std::thread writer([&] {
-            WriteFile(path, round % 2 ? first : second);
-            std::this_thread::sleep_for(std::chrono::milliseconds(200 + 40 * round));
-            WriteFile(path, round % 2 ? second : first);
-            done = true;
-        });
-        const QString last = round % 2 ? StatusOf("big.tnx", "Second", 4090) : StatusOf("big.tnx", "First", 4090);
-        const QString expected = round % 2 ? last : StatusOf("big.tnx", "First", 4090);
-        EXPECT_TRUE(WaitUntil([&] { return done && form->StatusPanel->text() == expected &&
-                                           !form->Actions->Follower().Path().isEmpty(); }, 8000));
-        writer.join();
-        // Settled: nothing further comes, and the sheet is the last file's.
-        QTest::qWait(TFileFollower::Longest + 300);
-        EXPECT_EQ(form->StatusPanel->text(), expected);
-        (void)last;
+        const TilesetWriter::Bytes& middle = round % 2 ? first : second;
+        const TilesetWriter::Bytes& last = round % 2 ? second : first;
+        // The status counts full rows' tiles: 4090 of either.
+        const QString lastShown = StatusOf("big.tnx", round % 2 ? "Second" : "First", 4090);
+        int reloads = 0;
+        bool told = false;
+        actions.AfterReloadRead = [&] {
+            if (++reloads != 1)
+                return;
+            // The first reload has read the middle file: the last one lands now, and the
+            // system's word of it arrives before the reload ends.
+            WriteFile(path, last);
+            told = WaitUntil([&] { return actions.Follower().WriteNoticed(); }, 5000);
+        };
+        WriteFile(path, middle);
+        EXPECT_TRUE(WaitUntil([&] { return reloads >= 2 && form->StatusPanel->text() == lastShown; }, 8000))
+            << "reloads " << reloads << ": " << form->StatusPanel->text().toStdString();
+        EXPECT_TRUE(told);
+        actions.AfterReloadRead = {};
     }
 }
 

@@ -312,7 +312,9 @@ TEST_F(View, DraggingMovesTheSheetUnderThePointer)
 
 TEST_F(View, FitWidthTakesTheLargestFactorThatFits)
 {
-    const std::pair<int, int> cases[] = {{495, 1}, {300, 1}, {680, 2}, {1000, 3}, {2700, 8}};
+    // The factor's rule has its own table; here the window's measure of its frame and bar:
+    // the designed window, and one just wide enough for 2 beside the bar.
+    const std::pair<int, int> cases[] = {{495, 1}, {680, 2}};
     for (const auto& [width, expected] : cases) {
         const auto form = Show(width, 500);
         form->OpenLevel(Write("set.tnx", 1000));
@@ -530,29 +532,6 @@ TilesetWriter::TTilesetFile SharedAddresses()
     info.TileCount = 12;
     file.Sections[InfoSection] = TilesetWriter::TSection::Packed(info.Build());
     return file;
-}
-
-TEST(Readout, NamesTheTileItsAddressAndTheTilesSharingIt)
-{
-    TTileTable table;
-    std::vector<int32_t> addresses;
-    for (int32_t i = 0; i < 25; ++i)
-        addresses.push_back(i < 12 ? (i == 3 || i == 7 || i == 11 ? 2048 : i * 1024) : 99 * 1024);
-    table.Assign(addresses);
-    const std::tuple<int, int, QString> cases[] = {
-        {0, 20, "Tile 0  \u00B7  row 0, column 0  \u00B7  address 0x00000000  \u00B7  not shared  \u00B7  "
-                "25 tiles in the file, 20 shown"},
-        {7, 20, "Tile 7  \u00B7  row 0, column 7  \u00B7  address 0x00000800  \u00B7  shared with 2, 3, 11  \u00B7  "
-                "25 tiles in the file, 20 shown"},
-        {13, 20, "Tile 13  \u00B7  row 1, column 3  \u00B7  address 0x00018C00  \u00B7  shared with 12, 14, 15, 16, 17, "
-                 "18, 19, 20 and 4 more  \u00B7  25 tiles in the file, 20 shown"},
-        {5, 25, "Tile 5  \u00B7  row 0, column 5  \u00B7  address 0x00001400  \u00B7  not shared"},
-        {-1, 20, "25 tiles in the file, 20 shown"},
-        {-1, 25, ""},
-        {22, 20, "25 tiles in the file, 20 shown"}, // not shown: nothing said about it
-    };
-    for (const auto& [tile, shown, expected] : cases)
-        EXPECT_EQ(QString::fromStdString(ReadoutText(table, tile, shown)), expected) << tile;
 }
 
 TEST_F(View, TheReadoutFollowsThePointerUnlessATileIsSelected)

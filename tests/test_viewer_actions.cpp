@@ -398,20 +398,6 @@ TEST_F(ViewerActions, RecentFiles)
     EXPECT_EQ(form->Actions->RecentList().first(), files[5]);
 }
 
-TEST(NaturalOrder, Table)
-{
-    const std::pair<QString, QString> sorted[] = {
-        {"set2.tnx", "set10.tnx"}, {"set2.tnx", "Set3.tnx"}, {"a.tnx", "b.tnx"},  {"set9.tnx", "set09a.tnx"},
-        {"set.tnx", "set1.tnx"},   {"x2y3", "x2y10"},       {"B1", "b2"},         {"007", "7a"},
-    };
-    for (const auto& [a, b] : sorted) {
-        EXPECT_LT(NaturalCompare(a.toStdU16String(), b.toStdU16String()), 0) << a.toStdString() << " before " << b.toStdString();
-        EXPECT_GT(NaturalCompare(b.toStdU16String(), a.toStdU16String()), 0) << b.toStdString() << " after " << a.toStdString();
-    }
-    EXPECT_EQ(NaturalCompare(u"set2.tnx", u"set2.tnx"), 0);
-    EXPECT_NE(NaturalCompare(u"set02.tnx", u"set2.tnx"), 0) << "different names never tie";
-}
-
 TEST_F(ViewerActions, NextAndPreviousInTheFolder)
 {
     for (const char* name : {"set10.tnx", "set2.tnx", "set1.tnx", "Set3.TNX", "broken.tnx"})
