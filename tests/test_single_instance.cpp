@@ -236,6 +236,17 @@ size_t OpenDescriptors(pid_t pid)
     return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(folder), {}));
 }
 
+// The sockets among them: a start taken by the viewer holds one, while the toolkit opens
+// files of its own (fonts, a box's resources) at any time.
+size_t OpenSockets(pid_t pid)
+{
+    size_t sockets = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path("/proc") / std::to_string(pid) / "fd", error))
+        sockets += std::filesystem::read_symlink(entry.path(), error).string().starts_with("socket:");
+    return sockets;
+}
+
 const QString ShowsItself = QStringLiteral("in a window of its own");
 
 // Starts one viewer per file at the same moment. Exactly one window (running, or else the
@@ -465,10 +476,10 @@ TEST(SingleInstance, AFileWaitingWhenTheViewerEndsIsToldAsNotOpenedOrOpensInTheN
             return SendAndWaitForReply(place.Socket(), EncodeCopyData(MakeCopyData(u"/nowhere/missing.tnx")));
         });
         EXPECT_EQ(first->Next("message "), "Error with reading the File");
-        const size_t held = OpenDescriptors(first->Pid());
+        const size_t held = OpenSockets(first->Pid());
         TViewer second(place, {castle});
         // Taken by the viewer, waiting behind the box.
-        EXPECT_TRUE(WaitUntil([&] { return OpenDescriptors(first->Pid()) > held; }, WaitMs));
+        EXPECT_TRUE(WaitUntil([&] { return OpenSockets(first->Pid()) > held; }, WaitMs));
         ::kill(first->Pid(), row.signal);
         first->Finish();
         if (row.takesOver) {
@@ -496,14 +507,14 @@ TEST(SingleInstance, HundredStartsBehindABoxWaitForTheirFilesAndAreToldWhenTheVi
     auto first = StartFirst(place);
     TViewer boxed(place, {QString::fromStdString(place.Dir().Write("junk.tnx", TilesetWriter::Bytes(400, 7)))});
     EXPECT_EQ(first->Next("message "), "Not detected a TileSet");
-    const size_t held = OpenDescriptors(first->Pid());
+    const size_t held = OpenSockets(first->Pid());
     const QStringList files = Files(place, 100);
     std::vector<std::unique_ptr<TViewer>> starts;
     for (const QString& file : files)
         starts.push_back(std::make_unique<TViewer>(place, QStringList{file}));
     // Every one is taken and waits with its connection while the box is up.
-    EXPECT_TRUE(WaitUntil([&] { return OpenDescriptors(first->Pid()) >= held + files.size(); }, 60000))
-        << OpenDescriptors(first->Pid()) - held << " of 100 wait";
+    EXPECT_TRUE(WaitUntil([&] { return OpenSockets(first->Pid()) >= held + files.size(); }, 60000))
+        << OpenSockets(first->Pid()) - held << " of 100 wait";
     for (size_t i = 0; i < starts.size(); ++i)
         EXPECT_FALSE(starts[i]->Ended()) << files[static_cast<qsizetype>(i)].toStdString() << " ended before it was open";
     EXPECT_EQ(first->Terminate(), 0);
