@@ -216,8 +216,24 @@ const TCase Cases[] = {
 
 class Memory : public ::testing::TestWithParam<TCase> {};
 
+// A sanitizer reserves terabytes of address space for its shadow memory, so a limit on the
+// address space says nothing about the program's own allocations there.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool SanitizedBuild = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+constexpr bool SanitizedBuild = true;
+#else
+constexpr bool SanitizedBuild = false;
+#endif
+#else
+constexpr bool SanitizedBuild = false;
+#endif
+
 TEST_P(Memory, RunningOutIsToldAndTheSheetStays)
 {
+    if (SanitizedBuild)
+        GTEST_SKIP() << "an address-space limit cannot be set under a sanitizer";
     const TCase& c = GetParam();
     EXPECT_EXIT(RunChild(c), ::testing::ExitedWithCode(0), "VERDICT sound");
 }
