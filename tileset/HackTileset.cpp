@@ -161,15 +161,17 @@ void ExpandTile(uint8_t* out, const uint8_t* indices, const TColourTable& colour
     static_assert(Draw || Keep);
     for (int y = 0; y < TileSide; ++y) {
         uint32_t* dst = Draw ? sheetTop + y * stride : nullptr;
-        for (int x = 0; x < TileSide; x += Step, indices += Step, out += 3 * Step) {
+        for (int x = 0; x < TileSide; x += Step, indices += Step) {
             const uint32_t c0 = colours[indices[0]];
             const uint32_t c1 = colours[indices[1]];
             const uint32_t c2 = colours[indices[2]];
             const uint32_t c3 = colours[indices[3]];
             if constexpr (Draw)
                 StoreSheet4(dst + x, c0, c1, c2, c3);
-            if constexpr (Keep)
+            if constexpr (Keep) {
                 StoreRgb4(out, c0, c1, c2, c3);
+                out += 3 * Step; // without the copy out is null and never moved
+            }
         }
     }
 }
