@@ -1,5 +1,7 @@
 #include "TRegistry.h"
 
+#include "platform/NativePath.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -42,6 +44,11 @@ QVariantMap ValuesOf(const QSettings& settings)
 }
 
 #ifndef Q_OS_WIN
+std::string NativeName(const QString& path)
+{
+    return NativeFromPath(path.toStdU16String());
+}
+
 QString Unreadable(const QString& location, int error)
 {
     return QStringLiteral("The settings file %1 cannot be read: %2").arg(location, QString::fromLocal8Bit(std::strerror(error)));
@@ -90,15 +97,14 @@ bool ReplaceSettingsFile(const QString& location, const QVariantMap& values)
     }
     // Read back under a name of its own: under the name it wrote, QSettings answers from
     // what it keeps in memory rather than from the disk.
-    if (std::rename(QFile::encodeName(written.fileName()).constData(),
-                    QFile::encodeName(checked.fileName()).constData()) != 0)
+    if (std::rename(NativeName(written.fileName()).c_str(), NativeName(checked.fileName()).c_str()) != 0)
         return false;
     {
         const QSettings settings(checked.fileName(), QSettings::IniFormat);
         if (settings.status() != QSettings::NoError || ValuesOf(settings) != values)
             return false;
     }
-    if (std::rename(QFile::encodeName(checked.fileName()).constData(), QFile::encodeName(location).constData()) != 0)
+    if (std::rename(NativeName(checked.fileName()).c_str(), NativeName(location).c_str()) != 0)
         return false;
     checked.setAutoRemove(false);
     return true;
@@ -153,8 +159,8 @@ bool TRegistry::Open(const QString& key, bool canCreate, bool anew)
 #else
     // Read through a descriptor that never waits, and only from a regular file: a pipe, a
     // device or a folder put at the settings path must not hold up the window.
-    const QByteArray native = QFile::encodeName(location);
-    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const std::string native = NativeName(location);
+    const int fd = ::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         const int error = errno;
         if (error != ENOENT) {
