@@ -227,14 +227,15 @@ void TRegistry::BeginUpdate()
     FUpdating = true;
 }
 
-void TRegistry::Commit()
+TRegistryResult TRegistry::Commit()
 {
     FUpdating = false;
     if (FLocation.isEmpty())
-        throw ERegistryException("The settings cannot be stored: " + (FLastError.isEmpty() ? std::string("no key is open") : FLastError.toStdString()));
+        return {TRegistryStatus::NotOpen, "The settings cannot be stored: " + (FLastError.isEmpty() ? std::string("no key is open") : FLastError.toStdString())};
     if (!Store(FValues))
-        throw ERegistryException("The settings could not be stored in " + FLocation.toStdString() +
-                                 ": the folder cannot be written, or the disk is full; the file there is left as it was");
+        return {TRegistryStatus::NotStored, "The settings could not be stored in " + FLocation.toStdString() +
+                                                ": the folder cannot be written, or the disk is full; the file there is left as it was"};
+    return {};
 }
 
 void TRegistry::CloseKey()
@@ -250,33 +251,35 @@ bool TRegistry::ValueExists(const QString& name) const
     return FValues.contains(name);
 }
 
-int32_t TRegistry::ReadInteger(const QString& name) const
+TRegistryResult TRegistry::ReadInteger(const QString& name, int32_t& result) const
 {
     if (!ValueExists(name))
-        throw ERegistryException("Invalid data type for " + Quoted(name) + ": the value is missing");
+        return {TRegistryStatus::Missing, "Invalid data type for " + Quoted(name) + ": the value is missing"};
     const QVariant value = FValues.value(name);
     bool ok = false;
     const qlonglong number = value.toString().trimmed().toLongLong(&ok);
     if (!ok || value.typeId() == QMetaType::QStringList || number < std::numeric_limits<int32_t>::min() ||
         number > std::numeric_limits<int32_t>::max())
-        throw ERegistryException("Invalid data type for " + Quoted(name) + ": not a 32-bit integer");
-    return static_cast<int32_t>(number);
+        return {TRegistryStatus::NotAnInteger, "Invalid data type for " + Quoted(name) + ": not a 32-bit integer"};
+    result = static_cast<int32_t>(number);
+    return {};
 }
 
-void TRegistry::WriteInteger(const QString& name, int32_t value)
+TRegistryResult TRegistry::WriteInteger(const QString& name, int32_t value)
 {
     if (FLocation.isEmpty())
-        throw ERegistryException("Failed to set data for " + Quoted(name) + ": no key is open");
+        return {TRegistryStatus::NotOpen, "Failed to set data for " + Quoted(name) + ": no key is open"};
     // Held as the text it reads back as, so that a copy read back compares equal.
     QVariantMap values = FValues;
     values.insert(name, QString::number(value));
     if (FUpdating) {
         FValues = std::move(values);
-        return;
+        return {};
     }
     if (!Store(values))
-        throw ERegistryException("Failed to set data for " + Quoted(name) + ": the settings cannot be stored");
+        return {TRegistryStatus::NotStored, "Failed to set data for " + Quoted(name) + ": the settings cannot be stored"};
     FValues = std::move(values);
+    return {};
 }
 
 QVariantMap TRegistry::ReadGroup(const QString& group) const
@@ -289,10 +292,10 @@ QVariantMap TRegistry::ReadGroup(const QString& group) const
     return values;
 }
 
-void TRegistry::WriteGroup(const QString& group, const QVariantMap& groupValues)
+TRegistryResult TRegistry::WriteGroup(const QString& group, const QVariantMap& groupValues)
 {
     if (FLocation.isEmpty())
-        throw ERegistryException("Failed to set data for " + Quoted(group) + ": no key is open");
+        return {TRegistryStatus::NotOpen, "Failed to set data for " + Quoted(group) + ": no key is open"};
     const QString prefix = group + QLatin1Char('/');
     QVariantMap values;
     for (auto value = FValues.cbegin(); value != FValues.cend(); ++value)
@@ -302,11 +305,12 @@ void TRegistry::WriteGroup(const QString& group, const QVariantMap& groupValues)
         values.insert(prefix + value.key(), value.value());
     if (FUpdating) {
         FValues = std::move(values);
-        return;
+        return {};
     }
     if (!Store(values))
-        throw ERegistryException("Failed to set data for " + Quoted(group) + ": the settings cannot be stored");
+        return {TRegistryStatus::NotStored, "Failed to set data for " + Quoted(group) + ": the settings cannot be stored"};
     FValues = std::move(values);
+    return {};
 }
 
 bool TRegistry::Store(const QVariantMap& values)
