@@ -1,6 +1,7 @@
 #include "DialogState.h"
 
-#include <QFile>
+#include "platform/NativePath.h"
+
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -14,7 +15,7 @@ namespace {
 bool HoldsSomethingElse(const QString& path)
 {
     struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+    if (::stat(NativeFromPath(path.toStdU16String()).c_str(), &info) != 0)
         return errno != ENOENT; // a link loop, a path through a file, no access
     return !S_ISREG(info.st_mode);
 }

@@ -32,10 +32,17 @@ public:
     // values gives the group's values as they are to be stored now.
     void Register(const QString& group, std::function<QVariantMap()> values);
 
+    enum class TStatus {
+        Ok,
+        CannotOpen, // the file can be neither read nor made
+        NotStored,  // the values could not be stored; the file is left as it was
+    };
     struct TResult {
-        bool Ok = true;
-        QString Error; // the file and the reason when not Ok
+        TStatus Status = TStatus::Ok;
+        QString Message; // the file and the reason when not Ok
         bool Told = false; // an earlier store failed for this same reason: not to be said again
+
+        bool Ok() const { return Status == TStatus::Ok; }
     };
     // Stores the registered groups named (all of them when empty) with every other group as
     // the file holds it now (another viewer of the same user may have stored since), as one

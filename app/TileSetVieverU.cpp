@@ -107,11 +107,10 @@ Placement::TFound FindValue(const TRegistry& registry, std::string_view name)
     const QString key = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
     if (!registry.ValueExists(key))
         return {};
-    try {
-        return {Placement::TFound::Integer, registry.ReadInteger(key)};
-    } catch (const ERegistryException&) {
+    int32_t value = 0;
+    if (!registry.ReadInteger(key, value).Ok())
         return {Placement::TFound::Junk};
-    }
+    return {Placement::TFound::Integer, value};
 }
 
 } // namespace
@@ -392,8 +391,8 @@ void TForm58::FormDestroy(QObject* /*Sender*/)
     // Every group at once, as one replacement of the file: a failure leaves the old file whole.
     // The end may be a logout, which no box may hold up: it is said on standard error.
     const TSettingsStore::TResult stored = FSettings.Store();
-    if (!stored.Ok && !stored.Told)
-        std::fprintf(stderr, "TileSetViewer: %s\n", TerminalLine(stored.Error).constData());
+    if (!stored.Ok() && !stored.Told)
+        std::fprintf(stderr, "TileSetViewer: %s\n", TerminalLine(stored.Message).constData());
 }
 
 void TForm58::FormShow(QObject* /*Sender*/)

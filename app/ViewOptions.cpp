@@ -3,6 +3,8 @@
 #include "platform/TRegistry.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -15,13 +17,9 @@ const QString PartialRowName = QStringLiteral("View/PartialRow");
 
 int32_t ReadOr(const TRegistry& registry, const QString& name, int32_t fallback)
 {
-    if (!registry.ValueExists(name))
-        return fallback;
-    try {
-        return registry.ReadInteger(name);
-    } catch (const ERegistryException&) {
-        return fallback; // a view preference edited into junk is not worth a message
-    }
+    // A view preference missing or edited into junk keeps its default: not worth a message.
+    int32_t value = fallback;
+    return registry.ReadInteger(name, value).Ok() ? value : fallback;
 }
 
 } // namespace
@@ -39,16 +37,18 @@ TViewSettings TViewSettings::Read(const TRegistry& registry)
     return settings;
 }
 
-void TViewSettings::Write(TRegistry& registry) const
+TRegistryResult TViewSettings::Write(TRegistry& registry) const
 {
-    registry.WriteInteger(ZoomName, Zoom);
-    registry.WriteInteger(GridName, Grid);
-    registry.WriteInteger(NumbersName, TileNumbers);
-    registry.WriteInteger(PaletteName, Palette);
+    std::vector<std::pair<const QString*, int32_t>> values{
+        {&ZoomName, Zoom}, {&GridName, Grid}, {&NumbersName, TileNumbers}, {&PaletteName, Palette}};
     if (Reduce > 1)
-        registry.WriteInteger(ReduceName, Reduce);
+        values.emplace_back(&ReduceName, Reduce);
     if (PartialRow)
-        registry.WriteInteger(PartialRowName, PartialRow);
+        values.emplace_back(&PartialRowName, PartialRow);
+    for (const auto& [name, value] : values)
+        if (TRegistryResult written = registry.WriteInteger(*name, value); !written.Ok())
+            return written;
+    return {};
 }
 
 QVariantMap TViewSettings::Values() const

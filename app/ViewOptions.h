@@ -10,6 +10,7 @@
 #include <QString>
 
 class TRegistry;
+struct TRegistryResult;
 
 
 // The view settings: the group "View" of the settings file, beside the window placement.
@@ -30,8 +31,8 @@ struct TViewSettings {
     // keeps its default; a zoom outside 1 to 8 is brought into it, a reduction other than
     // 2, 4 or 8 is none.
     static TViewSettings Read(const TRegistry& registry);
-    // Raises ERegistryException naming the value that cannot be stored.
-    void Write(TRegistry& registry) const;
+    // Stops at the first value that cannot be stored, and names it.
+    TRegistryResult Write(TRegistry& registry) const;
     // The group's values by name within it, as they are stored.
     QVariantMap Values() const;
 

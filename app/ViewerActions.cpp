@@ -294,7 +294,7 @@ void TViewerActions::WriteRecent()
 {
     const QString group = QString::fromUtf8(RecentFiles::Group);
     const TSettingsStore::TResult stored = FWindow.Settings().Store({group});
-    if (stored.Ok) {
+    if (stored.Ok()) {
         // What another viewer stored meanwhile shows here too from now on.
         FChanges.clear();
         const QStringList merged = RecentFiles::FromGroup(FWindow.Settings().Group(group));
@@ -303,7 +303,7 @@ void TViewerActions::WriteRecent()
             UpdateRecentMenu();
         }
     } else if (!stored.Told) {
-        Notice(tr("The list of recent files could not be stored: %1").arg(stored.Error));
+        Notice(tr("The list of recent files could not be stored: %1").arg(stored.Message));
     }
 }
 

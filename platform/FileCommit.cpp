@@ -1,4 +1,5 @@
 #include "FileCommit.h"
+#include "FileCommitShared.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -12,7 +13,6 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
-#include <random>
 
 #ifndef O_CLOEXEC
 #define O_CLOEXEC 0
@@ -142,21 +142,13 @@ extern "C" void OnEndingSignal(int signal)
     ::raise(signal);
 }
 
-std::string Reason(int error)
-{
-    return std::strerror(error != 0 ? error : EIO);
-}
+using Shared::RandomLength;
+using Shared::Reason;
 
-// A name no other file is likely to have; O_EXCL guards against the rare clash.
-constexpr size_t RandomLength = 10;
+// O_EXCL guards against the rare clash.
 std::string RandomPart()
 {
-    static const char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    thread_local std::mt19937_64 generator(std::random_device{}() ^ (uint64_t(::getpid()) << 32));
-    std::string part(RandomLength, ' ');
-    for (char& c : part)
-        c = Letters[generator() % (sizeof Letters - 1)];
-    return part;
+    return Shared::RandomPart(uint64_t(::getpid()));
 }
 
 std::filesystem::path FolderOf(const std::string& target)

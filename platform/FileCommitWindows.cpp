@@ -4,6 +4,7 @@
 // console, and the console's closing, remove what is pending before the process ends.
 
 #include "FileCommit.h"
+#include "FileCommitShared.h"
 
 #include "Utf8Path.h"
 #include "WidePath.h"
@@ -21,7 +22,6 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
-#include <random>
 #include <set>
 
 namespace FileCommit {
@@ -85,25 +85,17 @@ BOOL WINAPI OnConsoleEnding(DWORD)
     return FALSE; // the system's own handling then ends the process
 }
 
-std::string Reason(int error)
-{
-    return std::strerror(error != 0 ? error : EIO);
-}
+using Shared::RandomLength;
+using Shared::Reason;
 
 std::string LastReason()
 {
     return Reason(ErrnoOfWindowsError(::GetLastError()));
 }
 
-constexpr size_t RandomLength = 10;
 std::string RandomPart()
 {
-    static const char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    thread_local std::mt19937_64 generator(std::random_device{}() ^ (uint64_t(::GetCurrentProcessId()) << 32));
-    std::string part(RandomLength, ' ');
-    for (char& c : part)
-        c = Letters[generator() % (sizeof Letters - 1)];
-    return part;
+    return Shared::RandomPart(uint64_t(::GetCurrentProcessId()));
 }
 
 std::filesystem::path FolderOf(const std::string& target)
@@ -377,7 +369,7 @@ bool WriteInPlace(const std::string& path, std::string_view bytes, std::string& 
         return false;
     }
     if (std::fwrite(bytes.data(), 1, bytes.size(), file.Stream()) != bytes.size()) {
-        error = std::strerror(errno != 0 ? errno : EIO);
+        error = Reason(errno);
         return false;
     }
     if (!file.Commit()) {

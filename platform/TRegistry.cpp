@@ -1,5 +1,7 @@
 #include "TRegistry.h"
 
+#include "platform/NativePath.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -42,6 +44,11 @@ QVariantMap ValuesOf(const QSettings& settings)
 }
 
 #ifndef Q_OS_WIN
+std::string NativeName(const QString& path)
+{
+    return NativeFromPath(path.toStdU16String());
+}
+
 QString Unreadable(const QString& location, int error)
 {
     return QStringLiteral("The settings file %1 cannot be read: %2").arg(location, QString::fromLocal8Bit(std::strerror(error)));
@@ -90,15 +97,14 @@ bool ReplaceSettingsFile(const QString& location, const QVariantMap& values)
     }
     // Read back under a name of its own: under the name it wrote, QSettings answers from
     // what it keeps in memory rather than from the disk.
-    if (std::rename(QFile::encodeName(written.fileName()).constData(),
-                    QFile::encodeName(checked.fileName()).constData()) != 0)
+    if (std::rename(NativeName(written.fileName()).c_str(), NativeName(checked.fileName()).c_str()) != 0)
         return false;
     {
         const QSettings settings(checked.fileName(), QSettings::IniFormat);
         if (settings.status() != QSettings::NoError || ValuesOf(settings) != values)
             return false;
     }
-    if (std::rename(QFile::encodeName(checked.fileName()).constData(), QFile::encodeName(location).constData()) != 0)
+    if (std::rename(NativeName(checked.fileName()).c_str(), NativeName(location).c_str()) != 0)
         return false;
     checked.setAutoRemove(false);
     return true;
@@ -153,8 +159,8 @@ bool TRegistry::Open(const QString& key, bool canCreate, bool anew)
 #else
     // Read through a descriptor that never waits, and only from a regular file: a pipe, a
     // device or a folder put at the settings path must not hold up the window.
-    const QByteArray native = QFile::encodeName(location);
-    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const std::string native = NativeName(location);
+    const int fd = ::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         const int error = errno;
         if (error != ENOENT) {
@@ -221,14 +227,15 @@ void TRegistry::BeginUpdate()
     FUpdating = true;
 }
 
-void TRegistry::Commit()
+TRegistryResult TRegistry::Commit()
 {
     FUpdating = false;
     if (FLocation.isEmpty())
-        throw ERegistryException("The settings cannot be stored: " + (FLastError.isEmpty() ? std::string("no key is open") : FLastError.toStdString()));
+        return {TRegistryStatus::NotOpen, "The settings cannot be stored: " + (FLastError.isEmpty() ? std::string("no key is open") : FLastError.toStdString())};
     if (!Store(FValues))
-        throw ERegistryException("The settings could not be stored in " + FLocation.toStdString() +
-                                 ": the folder cannot be written, or the disk is full; the file there is left as it was");
+        return {TRegistryStatus::NotStored, "The settings could not be stored in " + FLocation.toStdString() +
+                                                ": the folder cannot be written, or the disk is full; the file there is left as it was"};
+    return {};
 }
 
 void TRegistry::CloseKey()
@@ -244,33 +251,35 @@ bool TRegistry::ValueExists(const QString& name) const
     return FValues.contains(name);
 }
 
-int32_t TRegistry::ReadInteger(const QString& name) const
+TRegistryResult TRegistry::ReadInteger(const QString& name, int32_t& result) const
 {
     if (!ValueExists(name))
-        throw ERegistryException("Invalid data type for " + Quoted(name) + ": the value is missing");
+        return {TRegistryStatus::Missing, "Invalid data type for " + Quoted(name) + ": the value is missing"};
     const QVariant value = FValues.value(name);
     bool ok = false;
     const qlonglong number = value.toString().trimmed().toLongLong(&ok);
     if (!ok || value.typeId() == QMetaType::QStringList || number < std::numeric_limits<int32_t>::min() ||
         number > std::numeric_limits<int32_t>::max())
-        throw ERegistryException("Invalid data type for " + Quoted(name) + ": not a 32-bit integer");
-    return static_cast<int32_t>(number);
+        return {TRegistryStatus::NotAnInteger, "Invalid data type for " + Quoted(name) + ": not a 32-bit integer"};
+    result = static_cast<int32_t>(number);
+    return {};
 }
 
-void TRegistry::WriteInteger(const QString& name, int32_t value)
+TRegistryResult TRegistry::WriteInteger(const QString& name, int32_t value)
 {
     if (FLocation.isEmpty())
-        throw ERegistryException("Failed to set data for " + Quoted(name) + ": no key is open");
+        return {TRegistryStatus::NotOpen, "Failed to set data for " + Quoted(name) + ": no key is open"};
     // Held as the text it reads back as, so that a copy read back compares equal.
     QVariantMap values = FValues;
     values.insert(name, QString::number(value));
     if (FUpdating) {
         FValues = std::move(values);
-        return;
+        return {};
     }
     if (!Store(values))
-        throw ERegistryException("Failed to set data for " + Quoted(name) + ": the settings cannot be stored");
+        return {TRegistryStatus::NotStored, "Failed to set data for " + Quoted(name) + ": the settings cannot be stored"};
     FValues = std::move(values);
+    return {};
 }
 
 QVariantMap TRegistry::ReadGroup(const QString& group) const
@@ -283,10 +292,10 @@ QVariantMap TRegistry::ReadGroup(const QString& group) const
     return values;
 }
 
-void TRegistry::WriteGroup(const QString& group, const QVariantMap& groupValues)
+TRegistryResult TRegistry::WriteGroup(const QString& group, const QVariantMap& groupValues)
 {
     if (FLocation.isEmpty())
-        throw ERegistryException("Failed to set data for " + Quoted(group) + ": no key is open");
+        return {TRegistryStatus::NotOpen, "Failed to set data for " + Quoted(group) + ": no key is open"};
     const QString prefix = group + QLatin1Char('/');
     QVariantMap values;
     for (auto value = FValues.cbegin(); value != FValues.cend(); ++value)
@@ -296,11 +305,12 @@ void TRegistry::WriteGroup(const QString& group, const QVariantMap& groupValues)
         values.insert(prefix + value.key(), value.value());
     if (FUpdating) {
         FValues = std::move(values);
-        return;
+        return {};
     }
     if (!Store(values))
-        throw ERegistryException("Failed to set data for " + Quoted(group) + ": the settings cannot be stored");
+        return {TRegistryStatus::NotStored, "Failed to set data for " + Quoted(group) + ": the settings cannot be stored"};
     FValues = std::move(values);
+    return {};
 }
 
 bool TRegistry::Store(const QVariantMap& values)

@@ -10,14 +10,24 @@
 #include <QVariantMap>
 
 #include <memory>
-#include <stdexcept>
 #include <string>
 
 class QSettings;
 
-// A value that cannot be read or written; the text names the value.
-class ERegistryException : public std::runtime_error {
-    using std::runtime_error::runtime_error;
+enum class TRegistryStatus {
+    Ok,
+    Missing,      // no value of that name
+    NotAnInteger, // the value is anything but a 32-bit integer
+    NotOpen,      // no key is open
+    NotStored,    // the settings could not be stored; the file is left as it was
+};
+
+// What a read or a write came to; Message names the value (or the file) and why, when not Ok.
+struct TRegistryResult {
+    TRegistryStatus Status = TRegistryStatus::Ok;
+    std::string Message;
+
+    bool Ok() const { return Status == TRegistryStatus::Ok; }
 };
 
 class TRegistry {
@@ -45,9 +55,9 @@ public:
     void CloseKey();
     // From BeginUpdate to Commit, writes change the open key's values in memory only; Commit
     // stores them all as one replacement of the whole file, so that a failure leaves the
-    // previous file as it was. Commit raises ERegistryException naming the file and why.
+    // previous file as it was. Commit's message names the file and why.
     void BeginUpdate();
-    void Commit();
+    [[nodiscard]] TRegistryResult Commit();
     // The names of the open key's values, and, between BeginUpdate and Commit, taking one out.
     QStringList ValueNames() const { return FValues.keys(); }
     void RemoveValue(const QString& name) { FValues.remove(name); }
@@ -57,21 +67,21 @@ public:
 
     // Whether the open key holds a value of that name, of any type.
     bool ValueExists(const QString& name) const;
-    // The value as a 32-bit integer; raises ERegistryException naming the value when it is
-    // missing or anything but a 32-bit integer.
-    int32_t ReadInteger(const QString& name) const;
+    // The value as a 32-bit integer into value; when it is missing or anything but a 32-bit
+    // integer, value is left as it was and the message names the value.
+    [[nodiscard]] TRegistryResult ReadInteger(const QString& name, int32_t& value) const;
     // Stores the value at once, together with every other value of the key: a complete new
     // file that has been read back whole replaces the old one, so a failure (a full disk, an
-    // unwritable folder, a crash) leaves the old file as it was. Raises ERegistryException
-    // naming the value when it cannot be stored.
-    void WriteInteger(const QString& name, int32_t value);
+    // unwritable folder, a crash) leaves the old file as it was. The message names the value
+    // when it cannot be stored.
+    [[nodiscard]] TRegistryResult WriteInteger(const QString& name, int32_t value);
 
     // The values of the open key whose names lie in group ("group/name"), by name within it.
     QVariantMap ReadGroup(const QString& group) const;
     // Puts values (by name within group) in place of every value the group holds, stored at
-    // once as WriteInteger stores; the key's other values stay as they are. Raises
-    // ERegistryException naming the group when they cannot be stored.
-    void WriteGroup(const QString& group, const QVariantMap& values);
+    // once as WriteInteger stores; the key's other values stay as they are. The message names
+    // the group when they cannot be stored.
+    [[nodiscard]] TRegistryResult WriteGroup(const QString& group, const QVariantMap& values);
 
     // Where the settings of key live on this platform.
     static QString KeyLocation(const QString& key);

@@ -6,6 +6,7 @@
 #include <QSettings>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include <sys/stat.h>
@@ -13,6 +14,13 @@
 namespace {
 
 const QString Key = QStringLiteral("Software\\Orlundsoft\\TarnixTileSetViewer\\");
+
+// The value as a 32-bit integer; none when it is missing or no integer.
+std::optional<int32_t> Integer(const TRegistry& registry, const QString& name)
+{
+    int32_t value = 0;
+    return registry.ReadInteger(name, value).Ok() ? std::optional(value) : std::nullopt;
+}
 
 class Registry : public ::testing::Test {
 protected:
@@ -54,18 +62,18 @@ TEST_F(Registry, AGroupIsReplacedWholeAndTheRestStays)
         TRegistry registry;
         ASSERT_TRUE(registry.OpenKey(Key, false));
         EXPECT_EQ(registry.ReadGroup("List"), (QVariantMap{{"1", "/a/old.tnx"}, {"2", "/b/gone.tnx"}}));
-        registry.WriteGroup("List", {{"1", "/c/new & odd, name=.tnx"}});
+        ASSERT_TRUE(registry.WriteGroup("List", {{"1", "/c/new & odd, name=.tnx"}}).Ok());
     }
     TRegistry registry;
     ASSERT_TRUE(registry.OpenKey(Key, false));
     EXPECT_EQ(registry.ReadGroup("List"), (QVariantMap{{"1", "/c/new & odd, name=.tnx"}}));
     EXPECT_EQ(registry.ReadGroup("Other"), (QVariantMap{{"Zoom", "2"}}));
-    EXPECT_EQ(registry.ReadInteger("Width"), 640);
-    EXPECT_THROW(registry.ReadInteger("State"), ERegistryException);
+    EXPECT_EQ(Integer(registry, "Width"), 640);
+    EXPECT_EQ(Integer(registry, "State"), std::nullopt);
     EXPECT_TRUE(registry.ValueExists("State"));
     {
         const TDiskFull full(0);
-        EXPECT_THROW(registry.WriteGroup("List", {}), ERegistryException);
+        EXPECT_EQ(registry.WriteGroup("List", {}).Status, TRegistryStatus::NotStored);
     }
     EXPECT_EQ(registry.ReadGroup("List").size(), 1);
 }
@@ -75,37 +83,38 @@ TEST_F(Registry, WritesAndReadsBack32BitIntegers)
     {
         TRegistry registry;
         ASSERT_TRUE(registry.OpenKey(Key, true));
-        registry.WriteInteger("Width", 640);
-        registry.WriteInteger("Left", -8);
-        registry.WriteInteger("Top", std::numeric_limits<int32_t>::min());
+        ASSERT_TRUE(registry.WriteInteger("Width", 640).Ok());
+        ASSERT_TRUE(registry.WriteInteger("Left", -8).Ok());
+        ASSERT_TRUE(registry.WriteInteger("Top", std::numeric_limits<int32_t>::min()).Ok());
     }
     TRegistry registry;
     ASSERT_TRUE(registry.OpenKey(Key, false));
     EXPECT_TRUE(registry.ValueExists("Width"));
     EXPECT_FALSE(registry.ValueExists("Height"));
-    EXPECT_EQ(registry.ReadInteger("Width"), 640);
-    EXPECT_EQ(registry.ReadInteger("Left"), -8);
-    EXPECT_EQ(registry.ReadInteger("Top"), std::numeric_limits<int32_t>::min());
+    EXPECT_EQ(Integer(registry, "Width"), 640);
+    EXPECT_EQ(Integer(registry, "Left"), -8);
+    EXPECT_EQ(Integer(registry, "Top"), std::numeric_limits<int32_t>::min());
 }
 
-TEST_F(Registry, AValueThatIsNoIntegerRaisesAnErrorNamingIt)
+TEST_F(Registry, AValueThatIsNoIntegerGivesAnErrorNamingIt)
 {
     Write("[General]\nWidth=wide\nHeight=99999999999\nLeft=1.5\nTop=\"\"\nState=2\n");
     TRegistry registry;
     ASSERT_TRUE(registry.OpenKey(Key, false));
     for (const char* name : {"Width", "Height", "Left", "Top"}) {
         EXPECT_TRUE(registry.ValueExists(name));
-        try {
-            registry.ReadInteger(name);
-            ADD_FAILURE() << name << " read as an integer";
-        } catch (const ERegistryException& e) {
-            EXPECT_NE(std::string(e.what()).find(std::string("\"") + name + "\""), std::string::npos) << e.what();
-        }
+        int32_t value = 7;
+        const TRegistryResult read = registry.ReadInteger(name, value);
+        EXPECT_EQ(read.Status, TRegistryStatus::NotAnInteger) << name;
+        EXPECT_EQ(value, 7) << name;
+        EXPECT_NE(read.Message.find(std::string("\"") + name + "\""), std::string::npos) << read.Message;
     }
-    EXPECT_EQ(registry.ReadInteger("State"), 2);
+    int32_t missing = 7;
+    EXPECT_EQ(registry.ReadInteger("Right", missing).Status, TRegistryStatus::Missing);
+    EXPECT_EQ(Integer(registry, "State"), 2);
 }
 
-TEST_F(Registry, AWriteThatCannotBeStoredRaisesAndKeepsTheOldFile)
+TEST_F(Registry, AWriteThatCannotBeStoredFailsAndKeepsTheOldFile)
 {
     Write("[General]\nWidth=100\n");
     const std::string before = Read();
@@ -114,12 +123,9 @@ TEST_F(Registry, AWriteThatCannotBeStoredRaisesAndKeepsTheOldFile)
     // Replace the folder by one we cannot write into: a file in its place.
     std::filesystem::rename(FDir.Path() / "Orlundsoft", FDir.Path() / "moved");
     std::ofstream(FDir.File("Orlundsoft")) << "x";
-    try {
-        registry.WriteInteger("Width", 200);
-        ADD_FAILURE() << "no error";
-    } catch (const ERegistryException& e) {
-        EXPECT_NE(std::string(e.what()).find("\"Width\""), std::string::npos) << e.what();
-    }
+    const TRegistryResult written = registry.WriteInteger("Width", 200);
+    EXPECT_EQ(written.Status, TRegistryStatus::NotStored);
+    EXPECT_NE(written.Message.find("\"Width\""), std::string::npos) << written.Message;
     std::ifstream old(FDir.File("moved/TarnixTileSetViewer.conf"));
     std::stringstream s;
     s << old.rdbuf();
@@ -127,7 +133,7 @@ TEST_F(Registry, AWriteThatCannotBeStoredRaisesAndKeepsTheOldFile)
 
     TRegistry none;
     EXPECT_FALSE(none.OpenKey(Key, true));
-    EXPECT_THROW(none.WriteInteger("Width", 1), ERegistryException);
+    EXPECT_EQ(none.WriteInteger("Width", 1).Status, TRegistryStatus::NotOpen);
 }
 
 ino_t Inode(const std::string& path)
@@ -145,7 +151,7 @@ TEST_F(Registry, AWriteReplacesTheFileWholeOrLeavesItAsItWas)
     const ino_t old = Inode(SettingsFile());
     TRegistry registry;
     ASSERT_TRUE(registry.OpenKey(Key, true));
-    registry.WriteInteger("Height", 200);
+    ASSERT_TRUE(registry.WriteInteger("Height", 200).Ok());
     EXPECT_NE(Inode(SettingsFile()), old); // a new file, not the old one rewritten
     const std::string before = Read();
     EXPECT_NE(before.find("Note=" + note + "\n"), std::string::npos) << before;
@@ -153,12 +159,9 @@ TEST_F(Registry, AWriteReplacesTheFileWholeOrLeavesItAsItWas)
 
     {
         const TDiskFull full(300);
-        try {
-            registry.WriteInteger("Width", 300);
-            ADD_FAILURE() << "no error";
-        } catch (const ERegistryException& e) {
-            EXPECT_NE(std::string(e.what()).find("\"Width\""), std::string::npos) << e.what();
-        }
+        const TRegistryResult written = registry.WriteInteger("Width", 300);
+        EXPECT_EQ(written.Status, TRegistryStatus::NotStored);
+        EXPECT_NE(written.Message.find("\"Width\""), std::string::npos) << written.Message;
     }
     EXPECT_EQ(Read(), before);
     // Nothing is left behind beside it.
@@ -167,12 +170,12 @@ TEST_F(Registry, AWriteReplacesTheFileWholeOrLeavesItAsItWas)
               1);
 
     // The failed value was not taken for stored: the next write stores the others as they were.
-    registry.WriteInteger("Left", 5);
+    ASSERT_TRUE(registry.WriteInteger("Left", 5).Ok());
     TRegistry reread;
     ASSERT_TRUE(reread.OpenKey(Key, false));
-    EXPECT_EQ(reread.ReadInteger("Width"), 100);
-    EXPECT_EQ(reread.ReadInteger("Height"), 200);
-    EXPECT_EQ(reread.ReadInteger("Left"), 5);
+    EXPECT_EQ(Integer(reread, "Width"), 100);
+    EXPECT_EQ(Integer(reread, "Height"), 200);
+    EXPECT_EQ(Integer(reread, "Left"), 5);
 }
 
 } // namespace
@@ -200,7 +203,7 @@ TEST_F(Registry, ALargeOrDamagedFileIsNeitherReadNorKeptByAKeyOpenedAnew)
             TRegistry registry;
             ASSERT_TRUE(registry.OpenKeyAnew(Key)) << name;
             EXPECT_FALSE(registry.ValueExists("Width")) << name;
-            registry.WriteInteger("Height", 480);
+            ASSERT_TRUE(registry.WriteInteger("Height", 480).Ok()) << name;
         }
         EXPECT_EQ(Read(), "[General]\nHeight=480\n") << name;
         EXPECT_FALSE(TRegistry::FileTooLarge(Key)) << name;
