@@ -1,5 +1,6 @@
 #include "SheetImage.h"
 
+#include "core/PaletteView.h"
 #include "core/TileGrid.h"
 
 #include <QFontMetrics>
@@ -127,9 +128,7 @@ void TSheetImage::SetHighlight(int index)
 
 uint32_t TSheetImage::Dimmed(uint32_t c)
 {
-    // A quarter of the colour over a dark grey: every colour but the highlighted sinks back,
-    // and a highlighted black still stands out.
-    return (c & 0xFF000000u) | ((c >> 2 & 0x3F3F3Fu) + 0x202020u);
+    return PaletteView::Dimmed(c);
 }
 
 uint32_t TSheetImage::GridLine(uint32_t shown)

@@ -1,0 +1,205 @@
+#include "PalettePanel.h"
+
+#include "core/PaletteView.h"
+#include "platform/WidePath.h"
+
+#include <windowsx.h>
+
+namespace {
+
+constexpr int Margin = 4;
+constexpr int Grid = Margin * 2 + TPalettePanel::Columns * TPalettePanel::Swatch + 1;
+constexpr int TextHeight = 20;
+
+} // namespace
+
+bool TPalettePanel::Create(HWND owner)
+{
+    if (!TWindow::RegisterClass(ClassName, nullptr))
+        return false;
+    constexpr DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+    constexpr DWORD extended = WS_EX_TOOLWINDOW;
+    RECT outer{0, 0, Grid, Grid + TextHeight};
+    ::AdjustWindowRectEx(&outer, style, FALSE, extended);
+    // Beside the viewer's window, at its right.
+    RECT frame{};
+    ::GetWindowRect(owner, &frame);
+    HWND made = ::CreateWindowExW(extended, ClassName, L"Palette", style, frame.right, frame.top,
+                                  outer.right - outer.left, outer.bottom - outer.top, owner, nullptr,
+                                  ::GetModuleHandleW(nullptr), static_cast<TWindow*>(this));
+    if (!made)
+        return false;
+    FText = ::CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS, Margin,
+                              Grid, Grid - 2 * Margin, TextHeight - 2, made, nullptr, ::GetModuleHandleW(nullptr),
+                              nullptr);
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    if (::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0))
+        FFont = ::CreateFontIndirectW(&metrics.lfStatusFont);
+    if (FFont)
+        ::SendMessageW(FText, WM_SETFONT, reinterpret_cast<WPARAM>(FFont), FALSE);
+    return true;
+}
+
+void TPalettePanel::SetVisible(bool visible)
+{
+    if (Handle())
+        ::ShowWindow(Handle(), visible ? SW_SHOWNOACTIVATE : SW_HIDE);
+}
+
+bool TPalettePanel::Visible() const
+{
+    return Handle() && ::IsWindowVisible(Handle());
+}
+
+void TPalettePanel::SetPalette(const HackTileset::TPalette& palette)
+{
+    FPalette = palette;
+    Describe(FHover);
+    if (Handle())
+        ::InvalidateRect(Handle(), nullptr, FALSE);
+}
+
+void TPalettePanel::SetColourUse(const TColourUse* use)
+{
+    FCounted = use != nullptr;
+    FPixels = use ? use->Pixels(false) : std::array<uint64_t, 256>{};
+    Describe(FHover);
+    if (Handle())
+        ::InvalidateRect(Handle(), nullptr, FALSE);
+}
+
+void TPalettePanel::SetHighlight(int index)
+{
+    FHighlight = index;
+    Describe(FHover);
+    if (Handle())
+        ::InvalidateRect(Handle(), nullptr, FALSE);
+}
+
+RECT TPalettePanel::SwatchRect(int index) const
+{
+    const int left = Margin + index % Columns * Swatch + 1, top = Margin + index / Columns * Swatch + 1;
+    return {left, top, left + Swatch - 1, top + Swatch - 1};
+}
+
+int TPalettePanel::IndexAt(POINT point) const
+{
+    const int x = point.x - Margin, y = point.y - Margin;
+    if (x < 0 || y < 0 || x >= Columns * Swatch || y >= Columns * Swatch)
+        return -1;
+    const int index = y / Swatch * Columns + x / Swatch;
+    const RECT swatch = SwatchRect(index);
+    return ::PtInRect(&swatch, point) ? index : -1;
+}
+
+// The colour under the pointer, else the highlighted one, else nothing.
+void TPalettePanel::Describe(int index)
+{
+    if (!FText)
+        return;
+    if (index < 0)
+        index = FHighlight;
+    std::string text;
+    if (index >= 0) {
+        const HackTileset::TPaletteEntry& e = FPalette[static_cast<size_t>(index)];
+        text = PaletteView::SwatchText(index, e.Red, e.Green, e.Blue, FCounted, FPixels[static_cast<size_t>(index)]);
+    }
+    ::SetWindowTextW(FText, WidePath(text).c_str());
+}
+
+void TPalettePanel::Paint(HDC dc)
+{
+    RECT client{};
+    ::GetClientRect(Handle(), &client);
+    client.bottom = Grid;
+    ::FillRect(dc, &client, ::GetSysColorBrush(COLOR_BTNFACE));
+    const RECT grid{Margin, Margin, Margin + Columns * Swatch + 1, Margin + Columns * Swatch + 1};
+    ::FillRect(dc, &grid, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
+    HPEN white = ::CreatePen(PS_SOLID, 3, RGB(255, 255, 255));
+    HPEN black = ::CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
+    for (int index = 0; index < 256; ++index) {
+        const RECT swatch = SwatchRect(index);
+        const HackTileset::TPaletteEntry& e = FPalette[static_cast<size_t>(index)];
+        HBRUSH brush = ::CreateSolidBrush(RGB(e.Red, e.Green, e.Blue));
+        ::FillRect(dc, &swatch, brush);
+        ::DeleteObject(brush);
+        if (FCounted && FPixels[static_cast<size_t>(index)] == 0) {
+            // A small cross, white round black: seen on any colour, the colour still seen round it.
+            const int cx = (swatch.left + swatch.right) / 2, cy = (swatch.top + swatch.bottom) / 2, arm = 3;
+            for (HPEN pen : {white, black}) {
+                HGDIOBJ previous = ::SelectObject(dc, pen);
+                ::MoveToEx(dc, cx - arm, cy - arm, nullptr);
+                ::LineTo(dc, cx + arm, cy + arm);
+                ::MoveToEx(dc, cx - arm, cy + arm, nullptr);
+                ::LineTo(dc, cx + arm, cy - arm);
+                ::SelectObject(dc, previous);
+            }
+        }
+    }
+    if (FHighlight >= 0) {
+        RECT swatch = SwatchRect(FHighlight);
+        HBRUSH whiteBrush = static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH));
+        ::FrameRect(dc, &swatch, whiteBrush);
+        RECT inner{swatch.left + 1, swatch.top + 1, swatch.right - 1, swatch.bottom - 1};
+        ::FrameRect(dc, &inner, whiteBrush);
+        RECT outer{swatch.left - 1, swatch.top - 1, swatch.right + 1, swatch.bottom + 1};
+        ::FrameRect(dc, &outer, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
+    }
+    ::DeleteObject(white);
+    ::DeleteObject(black);
+}
+
+LRESULT TPalettePanel::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_PAINT: {
+        PAINTSTRUCT paint;
+        HDC dc = ::BeginPaint(Handle(), &paint);
+        Paint(dc);
+        ::EndPaint(Handle(), &paint);
+        return 0;
+    }
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_CTLCOLORSTATIC:
+        ::SetBkColor(reinterpret_cast<HDC>(wParam), ::GetSysColor(COLOR_BTNFACE));
+        return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_BTNFACE));
+    case WM_LBUTTONDOWN: {
+        const int index = IndexAt({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+        if (index >= 0 && OnClick)
+            OnClick(index);
+        return 0;
+    }
+    case WM_MOUSEMOVE: {
+        if (!FTracking) {
+            TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, Handle(), 0};
+            FTracking = ::TrackMouseEvent(&track) != FALSE;
+        }
+        const int index = IndexAt({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+        if (index != FHover) {
+            FHover = index;
+            Describe(index);
+        }
+        return 0;
+    }
+    case WM_MOUSELEAVE:
+        FTracking = false;
+        FHover = -1;
+        Describe(-1);
+        return 0;
+    case WM_CLOSE:
+        SetVisible(false);
+        if (OnHidden)
+            OnHidden();
+        return 0;
+    case WM_DESTROY:
+        if (FFont)
+            ::DeleteObject(FFont);
+        FFont = nullptr;
+        FText = nullptr;
+        return 0;
+    default:
+        return TWindow::OnMessage(message, wParam, lParam);
+    }
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+// The palette panel: a tool window beside the viewer with the 256 colours of the set on show,
+// 16 × 16 by palette index from the top-left, row after row. A line below them describes the
+// colour under the pointer (else the highlighted one): its index, value and how many pixels
+// of the tiles shown use it; a colour no pixel uses is crossed out. A click asks for that
+// colour to be highlighted on the sheet (on the highlighted one, for the highlight to end);
+// the highlighted colour is framed. Closing it hides it (View > Palette Panel brings it back).
+
+#include "Window.h"
+
+#include "tileset/HackTileset.h"
+#include "tileset/TilesetOnShow.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+class TPalettePanel : public TWindow {
+public:
+    static constexpr wchar_t ClassName[] = L"TPalettePanel";
+    static constexpr int Columns = 16;
+    static constexpr int Swatch = 16; // pixels a side, the grid line between included
+
+    // Made hidden, owned by the viewer's window.
+    bool Create(HWND owner);
+    void SetVisible(bool visible);
+    bool Visible() const;
+
+    void SetPalette(const HackTileset::TPalette& palette);
+    // The pixels of the tiles shown that use each colour; cleared, nothing is told of use.
+    void SetColourUse(const TColourUse* use);
+    // -1: none.
+    void SetHighlight(int index);
+    int Highlight() const { return FHighlight; }
+
+    // A colour clicked, and the panel hidden by its close box.
+    std::function<void(int index)> OnClick;
+    std::function<void()> OnHidden;
+
+protected:
+    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    RECT SwatchRect(int index) const;
+    int IndexAt(POINT point) const;
+    void Paint(HDC dc);
+    void Describe(int index);
+
+    HWND FText = nullptr;
+    HFONT FFont = nullptr;
+    HackTileset::TPalette FPalette{};
+    std::array<uint64_t, 256> FPixels{};
+    bool FCounted = false;
+    int FHighlight = -1;
+    int FHover = -1;
+    bool FTracking = false;
+};
