@@ -58,8 +58,16 @@ void Written(HWND owner, const TilesetExport::TWriteResult& written)
 
 std::wstring FolderOf(const std::wstring& path)
 {
-    const size_t slash = path.find_last_of(L"\\/");
-    return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
+    // A path given relative (at the start, by a hand-off) names its folder from the working
+    // folder, which the dialogs leave as it is.
+    std::wstring full(32768, L'\0');
+    const DWORD length = ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (length > 0 && length < full.size())
+        full.resize(length);
+    else
+        full = path;
+    const size_t slash = full.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? std::wstring() : full.substr(0, slash);
 }
 
 std::wstring BaseNameOf(const std::wstring& path)

@@ -210,7 +210,7 @@ void TForm58::OpenLevel(const std::wstring& path)
     }
     UpdateMenus();
     // On one line, read as stored: a title's line break or a name's bidirectional control shows.
-    FStatus.SetStatus(ShownOnOneLine(opened.StatusText()));
+    FStatus.SetStatus(ShownOnOneLine(FOnShow->StatusText()));
     FStatus.SetReadout({});
     FPane.ScrollTo({FPane.Scroll().X, 0});
     if (result.Status == TOpenStatus::Damaged)
