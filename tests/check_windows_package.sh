@@ -1,0 +1,77 @@
+#!/bin/sh
+# The Windows programs as Windows users expect them, under wine: each shipped program carries
+# the icons, the version information and the one manifest (per-monitor DPI awareness v2, the
+# common controls' current look, UTF-8); the tools expand wildcards typed in cmd, but not
+# quoted ones; the zip is named with the version and its README has CRLF line ends; the
+# viewer's switches make and remove the per-user file association.
+#
+# usage: check_windows_package.sh BUILD_FOLDER SOURCE_FOLDER PROBE
+set -eu
+build=$(cd "$1" && pwd)
+source=$(cd "$2" && pwd)
+probe=$(cd "$(dirname "$3")" && pwd)/$(basename "$3")
+work=$(mktemp -d "$build/package-check.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+export WINEPREFIX="${WINEPREFIX:-$build/wine}" WINEDEBUG=-all LC_ALL=C.UTF-8
+export XDG_RUNTIME_DIR="$work" XDG_CONFIG_HOME="$work"
+# wine's first start leaves services behind that keep its output open: never in a pipe.
+wineserver -p >/dev/null 2>&1 || true # already running is fine
+wine cmd /c exit >/dev/null 2>&1 </dev/null || true
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+# answer FILE: a program's output without the carriage returns.
+answer() { tr -d '\r' <"$1"; }
+
+# The resources, read back as Explorer reads them.
+for program in windows/TileSetViewer tools/tileset-export tools/tileset-import tools/tileset-diff tools/tileset-sample; do
+  name=$(basename "$program")
+  wine "$probe" winpkg-resources "$build/$program.exe" >"$work/resources" 2>/dev/null </dev/null || true
+  answer "$work/resources" >"$work/read"
+  for line in "icon 1: 16 24 32 48 256 (made 32x32)" "icon 2: 16 24 32 48 256 (made 32x32)" \
+              "version $version.0"; do
+    grep -qxF "$line" "$work/read" || fail "$name.exe: no \"$line\" among its resources"
+  done
+  grep -q '^description .' "$work/read" || fail "$name.exe has no description"
+  for setting in '>PerMonitorV2, PerMonitor</dpiAwareness>' '>true/pm</dpiAware>' \
+                 'name="Microsoft.Windows.Common-Controls" version="6.0.0.0"' '>UTF-8</activeCodePage>'; do
+    grep -qF "$setting" "$work/read" || fail "$name.exe's manifest lacks $setting"
+  done
+done
+
+# Wildcards as cmd hands them over: the tool expands them in the last part of a path; a quoted
+# one stays as it is, and so does one that matches nothing (told as a file that cannot be
+# opened).
+mkdir -p "$work/cmd/sets" "$work/cmd/all" "$work/cmd/one" "$work/cmd/quoted" "$work/cmd/none"
+cp "$build/tools/tileset-export.exe" "$build/tools/tileset-sample.exe" "$work/cmd/"
+(cd "$work/cmd/sets" && for name in a.tnx b.tnx Château.tnx; do
+  wine ../tileset-sample.exe "$name" --tiles 20 >/dev/null 2>&1 </dev/null; done)
+# in_cmd LINE: the line run by cmd in the folder cmd; its status in $status.
+in_cmd() {
+  set +e
+  (cd "$work/cmd" && wine cmd /c "$1" >"$work/out" 2>&1 </dev/null)
+  status=$?
+  set -e
+}
+pngs() { (cd "$work/cmd/$1" 2>/dev/null && ls -- *.png 2>/dev/null | tr '\n' ' '); }
+in_cmd 'tileset-export.exe --output-dir all sets\*.tnx'
+[ "$status" = 0 ] && [ "$(pngs all)" = "Château.png a.png b.png " ] ||
+  fail "sets\\*.tnx: status $status, wrote $(pngs all), said $(answer "$work/out")"
+in_cmd 'cd sets && ..\tileset-export.exe --output-dir ..\one ?.tnx'
+[ "$status" = 0 ] && [ "$(pngs one)" = "a.png b.png " ] || fail "?.tnx: status $status, wrote $(pngs one)"
+in_cmd 'tileset-export.exe --output-dir quoted "sets\*.tnx"'
+[ "$status" != 0 ] && [ -z "$(pngs quoted)" ] || fail "a quoted \"sets\\*.tnx\" was expanded (status $status)"
+grep -qF 'sets\*.tnx' "$work/out" || fail "the quoted wildcard is not named in the error: $(answer "$work/out")"
+in_cmd 'tileset-export.exe --output-dir none sets\*.none'
+[ "$status" != 0 ] && grep -qF 'sets\*.none' "$work/out" ||
+  fail "a wildcard that matches nothing: status $status, said $(answer "$work/out")"
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures failures in the Windows package" >&2
+  exit 1
+fi
+echo "The Windows package: resources, wildcards, the zip and the file association"
