@@ -70,6 +70,27 @@ in_cmd 'tileset-export.exe --output-dir none sets\*.none'
 [ "$status" != 0 ] && grep -qF 'sets\*.none' "$work/out" ||
   fail "a wildcard that matches nothing: status $status, said $(answer "$work/out")"
 
+# The zip, named with the version; its README with CRLF line ends, telling "Open with" and
+# that the programs are unsigned. Unpacked with cmake, which the build has anyway.
+sh "$source/cmake/windows-package.sh" "$build" "$source" "$work/zip" >/dev/null
+zip="$work/zip/TarnixTileSetViewer-$version-windows.zip"
+if [ -f "$zip" ]; then
+  mkdir "$work/unpacked"
+  (cd "$work/unpacked" && cmake -E tar xf "$zip")
+  readme="$work/unpacked/TarnixTileSetViewer-$version-windows/README-Windows.txt"
+  lines=$(tr -cd '\n' <"$readme" | wc -c)
+  crlf=$(grep -c "$(printf '\r')\$" "$readme" || true)
+  [ "$lines" -gt 0 ] && [ "$lines" = "$crlf" ] || fail "README-Windows.txt: $crlf of its $lines lines end in CRLF"
+  for text in '"Open with"' 'not signed' '--register-file-type' '--unregister-file-type'; do
+    grep -qF -- "$text" "$readme" || fail "README-Windows.txt does not tell $text"
+  done
+  for program in TileSetViewer tileset-export tileset-import tileset-diff tileset-sample; do
+    [ -f "$work/unpacked/TarnixTileSetViewer-$version-windows/$program.exe" ] || fail "the zip lacks $program.exe"
+  done
+else
+  fail "no zip named $(basename "$zip"): $(ls "$work/zip")"
+fi
+
 if [ "$failures" -ne 0 ]; then
   echo "$failures failures in the Windows package" >&2
   exit 1
