@@ -91,6 +91,55 @@ else
   fail "no zip named $(basename "$zip"): $(ls "$work/zip")"
 fi
 
+# The per-user file association, made and taken back by the viewer's switches, with no window:
+# the ProgId with the tileset icon and the program's own quoted path; a default that another
+# program holds is kept, and the viewer only joins its "Open with" list.
+viewer="$build/windows/TileSetViewer.exe"
+classes='HKCU\Software\Classes'
+exe=$(winepath -w "$viewer" 2>/dev/null </dev/null)
+# value KEY: the key's default text, "missing" without the key.
+value() {
+  wine reg query "$classes\\$1" /ve >"$work/reg" 2>/dev/null </dev/null || { echo missing; return; }
+  tr -d '\r' <"$work/reg" | sed -n 's/^ *(Default) *REG_SZ *//p'
+}
+switch() {
+  set +e
+  timeout 60 wine "$viewer" "$1" >"$work/said" 2>/dev/null </dev/null
+  status=$?
+  set -e
+}
+wine reg delete "$classes\.tnx" /f >/dev/null 2>&1 </dev/null || true
+for owner in '' Other.Tileset; do
+  [ -z "$owner" ] || wine reg add "$classes\.tnx" /ve /d "$owner" /f >/dev/null 2>&1 </dev/null
+  switch --register-file-type
+  [ "$status" = 0 ] && grep -q 'Registered .tnx' "$work/said" ||
+    fail "--register-file-type (owner '${owner}'): status $status, said $(answer "$work/said")"
+  [ "$(value .tnx)" = "${owner:-Orlundsoft.TarnixTileset}" ] || fail "after registering, .tnx names $(value .tnx)"
+  wine reg query "$classes\.tnx\OpenWithProgids" /v Orlundsoft.TarnixTileset >/dev/null 2>&1 </dev/null ||
+    fail "the viewer is not among the .tnx \"Open with\" programs"
+  [ "$(value 'Orlundsoft.TarnixTileset\shell\open\command')" = "\"$exe\" \"%1\"" ] ||
+    fail "the open command is $(value 'Orlundsoft.TarnixTileset\shell\open\command')"
+  [ "$(value 'Orlundsoft.TarnixTileset\DefaultIcon')" = "$exe,-2" ] ||
+    fail "the type's icon is $(value 'Orlundsoft.TarnixTileset\DefaultIcon')"
+  if [ -z "$owner" ]; then
+    wine "$probe" winpkg-typeicon >"$work/icon" 2>/dev/null </dev/null || true
+    [ "$(answer "$work/icon")" = icon ] || fail "the registered type's icon cannot be made: $(answer "$work/icon")"
+  fi
+  switch --unregister-file-type
+  [ "$status" = 0 ] && grep -q 'Removed' "$work/said" || fail "--unregister-file-type: status $status, said $(answer "$work/said")"
+  [ "$(value Orlundsoft.TarnixTileset)" = missing ] || fail "the ProgId stays after --unregister-file-type"
+  if [ -z "$owner" ]; then
+    [ "$(value .tnx)" = missing ] || fail "the .tnx key stays after --unregister-file-type"
+  else
+    [ "$(value .tnx)" = "$owner" ] || fail "another program's .tnx default became $(value .tnx)"
+    wine reg query "$classes\.tnx\OpenWithProgids" /v Orlundsoft.TarnixTileset >/dev/null 2>&1 </dev/null &&
+      fail "the viewer stays among the .tnx \"Open with\" programs"
+  fi
+done
+wine reg delete "$classes\.tnx" /f >/dev/null 2>&1 </dev/null || true
+switch --unregister-file-type
+[ "$status" = 0 ] && grep -q 'nothing to remove' "$work/said" || fail "a second --unregister-file-type: $(answer "$work/said")"
+
 if [ "$failures" -ne 0 ]; then
   echo "$failures failures in the Windows package" >&2
   exit 1

@@ -32,12 +32,15 @@
 //   windows_viewer_probe winpkg-resources EXE   what the program carries, read back: each icon
 //                                    group's sizes (and whether the system makes an icon of
 //                                    it), the version and description, then the manifest
+//   windows_viewer_probe winpkg-typeicon  "icon" when the .tnx type registered for the user has
+//                                    an icon that Explorer can make (its DefaultIcon)
 //   windows_viewer_probe winpkg-sizes  the window's client width and height, its status bar's
 //                                    height and the window's DPI, in the screen's pixels
 // Exit status 1 when no viewer window exists.
 
 #include <windows.h>
 #include <commctrl.h>
+#include <shellapi.h>
 
 #include <png.h>
 
@@ -339,6 +342,27 @@ int ProgramResources(const char* path)
     return 0;
 }
 
+// The icon of the user's .tnx type, found as Explorer finds it: the extension's ProgId, its
+// DefaultIcon "file,index".
+int TypeIcon()
+{
+    auto text = [](const std::wstring& key) {
+        wchar_t value[1024] = L"";
+        DWORD size = sizeof value - sizeof(wchar_t);
+        ::RegGetValueW(HKEY_CURRENT_USER, key.c_str(), nullptr, RRF_RT_REG_SZ, nullptr, value, &size);
+        return std::wstring(value);
+    };
+    const std::wstring progId = text(L"Software\\Classes\\.tnx");
+    const std::wstring location = text(L"Software\\Classes\\" + progId + L"\\DefaultIcon");
+    const size_t comma = location.rfind(L',');
+    if (progId.empty() || comma == std::wstring::npos)
+        return 1;
+    HICON icon = nullptr;
+    ::ExtractIconExW(location.substr(0, comma).c_str(), std::stoi(location.substr(comma + 1)), &icon, nullptr, 1);
+    std::printf(icon ? "icon\n" : "none\n");
+    return 0;
+}
+
 // The window's sizes in the screen's pixels, whatever this probe's own DPI awareness.
 int WindowSizes(HWND window)
 {
@@ -358,6 +382,8 @@ int main(int argc, char** argv)
     const std::string command = argc > 1 ? argv[1] : "";
     if (command == "winpkg-resources" && argc > 2)
         return ProgramResources(argv[2]);
+    if (command == "winpkg-typeicon")
+        return TypeIcon();
     if (command == "count") {
         int count = 0;
         ::EnumWindows(CountViewer, reinterpret_cast<LPARAM>(&count));
