@@ -298,6 +298,9 @@ winpkg_sizes() {
     if [ $dpi = 96 ]; then bar96=$5; elif [ "$5" -le "${bar96:-0}" ]; then
       fail "at $dpi pixels per inch the status bar is $5 pixels high, as at 96 ($bar96)"
     fi
+    probe parts
+    [ "${answer%%
+*}" = fits ] || fail "at $dpi pixels per inch the status text has not its room: $answer"
     close_viewer
   done
   wine reg delete "$dpi_key" /v LogPixels /f >/dev/null 2>&1 </dev/null || true
