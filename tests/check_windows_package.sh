@@ -1,8 +1,8 @@
 #!/bin/sh
-# The Windows programs as Windows users expect them, under wine: each shipped program carries
-# the icons, the version information and the one manifest (per-monitor DPI awareness v2, the
-# common controls' current look, UTF-8); the tools expand wildcards typed in cmd, but not
-# quoted ones; the zip is named with the version and its README has CRLF line ends; the
+# The Windows programs as Windows users expect them, under wine: the tools expand wildcards
+# typed in cmd, but not quoted ones; the zip is named with the version and its README has
+# CRLF line ends; each program it ships carries the icons, the version information and the
+# one manifest (per-monitor DPI awareness v2, the common controls' current look, UTF-8); the
 # viewer's switches make and remove the per-user file association.
 #
 # usage: check_windows_package.sh BUILD_FOLDER SOURCE_FOLDER PROBE
@@ -26,22 +26,6 @@ fail() {
 }
 # answer FILE: a program's output without the carriage returns.
 answer() { tr -d '\r' <"$1"; }
-
-# The resources, read back as Explorer reads them.
-for program in windows/TileSetViewer tools/tileset-export tools/tileset-import tools/tileset-diff tools/tileset-sample; do
-  name=$(basename "$program")
-  wine "$probe" winpkg-resources "$build/$program.exe" >"$work/resources" 2>/dev/null </dev/null || true
-  answer "$work/resources" >"$work/read"
-  for line in "icon 1: 16 24 32 48 256 (made 32x32)" "icon 2: 16 24 32 48 256 (made 32x32)" \
-              "version $version.0"; do
-    grep -qxF "$line" "$work/read" || fail "$name.exe: no \"$line\" among its resources"
-  done
-  grep -q '^description .' "$work/read" || fail "$name.exe has no description"
-  for setting in '>PerMonitorV2, PerMonitor</dpiAwareness>' '>true/pm</dpiAware>' \
-                 'name="Microsoft.Windows.Common-Controls" version="6.0.0.0"' '>UTF-8</activeCodePage>'; do
-    grep -qF "$setting" "$work/read" || fail "$name.exe's manifest lacks $setting"
-  done
-done
 
 # Wildcards as cmd hands them over: the tool expands them in the last part of a path; a quoted
 # one stays as it is, and so does one that matches nothing (told as a file that cannot be
@@ -90,6 +74,21 @@ if [ -f "$zip" ]; then
 else
   fail "no zip named $(basename "$zip"): $(ls "$work/zip")"
 fi
+
+# The resources of the programs the zip ships, read back as Explorer reads them.
+for name in TileSetViewer tileset-export tileset-import tileset-diff tileset-sample; do
+  wine "$probe" winpkg-resources "$work/unpacked/TarnixTileSetViewer-$version-windows/$name.exe" >"$work/resources" 2>/dev/null </dev/null || true
+  answer "$work/resources" >"$work/read"
+  for line in "icon 1: 16 24 32 48 256 (made 32x32)" "icon 2: 16 24 32 48 256 (made 32x32)" \
+              "version $version.0"; do
+    grep -qxF "$line" "$work/read" || fail "$name.exe: no \"$line\" among its resources"
+  done
+  grep -q '^description .' "$work/read" || fail "$name.exe has no description"
+  for setting in '>PerMonitorV2, PerMonitor</dpiAwareness>' '>true/pm</dpiAware>' \
+                 'name="Microsoft.Windows.Common-Controls" version="6.0.0.0"' '>UTF-8</activeCodePage>'; do
+    grep -qF "$setting" "$work/read" || fail "$name.exe's manifest lacks $setting"
+  done
+done
 
 # The per-user file association, made and taken back by the viewer's switches, with no window:
 # the ProgId with the tileset icon and the program's own quoted path; a default that another
