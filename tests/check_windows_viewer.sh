@@ -56,6 +56,8 @@ wm=$!
 # wine's first start leaves services behind that keep its output open: never in a pipe.
 wineserver -p >/dev/null 2>&1 || true
 wine cmd /c exit >/dev/null 2>&1 </dev/null || true
+# A run killed in its DPI section leaves LogPixels behind: every check starts at the system's.
+wine reg delete 'HKCU\Control Panel\Desktop' /v LogPixels /f >/dev/null 2>&1 </dev/null || true
 
 failures=0
 fail() {
