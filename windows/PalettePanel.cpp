@@ -1,5 +1,7 @@
 #include "PalettePanel.h"
 
+#include "Dpi.h"
+
 #include "core/PaletteView.h"
 #include "platform/WidePath.h"
 
@@ -7,37 +9,50 @@
 
 namespace {
 
-constexpr int Margin = 4;
-constexpr int Grid = Margin * 2 + TPalettePanel::Columns * TPalettePanel::Swatch + 1;
-constexpr int TextHeight = 20;
+// At 96 pixels per inch; in proportion at others.
+constexpr int DesignedMargin = 4;
+constexpr int DesignedTextHeight = 20;
+constexpr DWORD Style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+constexpr DWORD ExtendedStyle = WS_EX_TOOLWINDOW;
 
 } // namespace
+
+void TPalettePanel::SizeFor(UINT dpi)
+{
+    FSide = Scaled(Swatch, dpi);
+    FMargin = Scaled(DesignedMargin, dpi);
+    FGrid = 2 * FMargin + Columns * FSide + 1;
+    FTextHeight = Scaled(DesignedTextHeight, dpi);
+    if (FFont)
+        ::DeleteObject(FFont);
+    FFont = nullptr;
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    if (NonClientMetricsForDpi(metrics, dpi))
+        FFont = ::CreateFontIndirectW(&metrics.lfStatusFont);
+    if (FText) {
+        ::SendMessageW(FText, WM_SETFONT, reinterpret_cast<WPARAM>(FFont), TRUE);
+        ::MoveWindow(FText, FMargin, FGrid, FGrid - 2 * FMargin, FTextHeight - 2, TRUE);
+    }
+}
 
 bool TPalettePanel::Create(HWND owner)
 {
     if (!TWindow::RegisterClass(ClassName, nullptr))
         return false;
-    constexpr DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
-    constexpr DWORD extended = WS_EX_TOOLWINDOW;
-    RECT outer{0, 0, Grid, Grid + TextHeight};
-    ::AdjustWindowRectEx(&outer, style, FALSE, extended);
+    const UINT dpi = WindowDpi(owner);
+    SizeFor(dpi);
+    const SIZE outer = OuterSizeForDpi({FGrid, FGrid + FTextHeight}, Style, false, ExtendedStyle, dpi);
     // Beside the viewer's window, at its right.
     RECT frame{};
     ::GetWindowRect(owner, &frame);
-    HWND made = ::CreateWindowExW(extended, ClassName, L"Palette", style, frame.right, frame.top,
-                                  outer.right - outer.left, outer.bottom - outer.top, owner, nullptr,
-                                  ::GetModuleHandleW(nullptr), static_cast<TWindow*>(this));
+    HWND made = ::CreateWindowExW(ExtendedStyle, ClassName, L"Palette", Style, frame.right, frame.top, outer.cx, outer.cy,
+                                  owner, nullptr, ::GetModuleHandleW(nullptr), static_cast<TWindow*>(this));
     if (!made)
         return false;
-    FText = ::CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS, Margin,
-                              Grid, Grid - 2 * Margin, TextHeight - 2, made, nullptr, ::GetModuleHandleW(nullptr),
-                              nullptr);
-    NONCLIENTMETRICSW metrics{};
-    metrics.cbSize = sizeof metrics;
-    if (::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0))
-        FFont = ::CreateFontIndirectW(&metrics.lfStatusFont);
-    if (FFont)
-        ::SendMessageW(FText, WM_SETFONT, reinterpret_cast<WPARAM>(FFont), FALSE);
+    FText = ::CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS, 0, 0, 0,
+                              0, made, nullptr, ::GetModuleHandleW(nullptr), nullptr);
+    SizeFor(WindowDpi(made));
     return true;
 }
 
@@ -79,16 +94,16 @@ void TPalettePanel::SetHighlight(int index)
 
 RECT TPalettePanel::SwatchRect(int index) const
 {
-    const int left = Margin + index % Columns * Swatch + 1, top = Margin + index / Columns * Swatch + 1;
-    return {left, top, left + Swatch - 1, top + Swatch - 1};
+    const int left = FMargin + index % Columns * FSide + 1, top = FMargin + index / Columns * FSide + 1;
+    return {left, top, left + FSide - 1, top + FSide - 1};
 }
 
 int TPalettePanel::IndexAt(POINT point) const
 {
-    const int x = point.x - Margin, y = point.y - Margin;
-    if (x < 0 || y < 0 || x >= Columns * Swatch || y >= Columns * Swatch)
+    const int x = point.x - FMargin, y = point.y - FMargin;
+    if (x < 0 || y < 0 || x >= Columns * FSide || y >= Columns * FSide)
         return -1;
-    const int index = y / Swatch * Columns + x / Swatch;
+    const int index = y / FSide * Columns + x / FSide;
     const RECT swatch = SwatchRect(index);
     return ::PtInRect(&swatch, point) ? index : -1;
 }
@@ -112,9 +127,9 @@ void TPalettePanel::Paint(HDC dc)
 {
     RECT client{};
     ::GetClientRect(Handle(), &client);
-    client.bottom = Grid;
+    client.bottom = FGrid;
     ::FillRect(dc, &client, ::GetSysColorBrush(COLOR_BTNFACE));
-    const RECT grid{Margin, Margin, Margin + Columns * Swatch + 1, Margin + Columns * Swatch + 1};
+    const RECT grid{FMargin, FMargin, FMargin + Columns * FSide + 1, FMargin + Columns * FSide + 1};
     ::FillRect(dc, &grid, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
     HPEN white = ::CreatePen(PS_SOLID, 3, RGB(255, 255, 255));
     HPEN black = ::CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
@@ -126,7 +141,7 @@ void TPalettePanel::Paint(HDC dc)
         ::DeleteObject(brush);
         if (FCounted && FPixels[static_cast<size_t>(index)] == 0) {
             // A small cross, white round black: seen on any colour, the colour still seen round it.
-            const int cx = (swatch.left + swatch.right) / 2, cy = (swatch.top + swatch.bottom) / 2, arm = 3;
+            const int cx = (swatch.left + swatch.right) / 2, cy = (swatch.top + swatch.bottom) / 2, arm = FSide / 5;
             for (HPEN pen : {white, black}) {
                 HGDIOBJ previous = ::SelectObject(dc, pen);
                 ::MoveToEx(dc, cx - arm, cy - arm, nullptr);
@@ -188,6 +203,14 @@ LRESULT TPalettePanel::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
         FHover = -1;
         Describe(-1);
         return 0;
+    case WM_DPICHANGED: {
+        SizeFor(HIWORD(wParam));
+        const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
+        ::SetWindowPos(Handle(), nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                       suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+        ::InvalidateRect(Handle(), nullptr, TRUE);
+        return 0;
+    }
     case WM_CLOSE:
         SetVisible(false);
         if (OnHidden)

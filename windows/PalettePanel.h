@@ -20,7 +20,7 @@ class TPalettePanel : public TWindow {
 public:
     static constexpr wchar_t ClassName[] = L"TPalettePanel";
     static constexpr int Columns = 16;
-    static constexpr int Swatch = 16; // pixels a side, the grid line between included
+    static constexpr int Swatch = 16; // pixels a side at 96 pixels per inch, the grid line included
 
     // Made hidden, owned by the viewer's window.
     bool Create(HWND owner);
@@ -42,11 +42,17 @@ protected:
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
+    // The sizes and the font at dpi.
+    void SizeFor(UINT dpi);
     RECT SwatchRect(int index) const;
     int IndexAt(POINT point) const;
     void Paint(HDC dc);
     void Describe(int index);
 
+    int FSide = Swatch;
+    int FMargin = 4;
+    int FGrid = 0;
+    int FTextHeight = 20;
     HWND FText = nullptr;
     HFONT FFont = nullptr;
     HackTileset::TPalette FPalette{};
