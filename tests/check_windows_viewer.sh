@@ -287,7 +287,7 @@ wait_for 30 window_gone || fail "the viewer's window stayed after its process wa
 # bytes; Export Tile the selected rectangle, under the name the Save dialog suggests; Export
 # Palette the exporter's palette file. Copy puts the tiles on the clipboard as a bitmap and as
 # the exporter's PNG under "PNG". The palette panel shows the 256 colours with their use, and a
-# click on one highlights its pixels on the sheet.
+# click on one highlights its pixels on the sheet. What was copied stays after the close.
 palette_section() {
   windows_path() { printf 'Z:%s' "$work/$1" | tr / '\\'; }
   # The probe in the test's folder, where the PNGs are.
@@ -361,7 +361,11 @@ palette_section() {
     [ "${answer%% *}" = highlighted ]
   }
   wait_for 20 highlighted || fail "the highlight of index $used: $answer"
+  # What was copied stays on the clipboard once the viewer has ended.
   close_viewer
+  probe_here palette-clipboard clip-after.png castle.png
+  [ "${answer%% *}" = dib ] || fail "after the close, Copy's bitmap: $answer"
+  cmp -s "$work/clip-after.png" "$work/castle-indexed.png" || fail "after the close, Copy's PNG is gone or changed"
 }
 palette_section
 # winpkg: every size from the window's DPI. Without a stored placement the window has the

@@ -757,6 +757,9 @@ int main(int argc, char** argv)
         std::printf("%d\n", count);
         return 0;
     }
+    // The clipboard is read whether the viewer still runs or not.
+    if (command == "palette-clipboard" && argc > 3)
+        return PaletteClipboard(argv[2], argv[3], argc > 5 ? std::atoi(argv[4]) : -1, argc > 5 ? std::atoi(argv[5]) : -1);
     HWND window = ::FindWindowW(L"TForm58", L"Tarnix TileSet Viewer");
     if (!window)
         return 1;
@@ -816,8 +819,6 @@ int main(int argc, char** argv)
         return PaletteMenu(window, argc - 2, argv + 2);
     } else if (command == "palette-save" && argc > 2) {
         return PaletteSave(window, argv[2]);
-    } else if (command == "palette-clipboard" && argc > 3) {
-        return PaletteClipboard(argv[2], argv[3], argc > 5 ? std::atoi(argv[4]) : -1, argc > 5 ? std::atoi(argv[5]) : -1);
     } else if (command == "palette-region" && argc > 5) {
         return PaletteRegion(argv[2], argv[3], std::atoi(argv[4]), std::atoi(argv[5]));
     } else if (command == "palette-used" && argc > 2) {
