@@ -7,6 +7,18 @@
 
 namespace PaletteView {
 
+std::array<bool, 256> ColoursOfTile(const HackTileset::TIndexSheet& indices, int tile)
+{
+    std::array<bool, 256> used{};
+    if (tile < 0 || static_cast<size_t>(tile) >= indices.TileCount())
+        return used;
+    std::array<uint8_t, TilesetFormat::TilePixelCount> pixels;
+    indices.ReadTile(static_cast<size_t>(tile), pixels.data());
+    for (const uint8_t index : pixels)
+        used[index] = true;
+    return used;
+}
+
 std::string ColourValue(uint8_t red, uint8_t green, uint8_t blue)
 {
     std::string text = "#";

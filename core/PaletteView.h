@@ -3,6 +3,9 @@
 // What both windows show of the palette and take from the sheet: the colour of a pixel
 // while one palette index is highlighted, a swatch's description, and Export Tile's name.
 
+#include "tileset/HackTileset.h"
+
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -16,6 +19,10 @@ constexpr uint32_t Dimmed(uint32_t colour)
 {
     return (colour & 0xFF000000u) | ((colour >> 2 & 0x3F3F3Fu) + 0x202020u);
 }
+
+// The palette indices tile's pixels use, which the palette panel marks (none for a tile
+// outside 0 … indices.TileCount() - 1).
+std::array<bool, 256> ColoursOfTile(const HackTileset::TIndexSheet& indices, int tile);
 
 // "#A0B0C0".
 std::string ColourValue(uint8_t red, uint8_t green, uint8_t blue);

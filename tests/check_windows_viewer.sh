@@ -287,7 +287,8 @@ wait_for 30 window_gone || fail "the viewer's window stayed after its process wa
 # bytes; Export Tile the selected rectangle, under the name the Save dialog suggests; Export
 # Palette the exporter's palette file. Copy puts the tiles on the clipboard as a bitmap and as
 # the exporter's PNG under "PNG". The palette panel shows the 256 colours with their use, and a
-# click on one highlights its pixels on the sheet. What was copied stays after the close.
+# click on one highlights its pixels on the sheet; the colours of the selected tile are marked.
+# What was copied stays after the close.
 palette_section() {
   windows_path() { printf 'Z:%s' "$work/$1" | tr / '\\'; }
   # The probe in the test's folder, where the PNGs are.
@@ -361,6 +362,13 @@ palette_section() {
     [ "${answer%% *}" = highlighted ]
   }
   wait_for 20 highlighted || fail "the highlight of index $used: $answer"
+  # A selected tile's colours are marked in the panel.
+  xdotool mousemove $(wine "$probe" tilepoint 3 1 2>/dev/null </dev/null | tr -d '\r') click 1
+  marked() {
+    probe_here palette-marks castle-indexed.png 13
+    [ "${answer%% *}" = marked ]
+  }
+  wait_for 20 marked || fail "the colours of tile 13 in the palette panel: $answer"
   # What was copied stays on the clipboard once the viewer has ended.
   close_viewer
   probe_here palette-clipboard clip-after.png castle.png

@@ -43,6 +43,8 @@
 //   windows_viewer_probe palette-point I   the screen point of swatch I of the palette panel
 //   windows_viewer_probe palette-panel REF I   whether the panel shows REF's 256 colours, and
 //                                    the text describing swatch I with REF's count of its pixels
+//   windows_viewer_probe palette-marks REF T   whether exactly the colours that tile T of the
+//                                    palette PNG REF uses are marked in the panel
 //   windows_viewer_probe palette-highlight REF I   whether the pane (zoom 1, centred, from the
 //                                    top) shows the pixels of index I of the palette PNG REF
 //                                    bright and the others dimmed
@@ -614,6 +616,42 @@ int PalettePanel(HWND window, const char* reference, int index)
     return status;
 }
 
+// Whether exactly the colours tile's pixels use (in the palette PNG REF) carry the mark: a
+// white middle in a black square.
+int PaletteMarks(HWND window, const char* reference, int tile)
+{
+    std::vector<uint8_t> indices;
+    std::vector<uint32_t> palette;
+    int width = 0, height = 0;
+    if (!ReadIndexed(reference, indices, palette, width, height) || (tile / 10 + 1) * 32 > height)
+        return 1;
+    bool used[256] = {};
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            used[indices[static_cast<size_t>(tile / 10 * 32 + y) * width + tile % 10 * 32 + x]] = true;
+    HWND panel = PalettePanelOf(window);
+    if (!panel)
+        return 1;
+    HDC screen = ::GetDC(nullptr);
+    int status = 0, marked = 0;
+    for (int i = 0; i < 256 && status == 0; ++i) {
+        POINT at = SwatchMiddle(panel, i);
+        ::ClientToScreen(panel, &at);
+        const bool mark = ::GetPixel(screen, at.x, at.y) == RGB(255, 255, 255) &&
+                          ::GetPixel(screen, at.x + 2, at.y) == RGB(0, 0, 0);
+        marked += mark;
+        if (mark != used[i]) {
+            std::printf("swatch %d is %s, but tile %d %s it\n", i, mark ? "marked" : "not marked", tile,
+                        used[i] ? "uses" : "does not use");
+            status = 1;
+        }
+    }
+    ::ReleaseDC(nullptr, screen);
+    if (status == 0)
+        std::printf("marked %d\n", marked);
+    return status;
+}
+
 int PaletteHighlight(HWND window, const char* reference, int index)
 {
     std::vector<uint8_t> indices;
@@ -837,6 +875,8 @@ int main(int argc, char** argv)
         std::printf("%ld %ld\n", at.x, at.y);
     } else if (command == "palette-panel" && argc > 3) {
         return PalettePanel(window, argv[2], std::atoi(argv[3]));
+    } else if (command == "palette-marks" && argc > 3) {
+        return PaletteMarks(window, argv[2], std::atoi(argv[3]));
     } else if (command == "palette-highlight" && argc > 3) {
         return PaletteHighlight(window, argv[2], std::atoi(argv[3]));
     } else if (command == "winpkg-sizes") {

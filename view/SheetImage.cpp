@@ -86,11 +86,7 @@ std::array<bool, 256> TSheetImage::IndicesOfTile(int tile) const
     if (tile < 0 || tile >= ShownTiles() || Indices().Width() != Bitmap().Width() ||
         Indices().Height() != Bitmap().Height() || static_cast<size_t>(tile) >= Indices().TileCount())
         return used;
-    std::array<uint8_t, TilePixelCount> indices;
-    Indices().ReadTile(static_cast<size_t>(tile), indices.data());
-    for (const uint8_t index : indices)
-        used[index] = true;
-    return used;
+    return PaletteView::ColoursOfTile(Indices(), tile);
 }
 
 void TSheetImage::SetGrid(bool on)

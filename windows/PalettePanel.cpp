@@ -92,6 +92,13 @@ void TPalettePanel::SetHighlight(int index)
         ::InvalidateRect(Handle(), nullptr, FALSE);
 }
 
+void TPalettePanel::SetMarked(const std::array<bool, 256>& marked)
+{
+    FMarked = marked;
+    if (Handle())
+        ::InvalidateRect(Handle(), nullptr, FALSE);
+}
+
 RECT TPalettePanel::SwatchRect(int index) const
 {
     const int left = FMargin + index % Columns * FSide + 1, top = FMargin + index / Columns * FSide + 1;
@@ -150,6 +157,14 @@ void TPalettePanel::Paint(HDC dc)
                 ::LineTo(dc, cx + arm, cy - arm);
                 ::SelectObject(dc, previous);
             }
+        }
+        if (FMarked[static_cast<size_t>(index)]) {
+            // A small square in the middle, black round white: seen on any colour.
+            const int cx = (swatch.left + swatch.right) / 2, cy = (swatch.top + swatch.bottom) / 2;
+            const RECT mark{cx - 2, cy - 2, cx + 3, cy + 3};
+            const RECT inner{cx - 1, cy - 1, cx + 2, cy + 2};
+            ::FillRect(dc, &mark, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
+            ::FillRect(dc, &inner, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
         }
     }
     if (FHighlight >= 0) {

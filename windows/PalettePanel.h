@@ -5,7 +5,7 @@
 // colour under the pointer (else the highlighted one): its index, value and how many pixels
 // of the tiles shown use it; a colour no pixel uses is crossed out. A click asks for that
 // colour to be highlighted on the sheet (on the highlighted one, for the highlight to end);
-// the highlighted colour is framed. Closing it hides it (View > Palette Panel brings it back).
+// the highlighted colour is framed, and the colours of the selected tile carry a mark. Closing it hides it (View > Palette Panel brings it back).
 
 #include "Window.h"
 
@@ -33,6 +33,8 @@ public:
     // -1: none.
     void SetHighlight(int index);
     int Highlight() const { return FHighlight; }
+    // The colours of the selected tile, which carry a mark.
+    void SetMarked(const std::array<bool, 256>& marked);
 
     // A colour clicked, and the panel hidden by its close box.
     std::function<void(int index)> OnClick;
@@ -57,6 +59,7 @@ private:
     HFONT FFont = nullptr;
     HackTileset::TPalette FPalette{};
     std::array<uint64_t, 256> FPixels{};
+    std::array<bool, 256> FMarked{};
     bool FCounted = false;
     int FHighlight = -1;
     int FHover = -1;

@@ -5,6 +5,7 @@
 
 #include "core/AppIdentity.h"
 #include "core/HandOff.h"
+#include "core/PaletteView.h"
 #include "core/Placement.h"
 #include "exporter/PngSheet.h"
 #include "platform/CopyData.h"
@@ -208,6 +209,7 @@ void TForm58::OpenLevel(const std::wstring& path)
     FOnShow = std::make_shared<const TTilesetOnShow>(std::move(opened));
     FPalette.SetPalette(FOnShow->Palette);
     FPalette.SetHighlight(-1);
+    FPalette.SetMarked({}); // the selection ends with the sheet
     if (FPalette.Visible()) {
         const TColourUse use = CountColourUse(*FOnShow);
         FPalette.SetColourUse(&use);
@@ -435,6 +437,10 @@ LRESULT TForm58::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
         if (!FPalette.Create(Handle()))
             return -1;
         FPalette.OnClick = [this](int index) { PaletteClick(index); };
+        FPane.OnSelect = [this] {
+            FPalette.SetMarked(FOnShow ? PaletteView::ColoursOfTile(FOnShow->Indices, FPane.SelectedTile())
+                                       : std::array<bool, 256>{});
+        };
         FPalette.OnHidden = [this] { UpdateMenus(); };
         // Told once the program that asked has its answer.
         FCopy.OnOutOfMemory = [this] { ::PostMessageW(Handle(), WmReportCopyMemory, 0, 0); };

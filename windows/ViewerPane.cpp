@@ -229,6 +229,8 @@ void TViewerPane::Select(int tile, bool extend)
         FAnchor = -1;
     }
     ::InvalidateRect(Handle(), nullptr, FALSE);
+    if (OnSelect)
+        OnSelect();
 }
 
 void TViewerPane::SetHighlight(const HackTileset::TIndexSheet* indices, int index)

@@ -50,6 +50,8 @@ public:
     // (Shift+click; -1: the tile alone), which Copy and Export Tile take.
     int SelectedTile() const { return FSelected; }
     int SelectionAnchor() const { return FAnchor; }
+    // Told whenever the selection changes.
+    std::function<void()> OnSelect;
     // The palette index whose pixels stay bright, the others dimmed, read from indices (the
     // sheet's, kept by its owner while it is on show); -1 ends the highlight.
     void SetHighlight(const HackTileset::TIndexSheet* indices, int index);
