@@ -287,7 +287,8 @@ wait_for 30 window_gone || fail "the viewer's window stayed after its process wa
 # bytes; Export Tile the selected rectangle, under the name the Save dialog suggests; Export
 # Palette the exporter's palette file. Copy puts the tiles on the clipboard as a bitmap and as
 # the exporter's PNG under "PNG". The palette panel shows the 256 colours with their use, and a
-# click on one highlights its pixels on the sheet; the colours of the selected tile are marked.
+# click on one (or Space on the one the arrows reach) highlights its pixels on the sheet, Ctrl+C
+# there copies its value; the colours of the selected tile are marked.
 # What was copied stays after the close.
 palette_section() {
   windows_path() { printf 'Z:%s' "$work/$1" | tr / '\\'; }
@@ -369,6 +370,26 @@ palette_section() {
     [ "${answer%% *}" = marked ]
   }
   wait_for 20 marked || fail "the colours of tile 13 in the palette panel: $answer"
+  # From the keyboard: a click on the highlighted colour ends its highlight and puts the keys
+  # there, an arrow moves to the next colour, Space highlights it, Ctrl+C copies its value.
+  if [ $((used % 16)) -lt 15 ]; then next=$((used + 1)) arrow=Right; else next=$((used - 1)) arrow=Left; fi
+  xdotool mousemove $(wine "$probe" tilepoint -2 1 2>/dev/null </dev/null | tr -d '\r') click 1 # no selection
+  xdotool mousemove $(wine "$probe" palette-point "$used" 2>/dev/null </dev/null | tr -d '\r') click 1
+  xdotool key $arrow space ctrl+c
+  value=$(cd "$work" && wine "$probe" palette-colour castle-indexed.png "$next" 2>/dev/null </dev/null | tr -d '\r')
+  copied_value() {
+    probe palette-text
+    [ "$answer" = "$value" ]
+  }
+  wait_for 20 copied_value || fail "Ctrl+C on the palette panel copied ${answer:-nothing}, not $value"
+  next_highlighted() {
+    probe_here palette-highlight castle-indexed.png "$next"
+    [ "${answer%% *}" = highlighted ]
+  }
+  wait_for 20 next_highlighted || fail "Space on the palette panel: $answer"
+  # The whole sheet copied again, for after the close.
+  xdotool mousemove $(wine "$probe" tilepoint -2 1 2>/dev/null </dev/null | tr -d '\r') click 1
+  xdotool key ctrl+c
   # What was copied stays on the clipboard once the viewer has ended.
   close_viewer
   probe_here palette-clipboard clip-after.png castle.png

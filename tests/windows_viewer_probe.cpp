@@ -39,6 +39,8 @@
 //                                    them): "dib equal WxH" or the first difference
 //   windows_viewer_probe palette-region PNG REF LEFT TOP   whether PNG is a palette PNG whose
 //                                    pixels are REF's from LEFT, TOP: "region equal" or not
+//   windows_viewer_probe palette-text  the clipboard's text
+//   windows_viewer_probe palette-colour REF I   colour I of the palette PNG REF as "#A0B0C0"
 //   windows_viewer_probe palette-used REF   a palette index that pixel 40,40 of REF uses
 //   windows_viewer_probe palette-point I   the screen point of swatch I of the palette panel
 //   windows_viewer_probe palette-panel REF I   whether the panel shows REF's 256 colours, and
@@ -798,6 +800,26 @@ int main(int argc, char** argv)
     // The clipboard is read whether the viewer still runs or not.
     if (command == "palette-clipboard" && argc > 3)
         return PaletteClipboard(argv[2], argv[3], argc > 5 ? std::atoi(argv[4]) : -1, argc > 5 ? std::atoi(argv[5]) : -1);
+    if (command == "palette-text") {
+        if (!::OpenClipboard(nullptr))
+            return 1;
+        HANDLE text = ::GetClipboardData(CF_UNICODETEXT);
+        if (text) {
+            PrintUtf8(static_cast<const wchar_t*>(::GlobalLock(text)));
+            ::GlobalUnlock(text);
+        }
+        ::CloseClipboard();
+        return text ? 0 : 1;
+    }
+    if (command == "palette-colour" && argc > 3) {
+        std::vector<uint8_t> indices;
+        std::vector<uint32_t> palette;
+        int width = 0, height = 0;
+        if (!ReadIndexed(argv[2], indices, palette, width, height))
+            return 1;
+        std::printf("#%06X\n", palette[static_cast<size_t>(std::atoi(argv[3]) & 255)]);
+        return 0;
+    }
     HWND window = ::FindWindowW(L"TForm58", L"Tarnix TileSet Viewer");
     if (!window)
         return 1;

@@ -7,6 +7,8 @@
 
 #include <windowsx.h>
 
+#include <cstring>
+
 namespace {
 
 // At 96 pixels per inch; in proportion at others.
@@ -92,6 +94,52 @@ void TPalettePanel::SetHighlight(int index)
         ::InvalidateRect(Handle(), nullptr, FALSE);
 }
 
+bool TPalettePanel::TakesKey(const MSG& message) const
+{
+    return Handle() && message.hwnd == Handle() && message.message == WM_KEYDOWN && message.wParam == 'C' &&
+           ::GetKeyState(VK_CONTROL) < 0;
+}
+
+void TPalettePanel::CopyValue(int index)
+{
+    if (index < 0 || index >= 256 || !::OpenClipboard(Handle()))
+        return;
+    ::EmptyClipboard();
+    const HackTileset::TPaletteEntry& e = FPalette[static_cast<size_t>(index)];
+    const std::wstring text = WidePath(PaletteView::ColourValue(e.Red, e.Green, e.Blue));
+    if (HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t))) {
+        std::memcpy(::GlobalLock(memory), text.c_str(), (text.size() + 1) * sizeof(wchar_t));
+        ::GlobalUnlock(memory);
+        if (!::SetClipboardData(CF_UNICODETEXT, memory))
+            ::GlobalFree(memory);
+    }
+    ::CloseClipboard();
+}
+
+void TPalettePanel::Key(WPARAM key)
+{
+    int next = FCurrent;
+    switch (key) {
+    case VK_LEFT: next = FCurrent % Columns > 0 ? FCurrent - 1 : FCurrent; break;
+    case VK_RIGHT: next = FCurrent % Columns < Columns - 1 ? FCurrent + 1 : FCurrent; break;
+    case VK_UP: next = FCurrent >= Columns ? FCurrent - Columns : FCurrent; break;
+    case VK_DOWN: next = FCurrent + Columns < 256 ? FCurrent + Columns : FCurrent; break;
+    case VK_SPACE:
+    case VK_RETURN:
+        if (OnClick)
+            OnClick(FCurrent);
+        return;
+    case 'C':
+        if (::GetKeyState(VK_CONTROL) < 0)
+            CopyValue(FCurrent);
+        return;
+    default: return;
+    }
+    FCurrent = next;
+    Describe(FCurrent);
+    ::InvalidateRect(Handle(), nullptr, FALSE);
+}
+
 void TPalettePanel::SetMarked(const std::array<bool, 256>& marked)
 {
     FMarked = marked;
@@ -167,6 +215,12 @@ void TPalettePanel::Paint(HDC dc)
             ::FillRect(dc, &inner, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
         }
     }
+    if (::GetFocus() == Handle()) {
+        // Where the keys act: a dotted frame round the colour.
+        RECT swatch = SwatchRect(FCurrent);
+        ::InflateRect(&swatch, 2, 2);
+        ::DrawFocusRect(dc, &swatch);
+    }
     if (FHighlight >= 0) {
         RECT swatch = SwatchRect(FHighlight);
         HBRUSH whiteBrush = static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH));
@@ -197,10 +251,37 @@ LRESULT TPalettePanel::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
         return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_BTNFACE));
     case WM_LBUTTONDOWN: {
         const int index = IndexAt({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
-        if (index >= 0 && OnClick)
-            OnClick(index);
+        if (index >= 0) {
+            FCurrent = index;
+            if (OnClick)
+                OnClick(index);
+        }
         return 0;
     }
+    case WM_CONTEXTMENU: {
+        POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        POINT inside = at;
+        ::ScreenToClient(Handle(), &inside);
+        const int index = IndexAt(inside);
+        if (index < 0)
+            return 0;
+        const HackTileset::TPaletteEntry& e = FPalette[static_cast<size_t>(index)];
+        const std::wstring text =
+            L"&Copy Colour Value (" + WidePath(PaletteView::ColourValue(e.Red, e.Green, e.Blue)) + L")";
+        HMENU menu = ::CreatePopupMenu();
+        ::AppendMenuW(menu, MF_STRING, 1, text.c_str());
+        if (::TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, 0, Handle(), nullptr) == 1)
+            CopyValue(index);
+        ::DestroyMenu(menu);
+        return 0;
+    }
+    case WM_KEYDOWN:
+        Key(wParam);
+        return 0;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+        ::InvalidateRect(Handle(), nullptr, FALSE);
+        return 0;
     case WM_MOUSEMOVE: {
         if (!FTracking) {
             TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, Handle(), 0};

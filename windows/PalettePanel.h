@@ -5,7 +5,10 @@
 // colour under the pointer (else the highlighted one): its index, value and how many pixels
 // of the tiles shown use it; a colour no pixel uses is crossed out. A click asks for that
 // colour to be highlighted on the sheet (on the highlighted one, for the highlight to end);
-// the highlighted colour is framed, and the colours of the selected tile carry a mark. Closing it hides it (View > Palette Panel brings it back).
+// the highlighted colour is framed, and the colours of the selected tile carry a mark. From the
+// keyboard: the arrows move a dotted frame, Space or Enter click the colour in it, Ctrl+C
+// copies its value ("#A0B0C0"), as the context menu's Copy Colour Value does for the colour
+// under the pointer. Closing it hides it (View > Palette Panel brings it back).
 
 #include "Window.h"
 
@@ -36,6 +39,10 @@ public:
     // The colours of the selected tile, which carry a mark.
     void SetMarked(const std::array<bool, 256>& marked);
 
+    // Whether message is a key the panel takes before the window's shortcuts: Ctrl+C on the
+    // panel copies the current colour's value, not the tiles.
+    bool TakesKey(const MSG& message) const;
+
     // A colour clicked, and the panel hidden by its close box.
     std::function<void(int index)> OnClick;
     std::function<void()> OnHidden;
@@ -50,6 +57,9 @@ private:
     int IndexAt(POINT point) const;
     void Paint(HDC dc);
     void Describe(int index);
+    void Key(WPARAM key);
+    // Puts the colour's value ("#A0B0C0") on the clipboard as text.
+    void CopyValue(int index);
 
     int FSide = Swatch;
     int FMargin = 4;
@@ -63,5 +73,6 @@ private:
     bool FCounted = false;
     int FHighlight = -1;
     int FHover = -1;
+    int FCurrent = 0; // the colour the keys act on
     bool FTracking = false;
 };

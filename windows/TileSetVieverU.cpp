@@ -172,7 +172,7 @@ int TForm58::Run()
             continue;
         if (got == 0)
             break;
-        if (!::TranslateAcceleratorW(Handle(), FAccelerators, &message)) {
+        if (FPalette.TakesKey(message) || !::TranslateAcceleratorW(Handle(), FAccelerators, &message)) {
             ::TranslateMessage(&message);
             ::DispatchMessageW(&message);
         }
