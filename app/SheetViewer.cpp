@@ -12,6 +12,7 @@
 #include "platform/TRegistry.h"
 #include "tileset/HackTileset.h"
 
+#include <QActionGroup>
 #include <QDockWidget>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -119,6 +120,17 @@ void TSheetViewer::BuildActions()
                       {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R)});
     PartialRow1->setCheckable(true);
     GoToTile1 = add("GoToTile1", QStringLiteral("Go to &Tile\u2026"), {QKeySequence(Qt::CTRL | Qt::Key_G)});
+    Columns1 = new QMenu(QStringLiteral("&Columns"), FWindow.Widget());
+    Columns1->setObjectName(QStringLiteral("Columns1"));
+    ColumnsTen1 = add("ColumnsTen1", QStringLiteral("&Ten"));
+    ColumnsFit1 = add("ColumnsFit1", QStringLiteral("As Many as &Fit the Pane"));
+    auto* columns = new QActionGroup(Columns1);
+    for (QAction* action : {ColumnsTen1, ColumnsFit1}) {
+        action->setCheckable(true);
+        columns->addAction(action);
+        Columns1->addAction(action);
+    }
+    ColumnsTen1->setChecked(true);
 
     connect(ZoomIn1, &QAction::triggered, this, [this] { SetLevel(Zoom::Stepped(Level(), 1)); });
     // Zoom Out stops at actual size, as designed; below it only on purpose, then onwards.
@@ -140,6 +152,7 @@ void TSheetViewer::BuildActions()
     connect(TileNumbers1, &QAction::triggered, this, [this] { UpdateNotice(); });
     connect(PartialRow1, &QAction::toggled, this, [this](bool on) { ShowPartialRow(on); });
     connect(GoToTile1, &QAction::triggered, this, [this] { GoToTile(); });
+    connect(ColumnsFit1, &QAction::toggled, this, [this](bool on) { SetFitColumns(on); });
 }
 
 int TSheetViewer::Zoom() const
@@ -164,11 +177,22 @@ void TSheetViewer::SetLevel(Zoom::TLevel level, QPoint anchor)
     if (level == old)
         return;
     TFrame32& frame = FWindow.Pane();
-    const QPoint at = FImage.mapFrom(frame.viewport(), anchor);
+    QPoint at = FImage.mapFrom(frame.viewport(), anchor);
+    const int oldColumns = FImage.Columns();
     FImage.SetScale(level.Factor);
     FImage.SetReduction(level.Divisor);
     FImage.Changed();
+    Reflow(false);
     FWindow.Pane().CentreImage();
+    if (FImage.Columns() != oldColumns) {
+        // The tile under the anchor moved with the new columns: the same point of it stays.
+        const TileGrid::TCell cell{Zoom::SheetAt(at.x(), old) / TileSide, Zoom::SheetAt(at.y(), old) / TileSide};
+        const int tile = at.x() >= 0 && at.y() >= 0 ? TileGrid::TileOf(cell, oldColumns) : -1;
+        if (tile >= 0) {
+            const TPoint from = TileGrid::Origin(tile, oldColumns), to = TileGrid::Origin(tile, FImage.Columns());
+            at += QPoint(Zoom::ShownAt(to.X - from.X, old), Zoom::ShownAt(to.Y - from.Y, old));
+        }
+    }
     frame.horizontalScrollBar()->setSingleStep(level == Zoom::TLevel{} ? FDefaultColumnStep
                                                                        : FImage.ShownLength(TileSide));
     const TPoint scroll =
@@ -207,8 +231,58 @@ void TSheetViewer::FitWidth()
 
 void TSheetViewer::FitWhole()
 {
+    if (FFitColumns) {
+        // The level whose columns show every tile, as many as fit at it: the columns follow.
+        const TFrame32& frame = FWindow.Pane();
+        const QSize room = frame.maximumViewportSize();
+        SetLevel(TileGrid::FitWhole(room.width(), room.height(), FImage.ShownTiles(),
+                                    frame.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &frame))
+                     .Level);
+        return;
+    }
     const QSize room = FWindow.Pane().maximumViewportSize();
     SetLevel(Zoom::FitWhole(room.width(), room.height(), SheetWidth, FImage.PaintedHeight()));
+}
+
+void TSheetViewer::SetFitColumns(bool on)
+{
+    if (ColumnsFit1->isChecked() != on)
+        (on ? ColumnsFit1 : ColumnsTen1)->setChecked(true); // comes back here through toggled
+    if (FFitColumns == on)
+        return;
+    FFitColumns = on;
+    Reflow();
+    ScrollIntoView(SelectedTile());
+}
+
+void TSheetViewer::Reflow(bool keepPlace)
+{
+    TFrame32& frame = FWindow.Pane();
+    frame.CentreInViewport = FFitColumns;
+    int columns = TileGrid::DesignedColumns;
+    if (FFitColumns) {
+        const QSize room = frame.maximumViewportSize();
+        columns = TileGrid::ColumnsToFit(room.width(), room.height(), FImage.ShownLength(TileSide), FImage.ShownTiles(),
+                                         frame.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &frame));
+    }
+    const int old = FImage.Columns();
+    if (columns == old) {
+        frame.CentreImage();
+        return;
+    }
+    const int side = FImage.ShownLength(TileSide);
+    const int topTile = TileGrid::TileOf({0, std::max(0, frame.VertScrollPosition() - FImage.y()) / side}, old);
+    FImage.SetColumns(columns);
+    frame.CentreImage();
+    const int anchor = FImage.SelectionAnchor();
+    if (anchor >= 0 && anchor != SelectedTile())
+        FImage.SetSelectedTile(TileGrid::WholeRectangleCorner(anchor, SelectedTile(), FImage.ShownTiles(), columns), anchor);
+    if (keepPlace && SelectedTile() >= 0)
+        ScrollIntoView(SelectedTile());
+    else if (keepPlace)
+        frame.SetVertScrollPosition(FImage.y() + FImage.ShownLength(TileGrid::Origin(topTile, columns).Y));
+    HoverAtPointer();
+    UpdateReadout();
 }
 
 int TSheetViewer::SelectedTile() const
@@ -233,7 +307,7 @@ void TSheetViewer::ExtendSelection(int tile)
         SelectTile(tile);
         return;
     }
-    tile = TileGrid::WholeRectangleCorner(anchor, tile, FImage.ShownTiles());
+    tile = TileGrid::WholeRectangleCorner(anchor, tile, FImage.ShownTiles(), FImage.Columns());
     FImage.SetSelectedTile(tile, anchor);
     PalettePanel->SetMarked(FImage.IndicesOfTile(tile));
     ScrollIntoView(tile);
@@ -300,6 +374,7 @@ void TSheetViewer::ShowPartialRow(bool on)
     if (FImage.PartialRow() == on)
         return;
     FImage.SetPartialRow(on);
+    Reflow();
     ShowColourUse();
     // A selection in the row that went away is cleared; a rectangle into it keeps its
     // selected tile alone.
@@ -334,9 +409,11 @@ QString TSheetViewer::ReadoutText() const
     if (FWindow.OnShow() && Level() != Zoom::TLevel{})
         detail.Zoom = Zoom::Text(Level());
     const int anchor = FImage.SelectionAnchor();
+    detail.SheetColumns = FImage.Columns();
     if (SelectedTile() >= 0 && anchor >= 0) {
-        detail.Columns = std::abs(anchor % TilesetFormat::TilesPerRow - SelectedTile() % TilesetFormat::TilesPerRow) + 1;
-        detail.Rows = std::abs(anchor / TilesetFormat::TilesPerRow - SelectedTile() / TilesetFormat::TilesPerRow) + 1;
+        const TileGrid::TCellRect rectangle = TileGrid::Rectangle(anchor, SelectedTile(), FImage.Columns());
+        detail.Columns = rectangle.Columns();
+        detail.Rows = rectangle.Rows();
     }
     // The pixel under the pointer, while the pointer is over the tile the readout names.
     const std::shared_ptr<const TTilesetOnShow> tileset = FWindow.OnShow();
@@ -346,8 +423,8 @@ QString TSheetViewer::ReadoutText() const
         detail.PixelX = std::clamp((FPointer.x() - rect.left()) * TileSide / rect.width(), 0, TileSide - 1);
         detail.PixelY = std::clamp((FPointer.y() - rect.top()) * TileSide / rect.height(), 0, TileSide - 1);
         uint8_t index = 0;
-        tileset->Indices.ReadRow(tile / TilesetFormat::TilesPerRow * TileSide + detail.PixelY,
-                                 tile % TilesetFormat::TilesPerRow * TileSide + detail.PixelX, 1, &index);
+        const TPoint inSheet = TileGrid::Origin(tile); // where the decoded sheet keeps it
+        tileset->Indices.ReadRow(inSheet.Y + detail.PixelY, inSheet.X + detail.PixelX, 1, &index);
         detail.Index = index;
         detail.Colour = HackTileset::SheetColour(tileset->Palette[index]);
     }
@@ -359,6 +436,7 @@ TViewSettings TSheetViewer::Settings() const
     TViewSettings settings{Zoom(), Grid1->isChecked(), TileNumbers1->isChecked(), !PaletteDock->isHidden()};
     settings.Reduce = Level().Divisor;
     settings.PartialRow = PartialRow1->isChecked();
+    settings.Columns = FFitColumns ? 0 : TileGrid::DesignedColumns;
     return settings;
 }
 
@@ -369,6 +447,7 @@ void TSheetViewer::ApplySettings(const TViewSettings& settings)
     TileNumbers1->setChecked(settings.TileNumbers);
     PaletteDock->setVisible(settings.Palette);
     ShowPartialRow(settings.PartialRow);
+    SetFitColumns(settings.Columns == 0);
 }
 
 void TSheetViewer::SheetShown()
@@ -392,6 +471,7 @@ void TSheetViewer::ShowColourUse()
 
 void TSheetViewer::Reframe()
 {
+    Reflow();
     if (Level() != Zoom::TLevel{})
         FWindow.Pane().CentreImage(); // the zoomed sheet may now be wider or narrower than the last
     FHover = -1;
@@ -528,23 +608,23 @@ bool TSheetViewer::KeyPressed(int key, Qt::KeyboardModifiers modifiers)
     if (tile < 0 || (plain != Qt::NoModifier && plain != Qt::ShiftModifier))
         return false;
     const int shown = FImage.ShownTiles();
-    const int column = tile % TilesPerRow;
+    const int columns = FImage.Columns();
     int next = tile;
     switch (key) {
     case Qt::Key_Escape:
         next = -1;
         break;
     case Qt::Key_Left:
-        next = column > 0 ? tile - 1 : tile;
+        next = TileGrid::Stepped(tile, -1, 0, shown, columns);
         break;
     case Qt::Key_Right:
-        next = column < TilesPerRow - 1 && tile + 1 < shown ? tile + 1 : tile;
+        next = TileGrid::Stepped(tile, 1, 0, shown, columns);
         break;
     case Qt::Key_Up:
-        next = tile >= TilesPerRow ? tile - TilesPerRow : tile;
+        next = TileGrid::Stepped(tile, 0, -1, shown, columns);
         break;
     case Qt::Key_Down:
-        next = tile + TilesPerRow < shown ? tile + TilesPerRow : tile;
+        next = TileGrid::Stepped(tile, 0, 1, shown, columns);
         break;
     default:
         return false;
@@ -651,6 +731,8 @@ bool TSheetViewer::eventFilter(QObject* watched, QEvent* event)
             FitPane();
         else if (watched == frame.viewport() && Level() != Zoom::TLevel{})
             FWindow.Pane().CentreImage(); // a scroll bar came or went
+        if (FFitColumns && (watched == &frame || watched == frame.viewport()))
+            Reflow(); // as many columns as the pane's new width holds
         break;
     default:
         break;

@@ -1,6 +1,7 @@
 #include "ViewerActions.h"
 
 #include "core/FolderOrder.h"
+#include "core/TileGrid.h"
 #include "app/DialogState.h"
 #include "app/MenuItems.h"
 #include "app/PlainText.h"
@@ -74,9 +75,9 @@ const QString ImageType = QStringLiteral("application/x-qt-image"); // what QMim
 // one is made gives that program nothing and is told.
 class TCopiedTiles : public QMimeData {
 public:
-    TCopiedTiles(std::shared_ptr<const TTilesetOnShow> tileset, int tile, int anchor, bool partialRow,
+    TCopiedTiles(std::shared_ptr<const TTilesetOnShow> tileset, int tile, int anchor, bool partialRow, int columns,
                  std::function<void()> outOfMemory)
-        : FTileset(std::move(tileset)), FTile(tile), FAnchor(anchor), FPartialRow(partialRow),
+        : FTileset(std::move(tileset)), FTile(tile), FAnchor(anchor), FPartialRow(partialRow), FColumns(columns),
           FOutOfMemory(std::move(outOfMemory))
     {
     }
@@ -89,9 +90,9 @@ protected:
     {
         try {
             if (type == PngType)
-                return TViewerActions::CopyPngOf(*FTileset, FTile, FAnchor, FPartialRow);
+                return TViewerActions::CopyPngOf(*FTileset, FTile, FAnchor, FPartialRow, FColumns);
             if (type == ImageType)
-                return TViewerActions::CopyImageOf(*FTileset, FTile, FAnchor, FPartialRow);
+                return TViewerActions::CopyImageOf(*FTileset, FTile, FAnchor, FPartialRow, FColumns);
         } catch (const std::bad_alloc&) {
             if (FOutOfMemory)
                 FOutOfMemory();
@@ -103,6 +104,7 @@ private:
     std::shared_ptr<const TTilesetOnShow> FTileset;
     int FTile, FAnchor;
     bool FPartialRow;
+    int FColumns;
     std::function<void()> FOutOfMemory;
 };
 
@@ -432,37 +434,67 @@ void TViewerActions::ImportTilesClick()
     Notice(tr("%n tile(s) imported into %1", nullptr, static_cast<int>(result.ChangedTiles)).arg(QFileInfo(output).fileName()));
 }
 
+namespace {
+
+// Each tile of the rectangle from tile to anchor on a sheet of columns tiles to a row, with
+// its place in the rectangle and where the decoded sheet keeps it (ten to a row): each row
+// of its pixels is handed to read (from, to, row of the tile).
+template <class TRead>
+QSize EachRectangleTile(int tile, int anchor, int columns, TRead read)
+{
+    const TileGrid::TCellRect rectangle = TileGrid::Rectangle(tile, anchor, columns);
+    for (int row = 0; row < rectangle.Rows(); ++row)
+        for (int column = 0; column < rectangle.Columns(); ++column) {
+            const int at = TileGrid::TileOf({rectangle.TopLeft.Column + column, rectangle.TopLeft.Row + row}, columns);
+            const TPoint from = TileGrid::Origin(at);
+            read(from, QPoint(column * TileSide, row * TileSide));
+        }
+    return {rectangle.Columns() * TileSide, rectangle.Rows() * TileSide};
+}
+
+} // namespace
+
 QImage TViewerActions::CopyImage() const
 {
     const std::shared_ptr<const TTilesetOnShow> tileset = FWindow.OnShow();
     if (!tileset)
         return {};
-    return CopyImageOf(*tileset, FWindow.SelectedTile(), FWindow.SelectionAnchor(), FWindow.Sheet().PartialRow());
+    return CopyImageOf(*tileset, FWindow.SelectedTile(), FWindow.SelectionAnchor(), FWindow.Sheet().PartialRow(),
+                       FWindow.Sheet().Columns());
 }
 
-QImage TViewerActions::CopyImageOf(const TTilesetOnShow& tileset, int tile, int anchor, bool partialRow)
+QImage TViewerActions::CopyImageOf(const TTilesetOnShow& tileset, int tile, int anchor, bool partialRow, int columns)
 {
     if (tileset.Sheet.Empty())
         return {};
     const TBitmap32& sheet = tileset.Sheet;
-    QRect area(0, 0, sheet.Width(), sheet.Height());
+    const auto copyRows = [&tileset](QImage& image, TPoint from, QPoint to, QSize size) {
+        std::vector<uint32_t> scratch(static_cast<size_t>(size.width()));
+        for (int y = 0; y < size.height(); ++y) {
+            const uint32_t* colours = tileset.RowColours(from.Y + y, from.X, size.width(), scratch.data());
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(to.y() + y)) + to.x();
+            for (int x = 0; x < size.width(); ++x)
+                line[x] = qRgb(colours[x] & 0xFF, colours[x] >> 8 & 0xFF, colours[x] >> 16 & 0xFF);
+        }
+    };
     // The selected tiles when some are selected, the whole sheet otherwise.
     const int reachable = ReachableTiles(tileset, partialRow);
-    if (tile >= 0 && tile < reachable) {
-        area = QRect(TileOrigin(tile).X, TileOrigin(tile).Y, TileSide, TileSide);
-        if (anchor >= 0 && anchor < reachable)
-            area = area.united(QRect(TileOrigin(anchor).X, TileOrigin(anchor).Y, TileSide, TileSide));
+    if (tile < 0 || tile >= reachable) {
+        QImage image(sheet.Width(), sheet.Height(), QImage::Format_RGB32);
+        if (image.isNull()) // QImage tells no failure but this
+            throw std::bad_alloc();
+        copyRows(image, {0, 0}, {0, 0}, image.size());
+        return image;
     }
-    QImage image(area.size(), QImage::Format_RGB32);
-    if (image.isNull()) // QImage tells no failure but this
+    if (anchor < 0 || anchor >= reachable)
+        anchor = tile;
+    columns = std::max(1, columns);
+    const TileGrid::TCellRect rectangle = TileGrid::Rectangle(tile, anchor, columns);
+    QImage image(rectangle.Columns() * TileSide, rectangle.Rows() * TileSide, QImage::Format_RGB32);
+    if (image.isNull())
         throw std::bad_alloc();
-    std::vector<uint32_t> scratch(static_cast<size_t>(area.width()));
-    for (int y = 0; y < area.height(); ++y) {
-        const uint32_t* from = tileset.RowColours(area.top() + y, area.left(), area.width(), scratch.data());
-        auto* to = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < area.width(); ++x)
-            to[x] = qRgb(from[x] & 0xFF, from[x] >> 8 & 0xFF, from[x] >> 16 & 0xFF);
-    }
+    EachRectangleTile(tile, anchor, columns,
+                      [&](TPoint from, QPoint to) { copyRows(image, from, to, QSize(TileSide, TileSide)); });
     return image;
 }
 
@@ -490,11 +522,11 @@ void TViewerActions::CopyClick()
     };
     QGuiApplication::clipboard()->setMimeData(new TCopiedTiles(std::move(tileset), FWindow.SelectedTile(),
                                                                FWindow.SelectionAnchor(), FWindow.Sheet().PartialRow(),
-                                                               outOfMemory));
+                                                               FWindow.Sheet().Columns(), outOfMemory));
 }
 
 TilesetExport::TIndexedImage TViewerActions::IndexedPart(const TTilesetOnShow& tileset, int tile, int anchor,
-                                                        bool partialRow)
+                                                        bool partialRow, int columns)
 {
     const HackTileset::TIndexSheet& indices = tileset.Indices;
     const int reachable = ReachableTiles(tileset, partialRow);
@@ -502,17 +534,19 @@ TilesetExport::TIndexedImage TViewerActions::IndexedPart(const TTilesetOnShow& t
         return TilesetExport::IndexedImageOf(indices, tileset.Palette);
     if (anchor < 0 || anchor >= reachable)
         anchor = tile;
-    const int leftColumn = std::min(tile % TilesPerRow, anchor % TilesPerRow);
-    const int right = std::max(tile % TilesPerRow, anchor % TilesPerRow);
-    const int top = std::min(tile, anchor) / TilesPerRow, bottom = std::max(tile, anchor) / TilesPerRow;
+    columns = std::max(1, columns);
+    const TileGrid::TCellRect rectangle = TileGrid::Rectangle(tile, anchor, columns);
     TilesetExport::TIndexedImage image;
-    image.Width = (right - leftColumn + 1) * TileSide;
-    image.Height = (bottom - top + 1) * TileSide;
+    image.Width = rectangle.Columns() * TileSide;
+    image.Height = rectangle.Rows() * TileSide;
     image.Palette = tileset.Palette;
     image.Indices.resize(static_cast<size_t>(image.Width) * static_cast<size_t>(image.Height));
-    for (int y = 0; y < image.Height; ++y)
-        indices.ReadRow(top * TileSide + y, leftColumn * TileSide, image.Width,
-                        image.Indices.data() + static_cast<size_t>(y) * static_cast<size_t>(image.Width));
+    EachRectangleTile(tile, anchor, columns, [&](TPoint from, QPoint to) {
+        for (int y = 0; y < TileSide; ++y)
+            indices.ReadRow(from.Y + y, from.X, TileSide,
+                            image.Indices.data() + static_cast<size_t>(to.y() + y) * static_cast<size_t>(image.Width) +
+                                static_cast<size_t>(to.x()));
+    });
     return image;
 }
 
@@ -521,15 +555,16 @@ QByteArray TViewerActions::CopyPng() const
     const std::shared_ptr<const TTilesetOnShow> tileset = FWindow.OnShow();
     if (!tileset)
         return {};
-    return CopyPngOf(*tileset, FWindow.SelectedTile(), FWindow.SelectionAnchor(), FWindow.Sheet().PartialRow());
+    return CopyPngOf(*tileset, FWindow.SelectedTile(), FWindow.SelectionAnchor(), FWindow.Sheet().PartialRow(),
+                     FWindow.Sheet().Columns());
 }
 
-QByteArray TViewerActions::CopyPngOf(const TTilesetOnShow& tileset, int tile, int anchor, bool partialRow)
+QByteArray TViewerActions::CopyPngOf(const TTilesetOnShow& tileset, int tile, int anchor, bool partialRow, int columns)
 {
     if (tileset.Indices.Height() == 0)
         return {};
     std::ostringstream out;
-    const TilesetExport::TWriteResult written = TilesetExport::WriteIndexedPng(IndexedPart(tileset, tile, anchor, partialRow), out);
+    const TilesetExport::TWriteResult written = TilesetExport::WriteIndexedPng(IndexedPart(tileset, tile, anchor, partialRow, columns), out);
     if (written.Status == TilesetExport::TWriteStatus::OutOfMemory)
         throw std::bad_alloc();
     if (!written.Ok())
@@ -539,27 +574,29 @@ QByteArray TViewerActions::CopyPngOf(const TTilesetOnShow& tileset, int tile, in
 }
 
 TilesetExport::TWriteResult TViewerActions::ExportTile(const TTilesetOnShow* tileset, int tile, const QString& path,
-                                                       int anchor, bool partialRow)
+                                                       int anchor, bool partialRow, int columns)
 {
     if (!tileset || tile < 0 || tile >= ReachableTiles(*tileset, partialRow))
         return {TilesetExport::TWriteStatus::NothingToWrite, "There is no tile selected to export"};
     try {
-        return TilesetExport::WriteIndexedPng(IndexedPart(*tileset, tile, anchor, partialRow),
+        return TilesetExport::WriteIndexedPng(IndexedPart(*tileset, tile, anchor, partialRow, columns),
                                               NativeFromPath(path.toStdU16String()));
     } catch (const std::bad_alloc&) {
         return {TilesetExport::TWriteStatus::OutOfMemory, "Memory ran out, so the tiles were not exported"};
     }
 }
 
-QString TViewerActions::ExportTileName(const QString& base, int tile, int anchor)
+QString TViewerActions::ExportTileName(const QString& base, int tile, int anchor, int columns)
 {
     if (anchor < 0 || anchor == tile)
         return QStringLiteral("%1-tile%2.png").arg(base).arg(tile);
     // A rectangle: its top-left and bottom-right tiles.
-    const int left = std::min(tile % TilesPerRow, anchor % TilesPerRow);
-    const int right = std::max(tile % TilesPerRow, anchor % TilesPerRow);
-    const int top = std::min(tile, anchor) / TilesPerRow, bottom = std::max(tile, anchor) / TilesPerRow;
-    return QStringLiteral("%1-tiles-%2-%3.png").arg(base).arg(top * TilesPerRow + left).arg(bottom * TilesPerRow + right);
+    columns = std::max(1, columns);
+    const TileGrid::TCellRect rectangle = TileGrid::Rectangle(tile, anchor, columns);
+    return QStringLiteral("%1-tiles-%2-%3.png")
+        .arg(base)
+        .arg(TileGrid::TileOf(rectangle.TopLeft, columns))
+        .arg(TileGrid::TileOf(rectangle.BottomRight, columns));
 }
 
 void TViewerActions::ExportTileClick()
@@ -580,13 +617,14 @@ void TViewerActions::ExportTileClick()
     dialog.setNameFilter(tr("PNG image (*.png)"));
     dialog.setDefaultSuffix(QStringLiteral("png"));
     dialog.setDirectory(info.absolutePath());
-    dialog.selectFile(ExportTileName(info.completeBaseName(), tile, anchor));
+    dialog.selectFile(ExportTileName(info.completeBaseName(), tile, anchor, FWindow.Sheet().Columns()));
     const int chosen = dialog.exec();
     GuardDialogState(); // before the dialog ends, writing its state
     if (chosen != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     const QString path = dialog.selectedFiles().constFirst();
-    const TilesetExport::TWriteResult written = ExportTile(tileset.get(), tile, path, anchor, partialRow);
+    const TilesetExport::TWriteResult written =
+        ExportTile(tileset.get(), tile, path, anchor, partialRow, FWindow.Sheet().Columns());
     if (!written.Ok()) {
         ShowErrorReport(ShownLine(written.Message), FWindow.Widget()); // it names the file
         return;
