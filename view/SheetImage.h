@@ -100,7 +100,7 @@ private:
     HackTileset::TIndexSheet FIndices;
     std::shared_ptr<const TTilesetOnShow> FTileset;
     bool FPartialRow = false;
-    int FColumns = 10;
+    int FColumns = TilesetFormat::TilesPerRow;
     bool FGrid = false;
     bool FNumbers = false;
     int FSelected = -1;
