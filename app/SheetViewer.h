@@ -4,7 +4,10 @@
 // (zoom and reduction, grid, tile numbers, the palette panel, Go to Tile), the tile cursor
 // and its keys, zooming about the pointer, sideways scrolling and dragging the sheet, the
 // readout panel in the status bar, and the view settings. The window owns one and calls it from a few of its handlers;
-// everything else it wires up itself.
+// everything else it wires up itself. SheetViewer.cpp sets it up, with its menu, palette
+// panel, settings and notices; SheetZoom.cpp zooms and lays out the columns,
+// SheetSelection.cpp moves the tile cursor, SheetReadout.cpp tells about the tile and
+// SheetPointer.cpp takes the keys and the mouse.
 
 #include "core/Readout.h"
 #include "app/ViewOptions.h"
