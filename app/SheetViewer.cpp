@@ -4,7 +4,6 @@
 #include "core/TileGrid.h"
 #include "app/MenuItems.h"
 #include "app/PalettePanel.h"
-#include "app/PlainText.h"
 #include "app/SettingsStore.h"
 #include "app/StatusLine.h"
 #include "view/Unit32.h"
@@ -12,32 +11,20 @@
 #include "platform/TRegistry.h"
 #include "tileset/HackTileset.h"
 
+#include <QActionGroup>
 #include <QDockWidget>
-#include <QInputDialog>
-#include <QLineEdit>
-#include <QKeyEvent>
 #include <QMenu>
 #include <QMainWindow>
 #include <QMenuBar>
-#include <QMouseEvent>
 #include <QScrollBar>
 #include <QSizeGrip>
 #include <QStatusBar>
-#include <QStyle>
 #include <QVBoxLayout>
-
-#include <QCursor>
-#include <QMessageBox>
-
-#include <algorithm>
-#include <cmath>
-#include <limits>
 
 using namespace TilesetFormat;
 
 namespace {
 
-constexpr int WheelNotch = 120;
 // The narrowest pane left beside a docked palette panel: two tiles.
 constexpr int MinimumPaneBesideDock = 2 * TileSide;
 
@@ -119,6 +106,17 @@ void TSheetViewer::BuildActions()
                       {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R)});
     PartialRow1->setCheckable(true);
     GoToTile1 = add("GoToTile1", QStringLiteral("Go to &Tile\u2026"), {QKeySequence(Qt::CTRL | Qt::Key_G)});
+    Columns1 = new QMenu(QStringLiteral("&Columns"), FWindow.Widget());
+    Columns1->setObjectName(QStringLiteral("Columns1"));
+    ColumnsTen1 = add("ColumnsTen1", QStringLiteral("&Ten"));
+    ColumnsFit1 = add("ColumnsFit1", QStringLiteral("As Many as &Fit the Pane"));
+    auto* columns = new QActionGroup(Columns1);
+    for (QAction* action : {ColumnsTen1, ColumnsFit1}) {
+        action->setCheckable(true);
+        columns->addAction(action);
+        Columns1->addAction(action);
+    }
+    ColumnsTen1->setChecked(true);
 
     connect(ZoomIn1, &QAction::triggered, this, [this] { SetLevel(Zoom::Stepped(Level(), 1)); });
     // Zoom Out stops at actual size, as designed; below it only on purpose, then onwards.
@@ -140,179 +138,7 @@ void TSheetViewer::BuildActions()
     connect(TileNumbers1, &QAction::triggered, this, [this] { UpdateNotice(); });
     connect(PartialRow1, &QAction::toggled, this, [this](bool on) { ShowPartialRow(on); });
     connect(GoToTile1, &QAction::triggered, this, [this] { GoToTile(); });
-}
-
-int TSheetViewer::Zoom() const
-{
-    return FImage.Scale();
-}
-
-Zoom::TLevel TSheetViewer::Level() const
-{
-    return {FImage.Scale(), FImage.Reduction()};
-}
-
-void TSheetViewer::SetZoom(int zoom, QPoint anchor)
-{
-    SetLevel({Zoom::Clamped(zoom), 1}, anchor);
-}
-
-void TSheetViewer::SetLevel(Zoom::TLevel level, QPoint anchor)
-{
-    level = Zoom::LevelAt(Zoom::StepOf(level));
-    const Zoom::TLevel old = Level();
-    if (level == old)
-        return;
-    TFrame32& frame = FWindow.Pane();
-    const QPoint at = FImage.mapFrom(frame.viewport(), anchor);
-    FImage.SetScale(level.Factor);
-    FImage.SetReduction(level.Divisor);
-    FImage.Changed();
-    FWindow.Pane().CentreImage();
-    frame.horizontalScrollBar()->setSingleStep(level == Zoom::TLevel{} ? FDefaultColumnStep
-                                                                       : FImage.ShownLength(TileSide));
-    const TPoint scroll =
-        Zoom::ScrollAboutAnchor({anchor.x(), anchor.y()}, {at.x(), at.y()}, old, level, {FImage.x(), FImage.y()});
-    frame.horizontalScrollBar()->setValue(scroll.X);
-    frame.SetVertScrollPosition(scroll.Y);
-    UpdateActions();
-    UpdateNotice();
-}
-
-void TSheetViewer::SetZoom(int zoom)
-{
-    SetLevel({Zoom::Clamped(zoom), 1});
-}
-
-void TSheetViewer::SetLevel(Zoom::TLevel level)
-{
-    QWidget* viewport = FWindow.Pane().viewport();
-    QPoint anchor = viewport->rect().center();
-    const QRect tile = FImage.TileRect(SelectedTile());
-    if (!tile.isEmpty()) {
-        const QPoint centre = FImage.mapTo(viewport, tile.center());
-        if (viewport->rect().contains(centre))
-            anchor = centre;
-    }
-    SetLevel(level, anchor);
-    ScrollIntoView(SelectedTile());
-}
-
-void TSheetViewer::FitWidth()
-{
-    const TFrame32& frame = FWindow.Pane();
-    SetZoom(Zoom::FitWidth(frame.width(), frame.height(), SheetWidth, FImage.PaintedHeight(),
-                           frame.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &frame)));
-}
-
-void TSheetViewer::FitWhole()
-{
-    const QSize room = FWindow.Pane().maximumViewportSize();
-    SetLevel(Zoom::FitWhole(room.width(), room.height(), SheetWidth, FImage.PaintedHeight()));
-}
-
-int TSheetViewer::SelectedTile() const
-{
-    return FImage.SelectedTile();
-}
-
-void TSheetViewer::SelectTile(int tile)
-{
-    if (tile < 0 || tile >= FImage.ShownTiles())
-        tile = -1;
-    FImage.SetSelectedTile(tile);
-    PalettePanel->SetMarked(FImage.IndicesOfTile(tile));
-    ScrollIntoView(tile);
-    UpdateReadout();
-}
-
-void TSheetViewer::ExtendSelection(int tile)
-{
-    const int anchor = FImage.SelectionAnchor();
-    if (anchor < 0 || tile < 0 || tile >= FImage.ShownTiles()) {
-        SelectTile(tile);
-        return;
-    }
-    tile = TileGrid::WholeRectangleCorner(anchor, tile, FImage.ShownTiles());
-    FImage.SetSelectedTile(tile, anchor);
-    PalettePanel->SetMarked(FImage.IndicesOfTile(tile));
-    ScrollIntoView(tile);
-    UpdateReadout();
-}
-
-void TSheetViewer::ScrollIntoView(int tile)
-{
-    const QRect rect = FImage.TileRect(tile);
-    if (rect.isEmpty())
-        return;
-    const int frame = TSheetImage::FrameOutside;
-    const QRect shown = rect.adjusted(-frame, -frame, frame, frame).translated(FImage.pos());
-    FWindow.Pane().ensureVisible(shown.center().x(), shown.center().y(), shown.width() / 2, shown.height() / 2);
-}
-
-void TSheetViewer::GoToTile()
-{
-    const int shown = FImage.ShownTiles();
-    if (shown == 0)
-        return;
-    // A text field, so that any number is taken whole as typed and one that no tile can have
-    // is refused as it was typed, never cut to the digits a number field holds.
-    bool ok = false;
-    const QString typed = QInputDialog::getText(FWindow.Widget(), QStringLiteral("Go to Tile"),
-                                                QStringLiteral("Tile number (0 to %1):").arg(shown - 1), QLineEdit::Normal,
-                                                QString::number(std::max(0, SelectedTile())), &ok)
-                              .trimmed();
-    if (ok) {
-        const bool digits = !typed.isEmpty() && std::all_of(typed.begin(), typed.end(), [](QChar c) {
-            return c >= u'0' && c <= u'9';
-        });
-        bool fits = false;
-        const int tile = digits ? typed.toInt(&fits) : -1;
-        const std::shared_ptr<const TTilesetOnShow> tileset = FWindow.OnShow();
-        const int inPartialRow = tileset && !FImage.PartialRow() ? tileset->PartialTiles() : 0;
-        if (fits && tile < shown)
-            SelectTile(tile);
-        else if (fits && tile < shown + inPartialRow)
-            ShowBox(QMessageBox::Warning,
-                    QStringLiteral("Tile %1 is in the last partial row, which is hidden: turn on View > Show Last "
-                                   "Partial Row to go to it. The sheet shows tiles 0 to %2.")
-                        .arg(tile)
-                        .arg(shown - 1),
-                    FWindow.Widget());
-        else if (digits)
-            ShowBox(QMessageBox::Warning,
-                    QStringLiteral("There is no tile %1 on the sheet: its tiles are 0 to %2.").arg(typed).arg(shown - 1),
-                    FWindow.Widget());
-        else
-            ShowBox(QMessageBox::Warning,
-                    QStringLiteral("\u201C%1\u201D is no tile number: give a whole number from 0 to %2.")
-                        .arg(typed)
-                        .arg(shown - 1),
-                    FWindow.Widget());
-    }
-    FWindow.Pane().setFocus();
-}
-
-void TSheetViewer::ShowPartialRow(bool on)
-{
-    if (PartialRow1->isChecked() != on)
-        PartialRow1->setChecked(on); // comes back here through toggled
-    if (FImage.PartialRow() == on)
-        return;
-    FImage.SetPartialRow(on);
-    ShowColourUse();
-    // A selection in the row that went away is cleared; a rectangle into it keeps its
-    // selected tile alone.
-    const int shown = FImage.ShownTiles();
-    if (SelectedTile() >= shown)
-        SelectTile(-1);
-    else if (FImage.SelectionAnchor() >= shown)
-        SelectTile(SelectedTile());
-    if (FHover >= shown)
-        FHover = -1;
-    HoverAtPointer();
-    UpdateReadout();
-    UpdateActions();
+    connect(ColumnsFit1, &QAction::toggled, this, [this](bool on) { SetFitColumns(on); });
 }
 
 void TSheetViewer::SetHighlight(int index)
@@ -326,39 +152,12 @@ const std::array<HackTileset::TPaletteEntry, 256>& TSheetViewer::Palette() const
     return PalettePanel->Palette();
 }
 
-QString TSheetViewer::ReadoutText() const
-{
-    const int tile = SelectedTile() >= 0 ? SelectedTile() : FHover;
-    TReadoutDetail detail;
-    // The level, while it is not actual size, where the sheet is looked at.
-    if (FWindow.OnShow() && Level() != Zoom::TLevel{})
-        detail.Zoom = Zoom::Text(Level());
-    const int anchor = FImage.SelectionAnchor();
-    if (SelectedTile() >= 0 && anchor >= 0) {
-        detail.Columns = std::abs(anchor % TilesetFormat::TilesPerRow - SelectedTile() % TilesetFormat::TilesPerRow) + 1;
-        detail.Rows = std::abs(anchor / TilesetFormat::TilesPerRow - SelectedTile() / TilesetFormat::TilesPerRow) + 1;
-    }
-    // The pixel under the pointer, while the pointer is over the tile the readout names.
-    const std::shared_ptr<const TTilesetOnShow> tileset = FWindow.OnShow();
-    const QRect rect = FImage.TileRect(tile);
-    if (tileset && FPointerOver && tile >= 0 && rect.contains(FPointer) && FImage.TileAt(FPointer) == tile) {
-        using TilesetFormat::TileSide;
-        detail.PixelX = std::clamp((FPointer.x() - rect.left()) * TileSide / rect.width(), 0, TileSide - 1);
-        detail.PixelY = std::clamp((FPointer.y() - rect.top()) * TileSide / rect.height(), 0, TileSide - 1);
-        uint8_t index = 0;
-        tileset->Indices.ReadRow(tile / TilesetFormat::TilesPerRow * TileSide + detail.PixelY,
-                                 tile % TilesetFormat::TilesPerRow * TileSide + detail.PixelX, 1, &index);
-        detail.Index = index;
-        detail.Colour = HackTileset::SheetColour(tileset->Palette[index]);
-    }
-    return QString::fromStdString(::ReadoutText(FTiles, tile, FImage.ShownTiles(), detail));
-}
-
 TViewSettings TSheetViewer::Settings() const
 {
     TViewSettings settings{Zoom(), Grid1->isChecked(), TileNumbers1->isChecked(), !PaletteDock->isHidden()};
     settings.Reduce = Level().Divisor;
     settings.PartialRow = PartialRow1->isChecked();
+    settings.Columns = FFitColumns ? 0 : TileGrid::DesignedColumns;
     return settings;
 }
 
@@ -369,6 +168,7 @@ void TSheetViewer::ApplySettings(const TViewSettings& settings)
     TileNumbers1->setChecked(settings.TileNumbers);
     PaletteDock->setVisible(settings.Palette);
     ShowPartialRow(settings.PartialRow);
+    SetFitColumns(settings.Columns == 0);
 }
 
 void TSheetViewer::SheetShown()
@@ -392,34 +192,12 @@ void TSheetViewer::ShowColourUse()
 
 void TSheetViewer::Reframe()
 {
+    Reflow();
     if (Level() != Zoom::TLevel{})
         FWindow.Pane().CentreImage(); // the zoomed sheet may now be wider or narrower than the last
     FHover = -1;
     SelectTile(-1);
     UpdateActions();
-}
-
-bool TSheetViewer::MouseWheel(Qt::KeyboardModifiers shift, int delta, QPoint global)
-{
-    TFrame32& frame = FWindow.Pane();
-    if (shift & Qt::ControlModifier) {
-        FWheelRest += delta;
-        const int notches = FWheelRest / WheelNotch;
-        FWheelRest -= notches * WheelNotch;
-        if (notches != 0) {
-            QPoint anchor = frame.viewport()->mapFromGlobal(global);
-            if (!frame.viewport()->rect().contains(anchor))
-                anchor = frame.viewport()->rect().center();
-            SetLevel(Zoom::Stepped(Level(), notches), anchor);
-        }
-        return true;
-    }
-    QScrollBar* sideways = frame.horizontalScrollBar();
-    if ((shift & Qt::ShiftModifier) && sideways->maximum() > 0) {
-        sideways->setValue(sideways->value() - delta);
-        return true;
-    }
-    return false;
 }
 
 void TSheetViewer::FitPane()
@@ -437,30 +215,6 @@ void TSheetViewer::FitPane()
         FWindow.Pane().CentreImage();
     }
     FWindow.Status().Layout();
-}
-
-void TSheetViewer::Hover(int tile)
-{
-    if (tile == FHover)
-        return;
-    FHover = tile;
-    UpdateReadout();
-}
-
-void TSheetViewer::HoverAt(QPoint pos)
-{
-    const bool over = FImage.rect().contains(pos);
-    FPointer = over ? pos : QPoint(-1, -1);
-    const int tile = over ? FImage.TileAt(pos) : -1;
-    if (tile != FHover)
-        Hover(tile);
-    else
-        UpdateReadout(); // the pixel under the pointer changed
-}
-
-void TSheetViewer::UpdateReadout()
-{
-    FWindow.Status().SetReadout(ReadoutText());
 }
 
 void TSheetViewer::UpdateActions()
@@ -499,161 +253,4 @@ void TSheetViewer::UpdateNotice()
             status.SetNotice(QString());
         FNotice.clear();
     }
-}
-
-void TSheetViewer::HoverAtPointer()
-{
-    if (!FPointerOver)
-        return;
-    HoverAt(FImage.mapFromGlobal(QCursor::pos()));
-}
-
-void TSheetViewer::SetPanning(bool on)
-{
-    TFrame32& frame = FWindow.Pane();
-    if (on) {
-        const QCursor hand(FDragging ? Qt::ClosedHandCursor : Qt::OpenHandCursor);
-        FImage.setCursor(hand);
-        frame.viewport()->setCursor(hand);
-    } else {
-        FImage.unsetCursor();
-        frame.viewport()->unsetCursor();
-    }
-}
-
-bool TSheetViewer::KeyPressed(int key, Qt::KeyboardModifiers modifiers)
-{
-    const int tile = SelectedTile();
-    const Qt::KeyboardModifiers plain = modifiers & ~Qt::KeypadModifier;
-    if (tile < 0 || (plain != Qt::NoModifier && plain != Qt::ShiftModifier))
-        return false;
-    const int shown = FImage.ShownTiles();
-    const int column = tile % TilesPerRow;
-    int next = tile;
-    switch (key) {
-    case Qt::Key_Escape:
-        next = -1;
-        break;
-    case Qt::Key_Left:
-        next = column > 0 ? tile - 1 : tile;
-        break;
-    case Qt::Key_Right:
-        next = column < TilesPerRow - 1 && tile + 1 < shown ? tile + 1 : tile;
-        break;
-    case Qt::Key_Up:
-        next = tile >= TilesPerRow ? tile - TilesPerRow : tile;
-        break;
-    case Qt::Key_Down:
-        next = tile + TilesPerRow < shown ? tile + TilesPerRow : tile;
-        break;
-    default:
-        return false;
-    }
-    if (plain == Qt::ShiftModifier && key != Qt::Key_Escape)
-        ExtendSelection(next);
-    else
-        SelectTile(next);
-    return true;
-}
-
-bool TSheetViewer::eventFilter(QObject* watched, QEvent* event)
-{
-    TFrame32& frame = FWindow.Pane();
-    const bool onSheet = watched == &FImage || watched == frame.viewport();
-    switch (event->type()) {
-    case QEvent::KeyPress:
-        if (watched == &frame) {
-            const auto* key = static_cast<QKeyEvent*>(event);
-            if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier) {
-                if (!key->isAutoRepeat()) {
-                    FSpaceDown = true;
-                    SetPanning(true);
-                }
-                return true;
-            }
-            if (KeyPressed(key->key(), key->modifiers()))
-                return true;
-        }
-        break;
-    case QEvent::KeyRelease:
-        if (watched == &frame && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space &&
-            !static_cast<QKeyEvent*>(event)->isAutoRepeat()) {
-            FSpaceDown = false;
-            if (!FDragging)
-                SetPanning(false);
-            return true;
-        }
-        break;
-    case QEvent::FocusOut:
-        if (watched == &frame && FSpaceDown && !FDragging) {
-            FSpaceDown = false; // the release goes elsewhere
-            SetPanning(false);
-        }
-        break;
-    case QEvent::MouseButtonPress:
-        if (onSheet) {
-            const auto* mouse = static_cast<QMouseEvent*>(event);
-            // The middle button, or the left with Space held, takes hold of the sheet.
-            if (mouse->button() == Qt::MiddleButton || (mouse->button() == Qt::LeftButton && FSpaceDown)) {
-                FDragging = true;
-                FPressed = mouse->globalPosition().toPoint();
-                FScrollAtPress = {frame.horizontalScrollBar()->value(), frame.verticalScrollBar()->value()};
-                SetPanning(true);
-                frame.setFocus();
-                return true;
-            }
-        }
-        if (watched == &FImage && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-            const auto* mouse = static_cast<QMouseEvent*>(event);
-            const int tile = FImage.TileAt(mouse->position().toPoint());
-            if (mouse->modifiers() & Qt::ShiftModifier)
-                ExtendSelection(tile);
-            else
-                SelectTile(tile);
-            frame.setFocus();
-        }
-        break;
-    case QEvent::MouseMove:
-        if (FDragging && onSheet) {
-            const QPoint now = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
-            const TPoint scroll = Zoom::PanTo({FScrollAtPress.x(), FScrollAtPress.y()}, {FPressed.x(), FPressed.y()},
-                                              {now.x(), now.y()},
-                                              {frame.horizontalScrollBar()->maximum(), frame.verticalScrollBar()->maximum()});
-            frame.horizontalScrollBar()->setValue(scroll.X);
-            frame.SetVertScrollPosition(scroll.Y);
-            return true;
-        }
-        if (watched == &FImage) {
-            FPointerOver = true;
-            HoverAt(static_cast<QMouseEvent*>(event)->position().toPoint());
-        }
-        break;
-    case QEvent::MouseButtonRelease:
-        if (FDragging && onSheet) {
-            const auto* mouse = static_cast<QMouseEvent*>(event);
-            if (mouse->button() == Qt::MiddleButton || mouse->button() == Qt::LeftButton) {
-                FDragging = false;
-                SetPanning(FSpaceDown);
-                return true;
-            }
-        }
-        break;
-    case QEvent::Leave:
-        if (watched == &FImage) {
-            FPointerOver = false;
-            FPointer = QPoint(-1, -1);
-            Hover(-1);
-            UpdateReadout();
-        }
-        break;
-    case QEvent::Resize:
-        if (watched == FWindow.Pane().parentWidget())
-            FitPane();
-        else if (watched == frame.viewport() && Level() != Zoom::TLevel{})
-            FWindow.Pane().CentreImage(); // a scroll bar came or went
-        break;
-    default:
-        break;
-    }
-    return QObject::eventFilter(watched, event);
 }

@@ -4,7 +4,10 @@
 // (zoom and reduction, grid, tile numbers, the palette panel, Go to Tile), the tile cursor
 // and its keys, zooming about the pointer, sideways scrolling and dragging the sheet, the
 // readout panel in the status bar, and the view settings. The window owns one and calls it from a few of its handlers;
-// everything else it wires up itself.
+// everything else it wires up itself. SheetViewer.cpp sets it up, with its menu, palette
+// panel, settings and notices; SheetZoom.cpp zooms and lays out the columns,
+// SheetSelection.cpp moves the tile cursor, SheetReadout.cpp tells about the tile and
+// SheetPointer.cpp takes the keys and the mouse.
 
 #include "core/Readout.h"
 #include "app/ViewOptions.h"
@@ -45,6 +48,9 @@ public:
     QAction* Palette1;
     QAction* PartialRow1; // the tiles of a last partial row shown after the full rows
     QAction* GoToTile1;
+    QMenu* Columns1;       // the tiles to a row: the designed ten, or as many as fit the pane
+    QAction* ColumnsTen1;
+    QAction* ColumnsFit1;
     QLabel* ReadoutPanel;
     QDockWidget* PaletteDock;
     TPalettePanel* PalettePanel;
@@ -74,6 +80,10 @@ public:
     void SetHighlight(int index);
     // Shows or hides the tiles of a last partial row (View > Show Last Partial Row).
     void ShowPartialRow(bool on);
+    // The designed ten tiles to a row (false), or as many as fit the pane's width, laid out
+    // afresh whenever the pane or the level changes (true).
+    bool FitColumns() const { return FFitColumns; }
+    void SetFitColumns(bool on);
 
     QString ReadoutText() const;
     // The palette of the sheet on show, as its open found it.
@@ -114,6 +124,10 @@ private:
     void Reframe();
     // The palette panel's counts for the tiles shown, the partial row's with them while it is.
     void ShowColourUse();
+    // The sheet's columns brought to the pane: ten, or as many as fit it now; a rectangle
+    // selected keeps to whole tiles in the new layout. keepPlace: the selected tile stays in
+    // view, or without one the row at the top of the view stays there.
+    void Reflow(bool keepPlace = true);
 
     TViewerWindow& FWindow;
     TSheetImage& FImage;
@@ -125,6 +139,7 @@ private:
     int FWheelRest = 0; // Ctrl+wheel angle short of a whole notch
     int FDefaultColumnStep = 0;
     bool FPaneBesideDock = false;
+    bool FFitColumns = false;
     QString FNotice;          // the notice this viewer put up, cleared by it only
     bool FSpaceDown = false;  // Space held: the left button drags the sheet
     bool FDragging = false;

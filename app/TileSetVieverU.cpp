@@ -202,6 +202,7 @@ void TForm58::BuildMenus()
                       FViewer->FitWidth1, FViewer->FitWhole1, FViewer->ZoomLevel1});
     view->addSeparator();
     view->addActions({FViewer->Grid1, FViewer->TileNumbers1, FViewer->Palette1, FViewer->PartialRow1});
+    view->addMenu(FViewer->Columns1);
     view->addSeparator();
     view->addAction(FViewer->GoToTile1);
     view->addSeparator();

@@ -14,6 +14,7 @@ const QString NumbersName = QStringLiteral("View/TileNumbers");
 const QString PaletteName = QStringLiteral("View/Palette");
 const QString ReduceName = QStringLiteral("View/Reduce");
 const QString PartialRowName = QStringLiteral("View/PartialRow");
+const QString ColumnsName = QStringLiteral("View/Columns");
 
 int32_t ReadOr(const TRegistry& registry, const QString& name, int32_t fallback)
 {
@@ -34,6 +35,7 @@ TViewSettings TViewSettings::Read(const TRegistry& registry)
     const int reduce = ReadOr(registry, ReduceName, settings.Reduce);
     settings.Reduce = Zoom::FromStored(settings.Zoom, reduce).Divisor;
     settings.PartialRow = ReadOr(registry, PartialRowName, settings.PartialRow) != 0;
+    settings.Columns = ReadOr(registry, ColumnsName, settings.Columns) == 0 ? 0 : TViewSettings{}.Columns;
     return settings;
 }
 
@@ -45,6 +47,8 @@ TRegistryResult TViewSettings::Write(TRegistry& registry) const
         values.emplace_back(&ReduceName, Reduce);
     if (PartialRow)
         values.emplace_back(&PartialRowName, PartialRow);
+    if (Columns != TViewSettings{}.Columns)
+        values.emplace_back(&ColumnsName, Columns);
     for (const auto& [name, value] : values)
         if (TRegistryResult written = registry.WriteInteger(*name, value); !written.Ok())
             return written;
@@ -61,5 +65,7 @@ QVariantMap TViewSettings::Values() const
         values.insert(QStringLiteral("Reduce"), QString::number(Reduce));
     if (PartialRow)
         values.insert(QStringLiteral("PartialRow"), QStringLiteral("1"));
+    if (Columns != TViewSettings{}.Columns)
+        values.insert(QStringLiteral("Columns"), QString::number(Columns));
     return values;
 }

@@ -24,12 +24,13 @@ struct TViewSettings {
     // Written only when not the default, so that a designed view stores the designed values.
     int Reduce = 1;         // 2, 4 or 8: the sheet shown at 1/Reduce
     bool PartialRow = false; // the tiles of a last partial row drawn
+    int Columns = 10;        // the designed ten tiles to a row, or 0: as many as fit the pane
 
     Zoom::TLevel Level() const { return Zoom::FromStored(Zoom, Reduce); }
 
     // From the open key of registry: a missing value, or one that is not a 32-bit integer,
     // keeps its default; a zoom outside 1 to 8 is brought into it, a reduction other than
-    // 2, 4 or 8 is none.
+    // 2, 4 or 8 is none; columns other than 0 are the designed ten.
     static TViewSettings Read(const TRegistry& registry);
     // Stops at the first value that cannot be stored, and names it.
     TRegistryResult Write(TRegistry& registry) const;

@@ -1,6 +1,7 @@
 #include "ViewerActions.h"
 
 #include "core/FolderOrder.h"
+#include "core/TileGrid.h"
 #include "app/DialogState.h"
 #include "app/MenuItems.h"
 #include "app/PlainText.h"
@@ -75,9 +76,9 @@ const QString ImageType = QStringLiteral("application/x-qt-image"); // what QMim
 // one is made gives that program nothing and is told.
 class TCopiedTiles : public QMimeData {
 public:
-    TCopiedTiles(std::shared_ptr<const TTilesetOnShow> tileset, int tile, int anchor, bool partialRow,
+    TCopiedTiles(std::shared_ptr<const TTilesetOnShow> tileset, int tile, int anchor, bool partialRow, int columns,
                  std::function<void()> outOfMemory)
-        : FTileset(std::move(tileset)), FTile(tile), FAnchor(anchor), FPartialRow(partialRow),
+        : FTileset(std::move(tileset)), FTile(tile), FAnchor(anchor), FPartialRow(partialRow), FColumns(columns),
           FOutOfMemory(std::move(outOfMemory))
     {
     }
@@ -90,9 +91,9 @@ protected:
     {
         try {
             if (type == PngType)
-                return TViewerActions::CopyPngOf(*FTileset, FTile, FAnchor, FPartialRow);
+                return TViewerActions::CopyPngOf(*FTileset, FTile, FAnchor, FPartialRow, FColumns);
             if (type == ImageType)
-                return TViewerActions::CopyImageOf(*FTileset, FTile, FAnchor, FPartialRow);
+                return TViewerActions::CopyImageOf(*FTileset, FTile, FAnchor, FPartialRow, FColumns);
         } catch (const std::bad_alloc&) {
             if (FOutOfMemory)
                 FOutOfMemory();
@@ -104,6 +105,7 @@ private:
     std::shared_ptr<const TTilesetOnShow> FTileset;
     int FTile, FAnchor;
     bool FPartialRow;
+    int FColumns;
     std::function<void()> FOutOfMemory;
 };
 
@@ -433,37 +435,67 @@ void TViewerActions::ImportTilesClick()
     Notice(tr("%n tile(s) imported into %1", nullptr, static_cast<int>(result.ChangedTiles)).arg(QFileInfo(output).fileName()));
 }
 
+namespace {
+
+// Each tile of the rectangle from tile to anchor on a sheet of columns tiles to a row, with
+// its place in the rectangle and where the decoded sheet keeps it (ten to a row): each row
+// of its pixels is handed to read (from, to, row of the tile).
+template <class TRead>
+QSize EachRectangleTile(int tile, int anchor, int columns, TRead read)
+{
+    const TileGrid::TCellRect rectangle = TileGrid::Rectangle(tile, anchor, columns);
+    for (int row = 0; row < rectangle.Rows(); ++row)
+        for (int column = 0; column < rectangle.Columns(); ++column) {
+            const int at = TileGrid::TileOf({rectangle.TopLeft.Column + column, rectangle.TopLeft.Row + row}, columns);
+            const TPoint from = TileGrid::Origin(at);
+            read(from, QPoint(column * TileSide, row * TileSide));
+        }
+    return {rectangle.Columns() * TileSide, rectangle.Rows() * TileSide};
+}
+
+} // namespace
+
 QImage TViewerActions::CopyImage() const
 {
     const std::shared_ptr<const TTilesetOnShow> tileset = FWindow.OnShow();
     if (!tileset)
         return {};
-    return CopyImageOf(*tileset, FWindow.SelectedTile(), FWindow.SelectionAnchor(), FWindow.Sheet().PartialRow());
+    return CopyImageOf(*tileset, FWindow.SelectedTile(), FWindow.SelectionAnchor(), FWindow.Sheet().PartialRow(),
+                       FWindow.Sheet().Columns());
 }
 
-QImage TViewerActions::CopyImageOf(const TTilesetOnShow& tileset, int tile, int anchor, bool partialRow)
+QImage TViewerActions::CopyImageOf(const TTilesetOnShow& tileset, int tile, int anchor, bool partialRow, int columns)
 {
     if (tileset.Sheet.Empty())
         return {};
     const TBitmap32& sheet = tileset.Sheet;
-    QRect area(0, 0, sheet.Width(), sheet.Height());
+    const auto copyRows = [&tileset](QImage& image, TPoint from, QPoint to, QSize size) {
+        std::vector<uint32_t> scratch(static_cast<size_t>(size.width()));
+        for (int y = 0; y < size.height(); ++y) {
+            const uint32_t* colours = tileset.RowColours(from.Y + y, from.X, size.width(), scratch.data());
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(to.y() + y)) + to.x();
+            for (int x = 0; x < size.width(); ++x)
+                line[x] = qRgb(colours[x] & 0xFF, colours[x] >> 8 & 0xFF, colours[x] >> 16 & 0xFF);
+        }
+    };
     // The selected tiles when some are selected, the whole sheet otherwise.
     const int reachable = ReachableTiles(tileset, partialRow);
-    if (tile >= 0 && tile < reachable) {
-        area = QRect(TileOrigin(tile).X, TileOrigin(tile).Y, TileSide, TileSide);
-        if (anchor >= 0 && anchor < reachable)
-            area = area.united(QRect(TileOrigin(anchor).X, TileOrigin(anchor).Y, TileSide, TileSide));
+    if (tile < 0 || tile >= reachable) {
+        QImage image(sheet.Width(), sheet.Height(), QImage::Format_RGB32);
+        if (image.isNull()) // QImage tells no failure but this
+            throw std::bad_alloc();
+        copyRows(image, {0, 0}, {0, 0}, image.size());
+        return image;
     }
-    QImage image(area.size(), QImage::Format_RGB32);
-    if (image.isNull()) // QImage tells no failure but this
+    if (anchor < 0 || anchor >= reachable)
+        anchor = tile;
+    columns = std::max(1, columns);
+    const TileGrid::TCellRect rectangle = TileGrid::Rectangle(tile, anchor, columns);
+    QImage image(rectangle.Columns() * TileSide, rectangle.Rows() * TileSide, QImage::Format_RGB32);
+    if (image.isNull())
         throw std::bad_alloc();
-    std::vector<uint32_t> scratch(static_cast<size_t>(area.width()));
-    for (int y = 0; y < area.height(); ++y) {
-        const uint32_t* from = tileset.RowColours(area.top() + y, area.left(), area.width(), scratch.data());
-        auto* to = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < area.width(); ++x)
-            to[x] = qRgb(from[x] & 0xFF, from[x] >> 8 & 0xFF, from[x] >> 16 & 0xFF);
-    }
+    EachRectangleTile(tile, anchor, columns,
+                      [&](TPoint from, QPoint to) { copyRows(image, from, to, QSize(TileSide, TileSide)); });
     return image;
 }
 
@@ -491,13 +523,13 @@ void TViewerActions::CopyClick()
     };
     QGuiApplication::clipboard()->setMimeData(new TCopiedTiles(std::move(tileset), FWindow.SelectedTile(),
                                                                FWindow.SelectionAnchor(), FWindow.Sheet().PartialRow(),
-                                                               outOfMemory));
+                                                               FWindow.Sheet().Columns(), outOfMemory));
 }
 
 TilesetExport::TIndexedImage TViewerActions::IndexedPart(const TTilesetOnShow& tileset, int tile, int anchor,
-                                                        bool partialRow)
+                                                        bool partialRow, int columns)
 {
-    return TilesetExport::TilesIndicesOf(tileset, tile, anchor, partialRow);
+    return TilesetExport::TilesIndicesOf(tileset, tile, anchor, partialRow, columns);
 }
 
 QByteArray TViewerActions::CopyPng() const
@@ -505,15 +537,16 @@ QByteArray TViewerActions::CopyPng() const
     const std::shared_ptr<const TTilesetOnShow> tileset = FWindow.OnShow();
     if (!tileset)
         return {};
-    return CopyPngOf(*tileset, FWindow.SelectedTile(), FWindow.SelectionAnchor(), FWindow.Sheet().PartialRow());
+    return CopyPngOf(*tileset, FWindow.SelectedTile(), FWindow.SelectionAnchor(), FWindow.Sheet().PartialRow(),
+                     FWindow.Sheet().Columns());
 }
 
-QByteArray TViewerActions::CopyPngOf(const TTilesetOnShow& tileset, int tile, int anchor, bool partialRow)
+QByteArray TViewerActions::CopyPngOf(const TTilesetOnShow& tileset, int tile, int anchor, bool partialRow, int columns)
 {
     if (tileset.Indices.Height() == 0)
         return {};
     std::ostringstream out;
-    const TilesetExport::TWriteResult written = TilesetExport::WriteIndexedPng(IndexedPart(tileset, tile, anchor, partialRow), out);
+    const TilesetExport::TWriteResult written = TilesetExport::WriteIndexedPng(IndexedPart(tileset, tile, anchor, partialRow, columns), out);
     if (written.Status == TilesetExport::TWriteStatus::OutOfMemory)
         throw std::bad_alloc();
     if (!written.Ok())
@@ -523,21 +556,21 @@ QByteArray TViewerActions::CopyPngOf(const TTilesetOnShow& tileset, int tile, in
 }
 
 TilesetExport::TWriteResult TViewerActions::ExportTile(const TTilesetOnShow* tileset, int tile, const QString& path,
-                                                       int anchor, bool partialRow)
+                                                       int anchor, bool partialRow, int columns)
 {
     if (!tileset || tile < 0 || tile >= ReachableTiles(*tileset, partialRow))
         return {TilesetExport::TWriteStatus::NothingToWrite, "There is no tile selected to export"};
     try {
-        return TilesetExport::WriteIndexedPng(IndexedPart(*tileset, tile, anchor, partialRow),
+        return TilesetExport::WriteIndexedPng(IndexedPart(*tileset, tile, anchor, partialRow, columns),
                                               NativeFromPath(path.toStdU16String()));
     } catch (const std::bad_alloc&) {
         return {TilesetExport::TWriteStatus::OutOfMemory, "Memory ran out, so the tiles were not exported"};
     }
 }
 
-QString TViewerActions::ExportTileName(const QString& base, int tile, int anchor)
+QString TViewerActions::ExportTileName(const QString& base, int tile, int anchor, int columns)
 {
-    return QString::fromStdString(PaletteView::ExportTileName(base.toStdString(), tile, anchor));
+    return QString::fromStdString(PaletteView::ExportTileName(base.toStdString(), tile, anchor, columns));
 }
 
 void TViewerActions::ExportTileClick()
@@ -558,13 +591,14 @@ void TViewerActions::ExportTileClick()
     dialog.setNameFilter(tr("PNG image (*.png)"));
     dialog.setDefaultSuffix(QStringLiteral("png"));
     dialog.setDirectory(info.absolutePath());
-    dialog.selectFile(ExportTileName(info.completeBaseName(), tile, anchor));
+    dialog.selectFile(ExportTileName(info.completeBaseName(), tile, anchor, FWindow.Sheet().Columns()));
     const int chosen = dialog.exec();
     GuardDialogState(); // before the dialog ends, writing its state
     if (chosen != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     const QString path = dialog.selectedFiles().constFirst();
-    const TilesetExport::TWriteResult written = ExportTile(tileset.get(), tile, path, anchor, partialRow);
+    const TilesetExport::TWriteResult written =
+        ExportTile(tileset.get(), tile, path, anchor, partialRow, FWindow.Sheet().Columns());
     if (!written.Ok()) {
         ShowErrorReport(ShownLine(written.Message), FWindow.Widget()); // it names the file
         return;

@@ -72,24 +72,28 @@ public:
     // The same as an 8-bit palette PNG with the set's palette (empty when nothing is on show):
     // Copy offers it as image/png beside the picture, for programs that keep the indices.
     QByteArray CopyPng() const;
-    // The same two of tileset with tile and anchor selected (-1: none); raise std::bad_alloc
-    // when memory runs out.
-    static QImage CopyImageOf(const TTilesetOnShow& tileset, int tile, int anchor, bool partialRow);
-    static QByteArray CopyPngOf(const TTilesetOnShow& tileset, int tile, int anchor, bool partialRow);
+    // The same two of tileset with tile and anchor selected (-1: none) on a sheet of columns
+    // tiles to a row; raise std::bad_alloc when memory runs out.
+    static QImage CopyImageOf(const TTilesetOnShow& tileset, int tile, int anchor, bool partialRow,
+                              int columns = TilesetFormat::TilesPerRow);
+    static QByteArray CopyPngOf(const TTilesetOnShow& tileset, int tile, int anchor, bool partialRow,
+                                int columns = TilesetFormat::TilesPerRow);
     // The rectangle of tiles from tile to anchor of tileset (tile alone for an anchor of -1,
-    // the whole sheet for a tile of -1) as palette indices with its palette. partialRow: the
+    // the whole sheet for a tile of -1, always ten tiles to a row) as palette indices with its
+    // palette; the rectangle as a sheet of columns tiles to a row shows it. partialRow: the
     // tiles of a last partial row are shown and may be taken; a rectangle covers tiles only.
     static TilesetExport::TIndexedImage IndexedPart(const TTilesetOnShow& tileset, int tile, int anchor = -1,
-                                                    bool partialRow = false);
+                                                    bool partialRow = false, int columns = TilesetFormat::TilesPerRow);
     // Writes that rectangle of tileset as a palette PNG at path, whole or not at all.
     static TilesetExport::TWriteResult ExportTile(const TTilesetOnShow* tileset, int tile, const QString& path,
-                                                  int anchor = -1, bool partialRow = false);
+                                                  int anchor = -1, bool partialRow = false,
+                                                  int columns = TilesetFormat::TilesPerRow);
     // The tiles of tileset that can be selected: those of its full rows, and with partialRow
     // those of the last partial row too.
     static int ReachableTiles(const TTilesetOnShow& tileset, bool partialRow);
     // Export Tile's default file name for tile alone (anchor -1 or tile) or the rectangle from
     // anchor to tile: BASE-tile12.png, BASE-tiles-40012-40024.png (its first and last tiles).
-    static QString ExportTileName(const QString& base, int tile, int anchor);
+    static QString ExportTileName(const QString& base, int tile, int anchor, int columns = TilesetFormat::TilesPerRow);
     // Writes the palette of tileset at path as the palette file its suffix names (.gpl, .pal,
     // .act), whole or not at all.
     static TilesetExport::TWriteResult ExportPalette(const TTilesetOnShow* tileset, const QString& path);

@@ -45,17 +45,15 @@ std::string SwatchText(int index, uint8_t red, uint8_t green, uint8_t blue, bool
     return text + dot + Grouped(pixels) + (pixels == 1 ? " pixel" : " pixels");
 }
 
-std::string ExportTileName(std::string_view base, int tile, int anchor)
+std::string ExportTileName(std::string_view base, int tile, int anchor, int columns)
 {
-    using TilesetFormat::TilesPerRow;
     const std::string stem(base);
     if (anchor < 0 || anchor == tile)
         return stem + "-tile" + std::to_string(tile) + ".png";
-    const int left = std::min(tile % TilesPerRow, anchor % TilesPerRow);
-    const int right = std::max(tile % TilesPerRow, anchor % TilesPerRow);
-    const int top = std::min(tile, anchor) / TilesPerRow, bottom = std::max(tile, anchor) / TilesPerRow;
-    return stem + "-tiles-" + std::to_string(top * TilesPerRow + left) + "-" + std::to_string(bottom * TilesPerRow + right) +
-           ".png";
+    columns = std::max(1, columns);
+    const TileGrid::TCellRect rectangle = TileGrid::Rectangle(tile, anchor, columns);
+    return stem + "-tiles-" + std::to_string(TileGrid::TileOf(rectangle.TopLeft, columns)) + "-" +
+           std::to_string(TileGrid::TileOf(rectangle.BottomRight, columns)) + ".png";
 }
 
 } // namespace PaletteView

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/TileGrid.h"
+
 // What both windows show of the palette and take from the sheet: the colour of a pixel
 // while one palette index is highlighted, a swatch's description, and Export Tile's name.
 
@@ -35,7 +37,7 @@ std::string SwatchText(int index, uint8_t red, uint8_t green, uint8_t blue, bool
 
 // Export Tile's default file name for tile alone (anchor -1 or tile) or the rectangle from
 // anchor to tile: BASE-tile12.png, BASE-tiles-40012-40024.png (its top-left and bottom-right
-// tiles).
-std::string ExportTileName(std::string_view base, int tile, int anchor);
+// tiles, on a sheet of columns tiles a row).
+std::string ExportTileName(std::string_view base, int tile, int anchor, int columns = TileGrid::DesignedColumns);
 
 } // namespace PaletteView

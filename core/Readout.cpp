@@ -1,5 +1,6 @@
 #include "Readout.h"
 
+#include "core/TileGrid.h"
 #include "tileset/TilesetFormat.h"
 
 #include <algorithm>
@@ -77,7 +78,8 @@ std::string ReadoutText(const TTileTable& table, int tile, int shownTiles, const
             pieces.push_back("index " + std::to_string(detail.Index) + " #" +
                              HexText((c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF), 6));
         }
-        pieces.push_back("row " + std::to_string(tile / TilesPerRow) + ", column " + std::to_string(tile % TilesPerRow));
+        const TileGrid::TCell cell = TileGrid::CellOf(tile, std::max(1, detail.SheetColumns));
+        pieces.push_back("row " + std::to_string(cell.Row) + ", column " + std::to_string(cell.Column));
         pieces.push_back("address 0x" + HexText(static_cast<uint32_t>(table.Address(tile)), 8));
         pieces.push_back(SharingText(table.SharingWith(tile)));
     }

@@ -40,6 +40,7 @@ struct TReadoutDetail {
     int Columns = 0;     // a rectangle of Columns × Rows tiles; 0 (or 1 × 1): none
     int Rows = 0;
     std::string Zoom;    // the zoom level ("1/4", "3×"), said first; empty: at actual size
+    int SheetColumns = 10; // the tiles to a row of the sheet, whose row and column are told
 };
 
 // The readout for tile (-1: none) of a sheet that shows shownTiles of table's tiles: the

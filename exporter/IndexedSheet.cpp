@@ -72,7 +72,7 @@ int ReachableTiles(const TTilesetOnShow& tileset, bool partialRow)
     return tileset.ShownTiles() + (partialRow ? tileset.PartialTiles() : 0);
 }
 
-TIndexedImage TilesIndicesOf(const TTilesetOnShow& tileset, int tile, int anchor, bool partialRow)
+TIndexedImage TilesIndicesOf(const TTilesetOnShow& tileset, int tile, int anchor, bool partialRow, int columns)
 {
     const HackTileset::TIndexSheet& indices = tileset.Indices;
     const int reachable = ReachableTiles(tileset, partialRow);
@@ -80,13 +80,20 @@ TIndexedImage TilesIndicesOf(const TTilesetOnShow& tileset, int tile, int anchor
         return IndexedImageOf(indices, tileset.Palette);
     if (anchor < 0 || anchor >= reachable)
         anchor = tile;
-    const int leftColumn = std::min(tile % TilesPerRow, anchor % TilesPerRow);
-    const int right = std::max(tile % TilesPerRow, anchor % TilesPerRow);
-    const int top = std::min(tile, anchor) / TilesPerRow, bottom = std::max(tile, anchor) / TilesPerRow;
-    TIndexedImage image = Blank((right - leftColumn + 1) * TileSide, (bottom - top + 1) * TileSide, tileset.Palette);
-    for (int y = 0; y < image.Height; ++y)
-        indices.ReadRow(top * TileSide + y, leftColumn * TileSide, image.Width,
-                        image.Indices.data() + static_cast<size_t>(y) * static_cast<size_t>(image.Width));
+    columns = std::max(1, columns);
+    const TileGrid::TCellRect rectangle = TileGrid::Rectangle(tile, anchor, columns);
+    TIndexedImage image = Blank(rectangle.Columns() * TileSide, rectangle.Rows() * TileSide, tileset.Palette);
+    // Each tile is read from where the decoded sheet keeps it (ten a row) to its place in
+    // the rectangle as the pane lays it out.
+    for (int row = 0; row < rectangle.Rows(); ++row)
+        for (int column = 0; column < rectangle.Columns(); ++column) {
+            const TPoint from = TileGrid::Origin(
+                TileGrid::TileOf({rectangle.TopLeft.Column + column, rectangle.TopLeft.Row + row}, columns));
+            uint8_t* to = image.Indices.data() + static_cast<size_t>(row) * TileSide * static_cast<size_t>(image.Width) +
+                          static_cast<size_t>(column) * TileSide;
+            for (int y = 0; y < TileSide; ++y)
+                indices.ReadRow(from.Y + y, from.X, TileSide, to + static_cast<size_t>(y) * static_cast<size_t>(image.Width));
+        }
     return image;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/TileGrid.h"
+
 // The palette indices behind a drawn sheet and its tiles, as images with the set's palette,
 // made from the indices an open kept (TTilesetOnShow::Indices); no decoder is needed.
 
@@ -47,8 +49,10 @@ int ReachableTiles(const TTilesetOnShow& tileset, bool partialRow);
 // The rectangle of tiles from tile to anchor of tileset (tile alone for an anchor of -1, the
 // whole sheet for a tile of -1) as palette indices with its palette: what Copy and Export Tile
 // take from the selection. partialRow: the tiles of a last partial row are shown and may be
-// taken; a rectangle covers tiles only.
-TIndexedImage TilesIndicesOf(const TTilesetOnShow& tileset, int tile, int anchor = -1, bool partialRow = false);
+// taken; a rectangle covers tiles only, in the shape it has on a sheet of columns tiles a
+// row.
+TIndexedImage TilesIndicesOf(const TTilesetOnShow& tileset, int tile, int anchor = -1, bool partialRow = false,
+                             int columns = TileGrid::DesignedColumns);
 
 // The same sheet in colours: the drawn sheet, with partialRow and a partial row the sheet
 // with that row below it (cells past its last tile in palette colour 0).

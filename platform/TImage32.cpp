@@ -32,8 +32,9 @@ int TImage32::BitmapAt(int shown) const
 
 void TImage32::Changed()
 {
-    if (Shown().Width() > 0 && Shown().Height() > 0)
-        resize(ShownLength(Shown().Width()), ShownLength(PaintedHeight()));
+    const QSize area = Area();
+    if (area.width() > 0 && area.height() > 0)
+        resize(ShownLength(area.width()), ShownLength(PaintedHeight()));
     update();
 }
 
@@ -84,7 +85,7 @@ void TImage32::RenderReduced(const QRect& area, QImage& buffer) const
     if (buffer.size() != area.size() || buffer.format() != QImage::Format_RGB32)
         buffer = QImage(area.size(), QImage::Format_RGB32);
     const int d = FReduction;
-    const int width = Shown().Width(), height = PaintedHeight();
+    const int width = Area().width(), height = PaintedHeight();
     const int first = area.left() * d;
     const int count = std::min(width, (area.right() + 1) * d) - first;
     FScratch.resize(static_cast<size_t>(count));
@@ -118,10 +119,11 @@ void TImage32::RenderReduced(const QRect& area, QImage& buffer) const
 void TImage32::paintEvent(QPaintEvent* event)
 {
     // The bitmap, and the band below it: two areas, each painted as far as it is exposed.
-    const int width = ShownLength(Shown().Width()), height = ShownLength(Shown().Height());
+    const QSize laid = Area();
+    const int width = ShownLength(laid.width()), height = ShownLength(laid.height());
     const QRect sheet = event->rect() & QRect(0, 0, width, height);
     const QRect band =
-        FBand.isEmpty() || Shown().Width() <= 0 || Shown().Height() <= 0
+        FBand.isEmpty() || laid.width() <= 0 || laid.height() <= 0
             ? QRect()
             : event->rect() & QRect(0, height, ShownLength(FBand.width()), ShownLength(PaintedHeight()) - height);
     if (sheet.isEmpty() && band.isEmpty())
@@ -141,7 +143,7 @@ void TImage32::PaintArea(QPainter& painter, const QRect& exposed, bool inBitmap)
         RenderReduced(exposed, FBuffer);
         DecorateArea(FBuffer, exposed);
         painter.drawImage(exposed.topLeft(), FBuffer);
-    } else if (FScale == 1 && !AltersColours() && inBitmap) {
+    } else if (FScale == 1 && !AltersColours() && inBitmap && !LaidOut()) {
         // The exposed part of the buffer as it lies in memory (bytes R, G, B, unused), wrapped
         // without a copy; never the whole sheet, whose height may pass what a pixmap can hold.
         // Drawn whole: Qt paints nothing for a source rectangle of a single pixel.

@@ -31,6 +31,15 @@ public:
     // copy; null goes back to the control's own. Changed() follows as for any change.
     void ShowBitmap(const TBitmap32* bitmap) { FShown = bitmap; }
 
+    // The bitmap's pixels laid out afresh: the area of full rows painted, in bitmap pixels,
+    // whose colours all come from ShownColours (a control that lays the bitmap out gives
+    // them); empty: the bitmap as it is. The band lies below the area. Takes effect as
+    // Changed() does.
+    void SetLayout(QSize area) { FLayout = area.isEmpty() ? QSize(0, 0) : area; }
+    bool LaidOut() const { return !FLayout.isEmpty(); }
+    // The area of full rows painted, in bitmap pixels: the layout's, or the bitmap's size.
+    QSize Area() const { return LaidOut() ? FLayout : QSize(Shown().Width(), Shown().Height()); }
+
     // A band of rows below the bitmap, from its left edge, width × height bitmap pixels, that
     // is painted like the bitmap from ShownColours (which gives its colours, the bitmap
     // having none there); the rest of the band's rows is left unpainted. Empty: none.
@@ -38,7 +47,7 @@ public:
     QSize Band() const { return FBand; }
     void SetBand(QSize band) { FBand = band.isEmpty() ? QSize(0, 0) : band; }
     // The painted height in bitmap pixels: the bitmap's, and the band's below it.
-    int PaintedHeight() const { return Shown().Height() + FBand.height(); }
+    int PaintedHeight() const { return Area().height() + FBand.height(); }
 
     // A whole factor from 1 (clamped there); takes effect as Changed() does.
     int Scale() const { return FScale; }
@@ -93,6 +102,7 @@ private:
     int FScale = 1;
     int FReduction = 1;
     QSize FBand{0, 0};
+    QSize FLayout{0, 0};
     QImage FBuffer;                        // kept between paints of the same size
     mutable std::vector<uint32_t> FScratch; // one row of shown colours
     mutable std::vector<uint32_t> FSums;    // a reduced row's channel sums

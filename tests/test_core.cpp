@@ -705,8 +705,9 @@ TEST(CorePlacement, JunkStopsTheReadAtItsValueAndIsNamed)
         EXPECT_EQ(read.Error.substr(0, std::string(c.Error).size()), c.Error) << c.Name;
         EXPECT_EQ(read.Error.empty(), *c.Error == 0) << c.Name;
         // Nothing after the junk is even asked for.
-        if (*c.Error)
+        if (*c.Error) {
             EXPECT_NE(read.Error.find(asked.back()), std::string::npos) << c.Name;
+        }
     }
 }
 
@@ -741,6 +742,116 @@ TEST(CoreTileGrid, AWholeRectangleKeepsToThePartialRowsColumns)
     };
     for (const TCase& c : cases)
         EXPECT_EQ(TileGrid::WholeRectangleCorner(c.Anchor, c.Tile, c.Shown), c.Expected) << c.Anchor << "→" << c.Tile;
+}
+
+TEST(CoreTileGrid, EveryPlaceRuleHoldsForAnyColumnCount)
+{
+    // Tiles 0 … shown − 1 laid out columns to a row; the last row may be partial.
+    struct TCase {
+        int Columns, Shown;
+        int Tile;
+        TileGrid::TCell Cell;
+        TPoint Origin;
+        int FullRows, Rows;
+    };
+    const TCase cases[] = {
+        {10, 23, 13, {3, 1}, {96, 32}, 2, 3},    // the designed sheet
+        {10, 20, 19, {9, 1}, {288, 32}, 2, 2},
+        {1, 3, 2, {0, 2}, {0, 64}, 3, 3},        // one column
+        {25, 300, 299, {24, 11}, {768, 352}, 12, 12},
+        {102, 4090, 4089, {9, 40}, {288, 1280}, 40, 41},
+        {7, 0, 0, {0, 0}, {0, 0}, 0, 0},         // nothing shown
+    };
+    for (const TCase& c : cases) {
+        const std::string name = std::to_string(c.Columns) + " columns, tile " + std::to_string(c.Tile);
+        EXPECT_EQ(TileGrid::CellOf(c.Tile, c.Columns), c.Cell) << name;
+        EXPECT_EQ(TileGrid::TileOf(c.Cell, c.Columns), c.Tile) << name;
+        EXPECT_EQ(TileGrid::Origin(c.Tile, c.Columns).X, c.Origin.X) << name;
+        EXPECT_EQ(TileGrid::Origin(c.Tile, c.Columns).Y, c.Origin.Y) << name;
+        EXPECT_EQ(TileGrid::FullRows(c.Shown, c.Columns), c.FullRows) << name;
+        EXPECT_EQ(TileGrid::Rows(c.Shown, c.Columns), c.Rows) << name;
+        EXPECT_EQ(TileGrid::TileOf({c.Columns, 0}, c.Columns), -1) << name;
+        EXPECT_EQ(TileGrid::TileOf({-1, 0}, c.Columns), -1) << name;
+        // Every pixel of the tile names it, and the pixels past the sheet's right edge none.
+        const int painted = c.Rows * 32;
+        if (c.Tile < c.Shown) {
+            EXPECT_EQ(TileGrid::TileAt(c.Origin, painted, c.Shown, c.Columns), c.Tile) << name;
+            EXPECT_EQ(TileGrid::TileAt({c.Origin.X + 31, c.Origin.Y + 31}, painted, c.Shown, c.Columns), c.Tile) << name;
+        }
+        EXPECT_EQ(TileGrid::TileAt({c.Columns * 32, 0}, painted, c.Shown, c.Columns), -1) << name;
+    }
+}
+
+TEST(CoreTileGrid, RectanglesAndStepsFollowTheColumnCount)
+{
+    struct TCase {
+        int Columns, Shown, Anchor, Tile;
+        int Corner; // WholeRectangleCorner
+        int Left, Top, Right, Bottom;
+    };
+    const TCase cases[] = {
+        {10, 23, 21, 8, 2, 1, 0, 2, 2},    // the designed rule, from the partial row
+        {25, 60, 20, 55, 30, 5, 0, 20, 1}, // from above into the partial row past its 10 tiles: row 1
+        {25, 60, 51, 3, 3, 1, 0, 3, 2},    // from the partial row, within its columns
+        {25, 60, 53, 24, 9, 3, 0, 9, 2},   // from the partial row, past its columns: its last
+        {4, 9, 5, 2, 2, 1, 0, 2, 1},
+        {4, 9, 8, 3, 0, 0, 0, 0, 2},       // a partial row of one tile keeps to column 0
+    };
+    for (const TCase& c : cases) {
+        const std::string name = std::to_string(c.Columns) + ": " + std::to_string(c.Anchor) + "→" + std::to_string(c.Tile);
+        const int corner = TileGrid::WholeRectangleCorner(c.Anchor, c.Tile, c.Shown, c.Columns);
+        EXPECT_EQ(corner, c.Corner) << name;
+        const TileGrid::TCellRect r = TileGrid::Rectangle(c.Anchor, corner, c.Columns);
+        EXPECT_EQ(r.TopLeft, (TileGrid::TCell{c.Left, c.Top})) << name;
+        EXPECT_EQ(r.BottomRight, (TileGrid::TCell{c.Right, c.Bottom})) << name;
+        // Every tile of the rectangle is shown.
+        EXPECT_LT(TileGrid::TileOf(r.BottomRight, c.Columns), c.Shown) << name;
+    }
+    // Arrow keys: never off the tiles shown, never wrapping into the next row.
+    EXPECT_EQ(TileGrid::Stepped(24, 1, 0, 60, 25), 24);
+    EXPECT_EQ(TileGrid::Stepped(24, 0, 1, 60, 25), 49);
+    EXPECT_EQ(TileGrid::Stepped(49, 0, 1, 60, 25), 49); // row 2 has tiles 50 … 59 only
+    EXPECT_EQ(TileGrid::Stepped(50, -1, 0, 60, 25), 50);
+    EXPECT_EQ(TileGrid::Stepped(5, 0, -1, 60, 25), 5);
+    EXPECT_EQ(TileGrid::Stepped(9, 1, 0, 23, 10), 9);
+    EXPECT_EQ(TileGrid::Stepped(12, 0, 1, 23, 10), 22);
+}
+
+TEST(CoreTileGrid, ColumnsFillThePaneAndFitWholeShowsEveryTile)
+{
+    struct TCase {
+        int Width, Height, Side, Tiles, Bar, Expected;
+    };
+    const TCase cases[] = {
+        {820, 600, 32, 300, 15, 25},   // 12 rows fit: no bar
+        {820, 600, 32, 4090, 15, 25},  // 164 rows do not: room for the bar (805 / 32)
+        {810, 600, 32, 4090, 15, 24},
+        {820, 600, 8, 4090, 15, 102},
+        {820, 600, 32, 5, 15, 5},      // no more columns than tiles
+        {20, 600, 32, 50, 15, 1},      // at least one
+        {820, 600, 32, 0, 15, 1},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(TileGrid::ColumnsToFit(c.Width, c.Height, c.Side, c.Tiles, c.Bar), c.Expected)
+            << c.Width << "×" << c.Height << " " << c.Tiles;
+
+    struct TFitCase {
+        int Width, Height, Tiles;
+        Zoom::TLevel Level;
+        int Columns;
+    };
+    const TFitCase fits[] = {
+        {820, 600, 4090, {1, 4}, 102},   // 41 rows of 8 pixels
+        {820, 600, 4096, {1, 4}, 102},
+        {820, 600, 300, {1, 1}, 25},     // 12 rows of 32
+        {820, 600, 20, {4, 1}, 6},       // 4 rows of 128
+        {820, 600, 65536, {1, 8}, 201},  // fits at no level: the smallest, room for the bar
+    };
+    for (const TFitCase& c : fits) {
+        const TileGrid::TFit fit = TileGrid::FitWhole(c.Width, c.Height, c.Tiles, 15);
+        EXPECT_EQ(fit.Level, c.Level) << c.Tiles;
+        EXPECT_EQ(fit.Columns, c.Columns) << c.Tiles;
+    }
 }
 
 // ---- Command line --------------------------------------------------------------------------

@@ -1120,6 +1120,159 @@ TEST_F(View, PartialRowTilesAreSelectedCopiedAndExported)
     EXPECT_EQ(QImage(offFile).size(), QSize(320, 102 * 32));
 }
 
+// --- Columns --------------------------------------------------------------------------
+
+class Columns : public View {
+protected:
+    // A window whose pane (without scroll bars) is width × height.
+    std::unique_ptr<TForm58> ShowPane(int width, int height)
+    {
+        auto form = Show(width, height);
+        const QSize room = form->Frame321->maximumViewportSize();
+        form->SetClientSize(form->ClientWidth() + width - room.width(), form->ClientHeight() + height - room.height());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(form->Frame321->maximumViewportSize(), QSize(width, height));
+        return form;
+    }
+    // Every tile shown lies whole in the viewport, and nothing scrolls.
+    static void ExpectAllInView(TForm58& form)
+    {
+        EXPECT_EQ(form.Frame321->VertScrollRange(), 0);
+        EXPECT_EQ(form.Frame321->horizontalScrollBar()->maximum(), 0);
+        const QRect image(form.Image1->mapTo(form.Frame321->viewport(), QPoint(0, 0)), form.Image1->size());
+        EXPECT_TRUE(form.Frame321->viewport()->rect().contains(image));
+        const int last = Image(form).ShownTiles() - 1;
+        EXPECT_TRUE(image.contains(Image(form).TileRect(last).translated(image.topLeft()))) << last;
+    }
+};
+
+TEST_F(Columns, FitWholeSetShowsEveryTileOfALargeSetWithoutScrolling)
+{
+    const auto form = ShowPane(820, 600);
+    form->OpenLevel(Write("set.tnx", 4096));
+    TSheetViewer& viewer = Viewer(*form);
+    EXPECT_EQ(viewer.Columns1->title(), "&Columns");
+    EXPECT_TRUE(viewer.View1->actions().contains(viewer.Columns1->menuAction()));
+    ASSERT_TRUE(viewer.ColumnsTen1->isChecked());
+    // Ten columns: the designed sheet, which the pane cannot show whole.
+    viewer.FitWhole1->trigger();
+    EXPECT_EQ(Image(*form).Columns(), 10);
+    EXPECT_EQ(viewer.Level(), (Zoom::TLevel{1, 8}));
+    EXPECT_EQ(form->Image1->width(), 40);
+    EXPECT_GT(form->Frame321->VertScrollRange(), 0);
+
+    viewer.ColumnsFit1->trigger();
+    EXPECT_FALSE(viewer.ColumnsTen1->isChecked());
+    viewer.FitWhole1->trigger();
+    EXPECT_EQ(viewer.Level(), (Zoom::TLevel{1, 4}));
+    EXPECT_EQ(Image(*form).Columns(), 102);
+    ExpectAllInView(*form);
+    // The last partial row's six tiles too, once it shows.
+    viewer.PartialRow1->trigger();
+    ASSERT_EQ(Image(*form).ShownTiles(), 4096);
+    viewer.FitWhole1->trigger();
+    ExpectAllInView(*form);
+    // Back to ten: the designed sheet at the level on show.
+    viewer.ColumnsTen1->trigger();
+    EXPECT_EQ(Image(*form).Columns(), 10);
+    EXPECT_EQ(form->Image1->size(), QSize(80, Zoom::Shown(410 * 32, {1, 4})));
+}
+
+// The tiles drawn where the columns put them, and every rule of a place following them: the
+// tile under the pointer, the selection, the keys, the readout, Copy and Export Tile.
+TEST_F(Columns, EveryTileIsDrawnPointedAtSelectedAndCopiedWhereTheColumnsPutIt)
+{
+    const TilesetWriter::TTilesetContent content = CastleContent(305);
+    const auto form = ShowPane(820, 600);
+    form->OpenLevel(Write("set.tnx", TilesetWriter::MakeTileset(content)));
+    TSheetViewer& viewer = Viewer(*form);
+    TSheetImage& image = Image(*form);
+    viewer.ColumnsFit1->trigger();
+    ASSERT_EQ(image.Columns(), 25); // 300 tiles: 12 rows of 25 fit at actual size
+    ExpectAllInView(*form);
+    for (const int tile : {0, 24, 25, 137, 299}) {
+        const QRect rect = image.TileRect(tile);
+        EXPECT_EQ(rect.topLeft(), QPoint(tile % 25 * 32, tile / 25 * 32)) << tile;
+        for (const QPoint in : {QPoint(0, 0), QPoint(5, 7), QPoint(31, 31)})
+            EXPECT_EQ(ShownAt(*form, rect.topLeft() + in), DrawnColour(content, tile, in.x(), in.y())) << tile;
+        EXPECT_EQ(image.TileAt(rect.center()), tile);
+    }
+    QTest::mouseClick(form->Image1, Qt::LeftButton, Qt::NoModifier, image.TileRect(24).center());
+    EXPECT_EQ(viewer.SelectedTile(), 24);
+    EXPECT_TRUE(viewer.ReadoutText().contains("row 0, column 24")) << viewer.ReadoutText().toStdString();
+    Press(*form, Qt::Key_Right);
+    EXPECT_EQ(viewer.SelectedTile(), 24); // no wrapping into the next row
+    Press(*form, Qt::Key_Down);
+    EXPECT_EQ(viewer.SelectedTile(), 49);
+    // Numbers and grid at a level that shows them: the number over each tile is its own.
+    viewer.Grid1->setChecked(true);
+    viewer.TileNumbers1->setChecked(true);
+    viewer.SetZoom(4);
+    EXPECT_EQ(image.Columns(), 6); // 820 less the scroll bar holds six of 128
+    EXPECT_EQ(form->Frame321->horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(image.TileRect(7).topLeft(), QPoint(128, 128));
+    viewer.SetZoom(1);
+    ASSERT_EQ(image.Columns(), 25);
+
+    // A rectangle from tile 20 to 55: columns 5 … 20 of rows 0 … 2, copied and exported so.
+    viewer.SelectTile(20);
+    QTest::mouseClick(form->Image1, Qt::LeftButton, Qt::ShiftModifier, image.TileRect(55).center());
+    EXPECT_EQ(viewer.SelectedTile(), 55);
+    EXPECT_TRUE(viewer.ReadoutText().contains(QStringLiteral("16 \u00D7 3 tiles"))) << viewer.ReadoutText().toStdString();
+    const QString exported = QString::fromStdString(FDir.File("part.png"));
+    QGuiApplication::clipboard()->clear();
+    form->Actions->Copy1->trigger();
+    const QMimeData* offered = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(offered, nullptr);
+    EXPECT_EQ(TViewerActions::ExportTileName("set", 55, 20, image.Columns()), "set-tiles-5-70.png");
+    RunWatchingDialogs([&] { form->Actions->ExportTile1->trigger(); }, {}, ChooseFile(exported));
+    const QImage copied = qvariant_cast<QImage>(offered->imageData()).convertToFormat(QImage::Format_RGB32);
+    const QSize size(16 * 32, 3 * 32);
+    ASSERT_EQ(copied.size(), size);
+    for (const QImage& png : {QImage::fromData(offered->data("image/png"), "PNG"), QImage(exported)}) {
+        ASSERT_EQ(png.size(), size);
+        for (int y = 0; y < size.height(); y += 3)
+            for (int x = 0; x < size.width(); x += 5) {
+                const int t = (y / 32) * 25 + 5 + x / 32;
+                ASSERT_EQ(png.pixelIndex(x, y), content.Tiles[size_t(t)][size_t(y % 32 * 32 + x % 32)]) << x << "," << y;
+                const QRgb c = copied.pixel(x, y);
+                ASSERT_EQ(HackTileset::MakeColor(uint8_t(qRed(c)), uint8_t(qGreen(c)), uint8_t(qBlue(c))),
+                          DrawnColour(content, t, x % 32, y % 32))
+                    << x << "," << y;
+            }
+    }
+    // Export Sheet writes the designed ten columns whatever the view shows.
+    viewer.SelectTile(-1);
+    form->Actions->Copy1->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->image().size(), QSize(320, 30 * 32));
+}
+
+TEST_F(Columns, ThePaneReflowsAsItIsResized)
+{
+    const auto form = ShowPane(820, 600);
+    form->OpenLevel(Write("set.tnx", 1000));
+    TSheetViewer& viewer = Viewer(*form);
+    viewer.ColumnsFit1->trigger();
+    viewer.SelectTile(500);
+    int last = Image(*form).Columns();
+    for (const int width : {1200, 500, 333, 100, 900}) {
+        form->SetClientSize(width, form->ClientHeight());
+        QCoreApplication::processEvents();
+        const int room = form->Frame321->viewport()->width();
+        const int columns = Image(*form).Columns();
+        EXPECT_NE(columns, last) << width;
+        EXPECT_LE(columns * 32, room) << width;
+        EXPECT_GT((columns + 1) * 32, room) << width; // as many as fit
+        EXPECT_EQ(form->Frame321->horizontalScrollBar()->maximum(), 0) << width;
+        EXPECT_EQ(viewer.SelectedTile(), 500) << width;
+        const QRect tile = Image(*form).TileRect(500).translated(form->Image1->pos());
+        EXPECT_TRUE(QRect(QPoint(0, form->Frame321->VertScrollPosition()), form->Frame321->viewport()->size())
+                        .intersects(tile))
+            << width << ": the selected tile stays in view";
+        last = columns;
+    }
+}
+
 // --- Settings -------------------------------------------------------------------------------
 
 class ViewSettings : public View {
@@ -1171,6 +1324,21 @@ TEST_F(ViewSettings, ThePartialRowIsRememberedOnlyWhileOn)
     EXPECT_FALSE(QSettings(QString::fromStdString(SettingsFile()), QSettings::IniFormat).contains("View/PartialRow"));
 }
 
+TEST_F(ViewSettings, ColumnsThatFitAreRememberedAndTenIsNotWritten)
+{
+    auto form = Show();
+    Viewer(*form).ColumnsFit1->trigger();
+    form.reset();
+    EXPECT_EQ(QSettings(QString::fromStdString(SettingsFile()), QSettings::IniFormat).value("View/Columns").toInt(), 0);
+    form = Show();
+    EXPECT_TRUE(Viewer(*form).ColumnsFit1->isChecked());
+    form->OpenLevel(Write("set.tnx", 300));
+    EXPECT_GT(Image(*form).Columns(), 10);
+    Viewer(*form).ColumnsTen1->trigger();
+    form.reset();
+    EXPECT_FALSE(QSettings(QString::fromStdString(SettingsFile()), QSettings::IniFormat).contains("View/Columns"));
+}
+
 TEST_F(ViewSettings, JunkValuesFallBackQuietly)
 {
     const std::pair<std::string, TViewSettings> cases[] = {
@@ -1183,6 +1351,14 @@ TEST_F(ViewSettings, JunkValuesFallBackQuietly)
              TViewSettings on;
              on.PartialRow = true;
              return on;
+         }()},
+        {"Columns=abc\n", {}},
+        {"Columns=7\n", {}},
+        {"Columns=-1\n", {}},
+        {"Columns=0\n", [] {
+             TViewSettings fit;
+             fit.Columns = 0;
+             return fit;
          }()},
     };
     for (const auto& [lines, expected] : cases) {

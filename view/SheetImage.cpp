@@ -54,10 +54,27 @@ int TSheetImage::PartialTiles() const
     return FPartialRow && FTileset ? FTileset->PartialTiles() : 0;
 }
 
+void TSheetImage::SetColumns(int columns)
+{
+    FColumns = std::max(1, columns);
+    UpdateBand();
+    Changed();
+}
+
 void TSheetImage::UpdateBand()
 {
-    const int partial = PartialTiles();
-    SetBand(partial > 0 ? QSize(partial * TileSide, TileSide) : QSize());
+    if (FColumns == TilesPerRow) {
+        SetLayout({});
+        const int partial = PartialTiles();
+        SetBand(partial > 0 ? QSize(partial * TileSide, TileSide) : QSize());
+        return;
+    }
+    const int shown = ShownTiles();
+    const int full = TileGrid::FullRows(shown, FColumns);
+    const int partial = shown - full * FColumns;
+    // Without a full row the layout is none, and the sheet paints none, as the designed one.
+    SetLayout(QSize(FColumns * TileSide, full * TileSide));
+    SetBand(full > 0 && partial > 0 ? QSize(partial * TileSide, TileSide) : QSize());
 }
 
 int TSheetImage::ShownTiles() const
@@ -69,7 +86,7 @@ int TSheetImage::ShownTiles() const
 
 int TSheetImage::TileAt(QPoint pos) const
 {
-    return TileGrid::TileAt({BitmapAt(pos.x()), BitmapAt(pos.y())}, PaintedHeight(), ShownTiles());
+    return TileGrid::TileAt({BitmapAt(pos.x()), BitmapAt(pos.y())}, PaintedHeight(), ShownTiles(), FColumns);
 }
 
 QRect TSheetImage::TileRect(int tile) const
@@ -77,7 +94,8 @@ QRect TSheetImage::TileRect(int tile) const
     if (tile < 0 || tile >= ShownTiles())
         return {};
     const int side = ShownLength(TileSide);
-    return {ShownLength(TileOrigin(tile).X), ShownLength(TileOrigin(tile).Y), side, side};
+    const TPoint origin = TileGrid::Origin(tile, FColumns);
+    return {ShownLength(origin.X), ShownLength(origin.Y), side, side};
 }
 
 std::array<bool, 256> TSheetImage::IndicesOfTile(int tile) const
@@ -156,6 +174,31 @@ bool TSheetImage::AltersColours() const
 
 const uint32_t* TSheetImage::ShownColours(int x, int y, int count, uint32_t* scratch) const
 {
+    if (!LaidOut())
+        return SheetColours(x, y, count, scratch);
+    // Each tile's run of the row from where the bitmap keeps it; black past the tiles shown.
+    const int shown = ShownTiles();
+    const int row = y / TileSide, inTileY = y % TileSide;
+    std::array<uint32_t, TileSide> part;
+    for (int done = 0; done < count;) {
+        const int at = x + done;
+        const int inTileX = at % TileSide;
+        const int n = std::min(count - done, TileSide - inTileX);
+        const int tile = TileGrid::TileOf({at / TileSide, row}, FColumns);
+        if (tile < 0 || tile >= shown) {
+            std::fill_n(scratch + done, n, 0u);
+        } else {
+            const TPoint from = TileGrid::Origin(tile);
+            const uint32_t* colours = SheetColours(from.X + inTileX, from.Y + inTileY, n, part.data());
+            std::copy_n(colours, n, scratch + done);
+        }
+        done += n;
+    }
+    return scratch;
+}
+
+const uint32_t* TSheetImage::SheetColours(int x, int y, int count, uint32_t* scratch) const
+{
     // Rows below the sheet are the partial row's, which only the tileset on show can colour.
     const bool inSheet = y < Bitmap().Height();
     if (!inSheet && !FTileset)
@@ -181,9 +224,9 @@ void TSheetImage::DecorateArea(QImage& buffer, const QRect& area) const
     // A line along the top and the left edge of every tile, and along the far edges of the
     // sheet and of the partial row below it (whose top line is the sheet's bottom edge there).
     const int pitch = TileSide * Scale();
-    const int sheetBottom = Bitmap().Height() * Scale() - 1;
+    const int sheetBottom = Area().height() * Scale() - 1;
     const bool inBand = area.top() > sheetBottom;
-    const int right = (inBand ? Band().width() : Bitmap().Width()) * Scale() - 1;
+    const int right = (inBand ? Band().width() : Area().width()) * Scale() - 1;
     const int bottom = inBand ? PaintedHeight() * Scale() - 1 : sheetBottom;
     const int bottomFrom = inBand ? 0 : std::max(0, Band().width() * Scale() - area.left());
     const auto onLine = [pitch](int v, int last) { return v % pitch == 0 || v == last; };
@@ -214,11 +257,11 @@ void TSheetImage::PaintOver(QPainter& painter, const QRect& exposed) const
         const int side = TileSide * Scale();
         const int firstRow = exposed.top() / side, lastRow = exposed.bottom() / side;
         const int firstColumn = exposed.left() / side;
-        const int lastColumn = std::min(TilesPerRow - 1, exposed.right() / side);
+        const int lastColumn = std::min(FColumns - 1, exposed.right() / side);
         painter.setFont(NumberFont(Scale()));
         for (int row = firstRow; row <= lastRow; ++row)
             for (int column = firstColumn; column <= lastColumn; ++column) {
-                const int tile = row * TilesPerRow + column;
+                const int tile = TileGrid::TileOf({column, row}, FColumns);
                 if (tile >= shown)
                     break;
                 const QRect box = NumberBox(TileRect(tile), tile, Scale());

@@ -43,6 +43,11 @@ public:
     void SetPartialRow(bool on);
     // The tiles of that row on show: 0 to 9, 0 while the row is not shown.
     int PartialTiles() const;
+    // The tiles to a row of the sheet as shown: the designed ten, or any count from 1. The
+    // bitmap keeps ten; other counts lay its tiles out afresh as they are painted. Changed()
+    // follows.
+    int Columns() const { return FColumns; }
+    void SetColumns(int columns);
     // The tiles the view shows: ten for every full row, and those of the partial row while it
     // is shown.
     int ShownTiles() const;
@@ -85,12 +90,17 @@ protected:
 
 private:
     bool HighlightShown() const;
-    // The band below the sheet that the partial row takes, after a change of either.
+    // The band below the sheet that the partial row takes, after a change of either; and,
+    // laid out in other than ten columns, the area of the layout's full rows and its own
+    // last partial row as the band.
     void UpdateBand();
+    // ShownColours in the bitmap's own layout (the band's rows: the partial row's).
+    const uint32_t* SheetColours(int x, int y, int count, uint32_t* scratch) const;
 
     HackTileset::TIndexSheet FIndices;
     std::shared_ptr<const TTilesetOnShow> FTileset;
     bool FPartialRow = false;
+    int FColumns = TilesetFormat::TilesPerRow;
     bool FGrid = false;
     bool FNumbers = false;
     int FSelected = -1;

@@ -31,6 +31,9 @@ public:
     // Image1's left = the frame's width div 2 − Image1's width div 2; its top stays. Zoomed
     // in, a sheet wider than the pane starts at its left edge instead (Zoom::ImageLeft).
     void CentreImage();
+    // Instead: Image1 centred in the viewport (at its left edge when wider), for a sheet whose
+    // columns follow the pane's width, which then never scrolls sideways.
+    bool CentreInViewport = false;
 
     // Every wheel event over the frame (its content, its scroll bars) goes here and only
     // here: it is taken as handled, so neither the scroll area's own wheel scrolling nor a
