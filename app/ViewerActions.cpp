@@ -499,7 +499,7 @@ TilesetExport::TIndexedImage TViewerActions::IndexedPart(const TTilesetOnShow& t
     const HackTileset::TIndexSheet& indices = tileset.Indices;
     const int reachable = ReachableTiles(tileset, partialRow);
     if (tile < 0 || tile >= reachable)
-        return TilesetExport::IndexedImageOf(indices, tileset.Palette);
+        return TilesetExport::SheetIndicesOf(tileset, false);
     if (anchor < 0 || anchor >= reachable)
         anchor = tile;
     const int leftColumn = std::min(tile % TilesPerRow, anchor % TilesPerRow);

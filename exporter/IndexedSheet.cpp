@@ -26,14 +26,6 @@ uint32_t TIndexedImage::Colour(int x, int y) const
     return HackTileset::MakeColor(c.Red, c.Green, c.Blue);
 }
 
-TIndexedImage IndexedImageOf(const HackTileset::TIndexSheet& indices, const TPalette& palette)
-{
-    TIndexedImage image = Blank(indices.Width(), indices.Height(), palette);
-    for (int y = 0; y < indices.Height(); ++y)
-        indices.ReadRow(y, 0, indices.Width(), image.Indices.data() + static_cast<size_t>(y) * static_cast<size_t>(indices.Width()));
-    return image;
-}
-
 namespace {
 
 int SheetHeightOf(const TTilesetOnShow& tileset, bool partialRow)

@@ -885,7 +885,7 @@ TEST_F(Exporter, MemoryRunningOutWhileDeflatingIsTold)
     const std::string input = Write("big.tnx", TilesetWriter::MakeTileset(Content(4096)));
     TTilesetOnShow tileset;
     ASSERT_TRUE(OpenTilesetOnShow(input, tileset, TDrawn::IndicesOnly).Shown());
-    const TIndexedImage image = IndexedImageOf(tileset.Indices, tileset.Palette);
+    const TIndexedImage image = SheetIndicesOf(tileset, false);
     const std::string output = FDir.File("out.png");
     TilesetWriter::WriteFile(output, Bytes{'o', 'l', 'd'});
 
