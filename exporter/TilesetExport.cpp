@@ -311,16 +311,16 @@ TResult ExportTiles(const std::string& input, const std::string& folder, TFormat
                                                  ", where a tile must go; nothing was written");
 
     FileCommit::TFileBatch batch;
-    if (!batch.Begin(folder))
-        return Failure(TStatus::WriteFailed, "Cannot write into " + folder + ": " + batch.Error());
+    if (const FileCommit::TResult begun = batch.Begin(folder); !begun.Ok())
+        return Failure(TStatus::WriteFailed, "Cannot write into " + folder + ": " + begun.Message());
     TBitmap32 rgb;
     rgb.SetSize(TileSide, TileSide);
     for (size_t i = 0; i < count; ++i) {
         const std::string name = TileFileName(i, count);
         const std::string path = PathUtf8(into / name);
-        std::FILE* file = batch.Add(name);
-        if (!file)
-            return Failure(TStatus::WriteFailed, "Cannot write " + path + ": " + batch.Error() + "; no tile was written");
+        if (const FileCommit::TResult added = batch.Add(name); !added.Ok())
+            return Failure(TStatus::WriteFailed, "Cannot write " + path + ": " + added.Message() + "; no tile was written");
+        std::FILE* file = batch.Stream();
         TWriteResult written;
         const TIndexedImage tile = TileImageOf(tileset.Indices, tileset.Palette, i);
         if (format == TFormat::Palette) {
@@ -331,17 +331,18 @@ TResult ExportTiles(const std::string& input, const std::string& folder, TFormat
                     rgb.ScanLine(y)[x] = tile.Colour(x, y);
             written = WriteSheetPng(rgb, file, path);
         }
-        if (written.Ok() && !batch.Close())
-            written = {TWriteStatus::WriteFailed, "Cannot write " + path + ": " + batch.Error()};
+        if (written.Ok())
+            if (const FileCommit::TResult closed = batch.Close(); !closed.Ok())
+                written = {TWriteStatus::WriteFailed, "Cannot write " + path + ": " + closed.Message()};
         if (!written.Ok()) {
             written.Message += "; no tile was written";
             return WriteFailure(written);
         }
     }
-    if (!batch.Commit()) {
+    if (const FileCommit::TResult committed = batch.Commit(); !committed.Ok()) {
         const size_t moved = batch.Moved();
         return Failure(TStatus::WriteFailed,
-                       "Cannot write into " + folder + ": " + batch.Error() + "; " +
+                       "Cannot write into " + folder + ": " + committed.Message() + "; " +
                            (moved == 0 ? std::string("no tile was written")
                                        : TileRange(TileFileName(0, count), TileFileName(moved - 1, count)) +
                                              " were written, the other " + std::to_string(count - moved) + " were not"));

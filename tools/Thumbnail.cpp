@@ -177,8 +177,8 @@ TResult WriteThumbnail(const std::string& input, const std::string& output, int 
     if (const TilesetExport::TWriteResult written = TilesetExport::WriteSheetPng(thumbnail, png); !written.Ok())
         return Failure(written.Status == TilesetExport::TWriteStatus::OutOfMemory ? TStatus::Failed : TStatus::WriteFailed,
                        written.Message);
-    if (std::string error; !FileCommit::WriteInPlace(output, png.view(), error))
-        return Failure(TStatus::WriteFailed, "Cannot write " + output + ": " + error);
+    if (const FileCommit::TResult written = FileCommit::WriteInPlace(output, png.view()); !written.Ok())
+        return Failure(TStatus::WriteFailed, "Cannot write " + output + ": " + written.Message());
     return {};
 }
 
