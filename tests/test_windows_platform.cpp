@@ -146,6 +146,22 @@ TEST(WindowsFileCommit, ABatchGivesEveryFileItsNameOnlyAtTheCommit)
 
     FileCommit::TFileBatch nowhere;
     EXPECT_FALSE(nowhere.Begin(dir.File("missing")).Ok());
+
+    // A folder at a name stops the batch before any file takes its name, as on Linux.
+    std::filesystem::create_directory(dir.Path() / "tile_0001.png.d");
+    FileCommit::TFileBatch blocked;
+    ASSERT_TRUE(blocked.Begin(dir.Path().string()).Ok());
+    for (const char* name : {"tile_0000.png", "tile_0001.png.d"}) {
+        ASSERT_TRUE(blocked.Add(name).Ok());
+        std::fputs("new", blocked.Stream());
+        ASSERT_TRUE(blocked.Close().Ok());
+    }
+    const FileCommit::TResult committed = blocked.Commit();
+    EXPECT_EQ(committed.Status, FileCommit::TStatus::NameIsAFolder);
+    EXPECT_EQ(committed.Message(), "tile_0001.png.d: Is a directory");
+    EXPECT_EQ(blocked.Moved(), 0u);
+    blocked.Discard();
+    EXPECT_EQ(ReadAll(dir.File("tile_0000.png")), "tile_0000.png");
 }
 
 TEST(WindowsInputFile, ReasonsAreThoseOfLinux)
