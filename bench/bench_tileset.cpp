@@ -190,7 +190,7 @@ std::string EditedSheet(const TBenchSet& set)
     TTilesetOnShow shown;
     if (!OpenTilesetOnShow(set.Path, shown, TDrawn::IndicesOnly).Shown())
         throw std::runtime_error("the tileset did not load");
-    TilesetExport::TIndexedImage image = TilesetExport::IndexedImageOf(shown.Indices, shown.Palette);
+    TilesetExport::TIndexedImage image = TilesetExport::SheetIndicesOf(shown, false);
     for (int y = 5; y < image.Height; y += TileSide)
         for (int x = 7; x < image.Width; x += TileSide)
             ++image.Indices[static_cast<size_t>(y) * static_cast<size_t>(image.Width) + static_cast<size_t>(x)];

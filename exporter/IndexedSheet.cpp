@@ -27,14 +27,6 @@ uint32_t TIndexedImage::Colour(int x, int y) const
     return HackTileset::MakeColor(c.Red, c.Green, c.Blue);
 }
 
-TIndexedImage IndexedImageOf(const HackTileset::TIndexSheet& indices, const TPalette& palette)
-{
-    TIndexedImage image = Blank(indices.Width(), indices.Height(), palette);
-    for (int y = 0; y < indices.Height(); ++y)
-        indices.ReadRow(y, 0, indices.Width(), image.Indices.data() + static_cast<size_t>(y) * static_cast<size_t>(indices.Width()));
-    return image;
-}
-
 namespace {
 
 int SheetHeightOf(const TTilesetOnShow& tileset, bool partialRow)
@@ -77,7 +69,7 @@ TIndexedImage TilesIndicesOf(const TTilesetOnShow& tileset, int tile, int anchor
     const HackTileset::TIndexSheet& indices = tileset.Indices;
     const int reachable = ReachableTiles(tileset, partialRow);
     if (tile < 0 || tile >= reachable)
-        return IndexedImageOf(indices, tileset.Palette);
+        return SheetIndicesOf(tileset, false);
     if (anchor < 0 || anchor >= reachable)
         anchor = tile;
     columns = std::max(1, columns);

@@ -29,11 +29,6 @@ struct TIndexedImage {
     uint32_t Colour(int x, int y) const;
 };
 
-// The sheet as a drawing drew it (its full rows of ten tiles), as palette indices, from the
-// indices it kept (DrawTileset with an index sheet, IndexSheetOnly) and the palette they were
-// drawn with; needs no loaded tileset.
-TIndexedImage IndexedImageOf(const HackTileset::TIndexSheet& indices, const TPalette& palette);
-
 // Tile i of indices, 32 × 32, i below its TileCount().
 TIndexedImage TileImageOf(const HackTileset::TIndexSheet& indices, const TPalette& palette, size_t i);
 

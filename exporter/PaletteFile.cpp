@@ -66,12 +66,12 @@ TWriteResult WritePaletteFile(const TPalette& palette, TPaletteFormat format, co
 {
     const std::string bytes = PaletteFileBytes(palette, format, name);
     FileCommit::TPendingFile file;
-    if (!file.Create(path))
-        return {TWriteStatus::WriteFailed, "Cannot write " + path + ": " + file.Error()};
+    if (const FileCommit::TResult created = file.Create(path); !created.Ok())
+        return {TWriteStatus::WriteFailed, "Cannot write " + path + ": " + created.Message()};
     if (std::fwrite(bytes.data(), 1, bytes.size(), file.Stream()) != bytes.size())
         return {TWriteStatus::WriteFailed, "Cannot write " + path + ": " + std::strerror(errno)};
-    if (!file.Commit())
-        return {TWriteStatus::WriteFailed, "Cannot write " + path + ": " + file.Error()};
+    if (const FileCommit::TResult committed = file.Commit(); !committed.Ok())
+        return {TWriteStatus::WriteFailed, "Cannot write " + path + ": " + committed.Message()};
     return {};
 }
 

@@ -355,14 +355,14 @@ TWriteResult WriteFile(const TPngSource& source, const std::string& path)
     if (source.Empty())
         return NoSheet;
     FileCommit::TPendingFile file;
-    if (!file.Create(path))
-        return {TWriteStatus::WriteFailed, "Cannot write " + path + ": " + file.Error()};
+    if (const FileCommit::TResult created = file.Create(path); !created.Ok())
+        return {TWriteStatus::WriteFailed, "Cannot write " + path + ": " + created.Message()};
     TPngFailure failure{};
     errno = 0;
     if (!EncodePng({file.Stream(), nullptr}, source, failure))
         return Failed(failure, path);
-    if (!file.Commit())
-        return {TWriteStatus::WriteFailed, "Cannot write " + path + ": " + file.Error()};
+    if (const FileCommit::TResult committed = file.Commit(); !committed.Ok())
+        return {TWriteStatus::WriteFailed, "Cannot write " + path + ": " + committed.Message()};
     return {};
 }
 

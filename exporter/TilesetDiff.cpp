@@ -1,5 +1,6 @@
 #include "TilesetDiff.h"
 
+#include "ArgumentReader.h"
 #include "PngSheet.h"
 #include "core/ShownText.h"
 #include "platform/TBitmap32.h"
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <ostream>
 
 namespace TilesetDiff {
@@ -86,30 +88,27 @@ void Describe(std::ostream& out, const char* label, const std::string& path, con
 TOptions ParseArguments(const std::vector<std::string>& arguments)
 {
     TOptions options;
-    const auto usage = [](std::string error) {
-        TOptions failed;
-        failed.Error = std::move(error);
-        return failed;
-    };
+    const auto usage = UsageError<TOptions>;
     std::vector<std::string> files;
-    bool optionsEnded = false;
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
+    TArgumentReader reader(arguments);
+    while (reader.Next()) {
+        const std::string& argument = reader.Argument();
+        switch (reader.Kind()) {
+        case TArgumentReader::TKind::Operand:
             files.push_back(argument);
-        } else if (argument == "--") {
-            optionsEnded = true;
-        } else if (argument == "--help" || argument == "-h") {
+            continue;
+        case TArgumentReader::TKind::Help:
             options.Mode = TOptions::TMode::Help;
             return options;
-        } else if (argument == "--version") {
+        case TArgumentReader::TKind::Version:
             options.Mode = TOptions::TMode::Version;
             return options;
-        } else if (argument == "--png" || argument.starts_with("--png=")) {
-            if (argument.starts_with("--png="))
-                options.Png = argument.substr(6);
-            else if (i + 1 < arguments.size())
-                options.Png = arguments[++i];
+        case TArgumentReader::TKind::Option:
+            break;
+        }
+        if (reader.Named("--png")) {
+            if (const std::optional<std::string> value = reader.Value("--png"))
+                options.Png = *value;
             if (options.Png.empty())
                 return usage("--png needs a file name");
         } else {

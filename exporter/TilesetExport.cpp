@@ -1,5 +1,6 @@
 #include "TilesetExport.h"
 
+#include "ArgumentReader.h"
 #include "IndexedSheet.h"
 #include "PaletteFile.h"
 #include "PngSheet.h"
@@ -310,16 +311,16 @@ TResult ExportTiles(const std::string& input, const std::string& folder, TFormat
                                                  ", where a tile must go; nothing was written");
 
     FileCommit::TFileBatch batch;
-    if (!batch.Begin(folder))
-        return Failure(TStatus::WriteFailed, "Cannot write into " + folder + ": " + batch.Error());
+    if (const FileCommit::TResult begun = batch.Begin(folder); !begun.Ok())
+        return Failure(TStatus::WriteFailed, "Cannot write into " + folder + ": " + begun.Message());
     TBitmap32 rgb;
     rgb.SetSize(TileSide, TileSide);
     for (size_t i = 0; i < count; ++i) {
         const std::string name = TileFileName(i, count);
         const std::string path = PathUtf8(into / name);
-        std::FILE* file = batch.Add(name);
-        if (!file)
-            return Failure(TStatus::WriteFailed, "Cannot write " + path + ": " + batch.Error() + "; no tile was written");
+        if (const FileCommit::TResult added = batch.Add(name); !added.Ok())
+            return Failure(TStatus::WriteFailed, "Cannot write " + path + ": " + added.Message() + "; no tile was written");
+        std::FILE* file = batch.Stream();
         TWriteResult written;
         const TIndexedImage tile = TileImageOf(tileset.Indices, tileset.Palette, i);
         if (format == TFormat::Palette) {
@@ -330,17 +331,18 @@ TResult ExportTiles(const std::string& input, const std::string& folder, TFormat
                     rgb.ScanLine(y)[x] = tile.Colour(x, y);
             written = WriteSheetPng(rgb, file, path);
         }
-        if (written.Ok() && !batch.Close())
-            written = {TWriteStatus::WriteFailed, "Cannot write " + path + ": " + batch.Error()};
+        if (written.Ok())
+            if (const FileCommit::TResult closed = batch.Close(); !closed.Ok())
+                written = {TWriteStatus::WriteFailed, "Cannot write " + path + ": " + closed.Message()};
         if (!written.Ok()) {
             written.Message += "; no tile was written";
             return WriteFailure(written);
         }
     }
-    if (!batch.Commit()) {
+    if (const FileCommit::TResult committed = batch.Commit(); !committed.Ok()) {
         const size_t moved = batch.Moved();
         return Failure(TStatus::WriteFailed,
-                       "Cannot write into " + folder + ": " + batch.Error() + "; " +
+                       "Cannot write into " + folder + ": " + committed.Message() + "; " +
                            (moved == 0 ? std::string("no tile was written")
                                        : TileRange(TileFileName(0, count), TileFileName(moved - 1, count)) +
                                              " were written, the other " + std::to_string(count - moved) + " were not"));
@@ -379,45 +381,30 @@ TResult DescribeTileset(const std::string& input)
 TOptions ParseArguments(const std::vector<std::string>& arguments)
 {
     TOptions options;
-    auto usage = [](std::string error) {
-        TOptions failed;
-        failed.Error = std::move(error);
-        return failed;
-    };
+    const auto usage = UsageError<TOptions>;
     std::vector<std::string> inputs;
     std::optional<std::string> folder;
     std::optional<std::string> output;
     std::optional<std::string> tiles;
     std::optional<std::string> palette;
     bool info = false;
-    bool optionsEnded = false;
-    // An option's value: the rest of "--name=VALUE", else the next argument.
-    auto value = [&](size_t& i, const std::string& name, std::optional<std::string>& into) {
-        const std::string& argument = arguments[i];
-        if (argument.size() > name.size() && argument[name.size()] == '=')
-            into = argument.substr(name.size() + 1);
-        else if (i + 1 < arguments.size())
-            into = arguments[++i];
-        else
-            return false;
-        return true;
-    };
-    auto named = [](const std::string& argument, const std::string& name) {
-        return argument == name || argument.starts_with(name + "=");
-    };
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
+    TArgumentReader reader(arguments);
+    while (reader.Next()) {
+        const std::string& argument = reader.Argument();
+        switch (reader.Kind()) {
+        case TArgumentReader::TKind::Operand:
             inputs.push_back(argument);
-        } else if (argument == "--") {
-            optionsEnded = true;
-        } else if (argument == "--help" || argument == "-h") {
+            continue;
+        case TArgumentReader::TKind::Help:
             options.Mode = TOptions::TMode::Help;
             return options;
-        } else if (argument == "--version") {
+        case TArgumentReader::TKind::Version:
             options.Mode = TOptions::TMode::Version;
             return options;
-        } else if (argument == "--info") {
+        case TArgumentReader::TKind::Option:
+            break;
+        }
+        if (argument == "--info") {
             info = true;
         } else if (argument == "--rgb") {
             options.Format = TFormat::Rgb;
@@ -425,20 +412,21 @@ TOptions ParseArguments(const std::vector<std::string>& arguments)
             options.PartialRow = true;
         } else if (argument == "-q" || argument == "--quiet") {
             options.Quiet = true;
-        } else if (named(argument, "--output-dir")) {
-            if (!value(i, "--output-dir", folder) || folder->empty())
+        } else if (reader.Named("--output-dir")) {
+            if (!(folder = reader.Value("--output-dir")) || folder->empty())
                 return usage("--output-dir needs a folder");
-        } else if (named(argument, "--tiles")) {
-            if (!value(i, "--tiles", tiles) || tiles->empty())
+        } else if (reader.Named("--tiles")) {
+            if (!(tiles = reader.Value("--tiles")) || tiles->empty())
                 return usage("--tiles needs a folder");
-        } else if (named(argument, "--palette")) {
-            if (!value(i, "--palette", palette) || palette->empty())
+        } else if (reader.Named("--palette")) {
+            if (!(palette = reader.Value("--palette")) || palette->empty())
                 return usage("--palette needs a file name");
             if (!PaletteFormatOf(*palette))
                 return usage(*palette + ": a palette file's name ends in .gpl, .pal or .act");
-        } else if (argument == "-o" || named(argument, "--output")) {
-            if (!value(i, argument == "-o" ? "-o" : "--output", output) || output->empty())
-                return usage(argument.substr(0, argument.find('=')) + " needs a file name");
+        } else if (argument == "-o" || reader.Named("--output")) {
+            const std::string name = argument.substr(0, argument.find('='));
+            if (!(output = reader.Value(name)) || output->empty())
+                return usage(name + " needs a file name");
         } else if (argument.starts_with("-o")) {
             output = argument.substr(2);
         } else {

@@ -1,5 +1,6 @@
 #include "TilesetImport.h"
 
+#include "ArgumentReader.h"
 #include "PngRead.h"
 #include "TilesetExport.h"
 #include "platform/InputFile.h"
@@ -407,28 +408,27 @@ TResult ImportTiles(const TRequest& request)
 TOptions ParseArguments(const std::vector<std::string>& arguments)
 {
     TOptions options;
-    const auto usage = [](std::string error) {
-        TOptions failed;
-        failed.Error = std::move(error);
-        return failed;
-    };
+    const auto usage = UsageError<TOptions>;
     std::vector<std::string> inputs;
     std::optional<std::string> output;
-    bool optionsEnded = false;
     TRequest& request = options.Request;
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
+    TArgumentReader reader(arguments);
+    while (reader.Next()) {
+        const std::string& argument = reader.Argument();
+        switch (reader.Kind()) {
+        case TArgumentReader::TKind::Operand:
             inputs.push_back(argument);
-        } else if (argument == "--") {
-            optionsEnded = true;
-        } else if (argument == "--help" || argument == "-h") {
+            continue;
+        case TArgumentReader::TKind::Help:
             options.Mode = TOptions::TMode::Help;
             return options;
-        } else if (argument == "--version") {
+        case TArgumentReader::TKind::Version:
             options.Mode = TOptions::TMode::Version;
             return options;
-        } else if (argument == "--palette") {
+        case TArgumentReader::TKind::Option:
+            break;
+        }
+        if (argument == "--palette") {
             request.TakePalette = true;
         } else if (argument == "--unshare") {
             request.Unshare = true;
@@ -437,19 +437,17 @@ TOptions ParseArguments(const std::vector<std::string>& arguments)
         } else if (argument == "-q" || argument == "--quiet") {
             options.Quiet = true;
         } else if (argument == "--tile") {
-            if (i + 2 >= arguments.size())
+            if (reader.Left() < 2)
                 return usage("--tile needs a tile number and a PNG");
-            const std::string& number = arguments[i + 1];
+            const std::string& number = reader.Ahead(1);
             if (number.empty() || number.size() > 9 ||
                 !std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }))
                 return usage("--tile needs a tile number, not " + number);
-            request.Tiles.emplace_back(std::stoul(number), arguments[i + 2]);
-            i += 2;
-        } else if (argument == "-o" || argument == "--output" || argument.starts_with("--output=")) {
-            if (argument.starts_with("--output="))
-                output = argument.substr(9);
-            else if (i + 1 < arguments.size())
-                output = arguments[++i];
+            request.Tiles.emplace_back(std::stoul(number), reader.Ahead(2));
+            reader.Skip(2);
+        } else if (argument == "-o" || reader.Named("--output")) {
+            if (const std::optional<std::string> value = reader.Value(argument == "-o" ? "-o" : "--output"))
+                output = value;
             if (!output || output->empty())
                 return usage(argument.substr(0, argument.find('=')) + " needs a file name");
         } else if (argument.starts_with("-o")) {

@@ -1,3 +1,6 @@
+// FileCommit on POSIX: the system calls under the shared flow, the signal handler that
+// removes what is pending, and the write in place.
+
 #include "FileCommit.h"
 #include "FileCommitShared.h"
 
@@ -6,13 +9,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstring>
-#include <filesystem>
+#include <optional>
 
 #ifndef O_CLOEXEC
 #define O_CLOEXEC 0
@@ -21,92 +22,6 @@
 namespace FileCommit {
 
 namespace {
-
-// What a signal handler removes: a fixed table that the handler only reads, so that it needs
-// neither a lock nor an allocation. A slot's path is written while the slot is Claimed and
-// published by the store of its kind; a folder's files are named 0, 1, 2 … and Files counts
-// the names given out so far.
-enum : int { Free = 0, Claimed = 1, PendingFile = 2, PendingFolder = 3 };
-constexpr int SlotCount = 32;
-constexpr size_t SlotPathSize = PATH_MAX;
-
-struct TSlot {
-    std::atomic<int> Kind{Free};
-    std::atomic<size_t> Files{0};
-    char Path[SlotPathSize];
-};
-TSlot Slots[SlotCount];
-
-// A slot holding path, published as kind; -1 when the table is full or the path too long,
-// and then a signal leaves that one temporary behind (every other path still removes it).
-int Publish(const std::string& path, int kind)
-{
-    if (path.size() >= SlotPathSize)
-        return -1;
-    for (int i = 0; i < SlotCount; ++i) {
-        int expected = Free;
-        if (Slots[i].Kind.compare_exchange_strong(expected, Claimed)) {
-            std::memcpy(Slots[i].Path, path.c_str(), path.size() + 1);
-            Slots[i].Files.store(0);
-            Slots[i].Kind.store(kind, std::memory_order_release);
-            return i;
-        }
-    }
-    return -1;
-}
-
-void Unpublish(int& slot)
-{
-    if (slot >= 0)
-        Slots[slot].Kind.store(Free, std::memory_order_release);
-    slot = -1;
-}
-
-// folder/number, written without allocating: the handler builds the same names.
-size_t NumberedName(const char* folder, size_t number, char* out, size_t room)
-{
-    size_t n = 0;
-    for (const char* p = folder; *p && n + 1 < room; ++p)
-        out[n++] = *p;
-    char digits[24];
-    size_t d = 0;
-    do {
-        digits[d++] = static_cast<char>('0' + number % 10);
-        number /= 10;
-    } while (number > 0);
-    if (n + 1 + d + 1 > room)
-        return 0;
-    out[n++] = '/';
-    while (d > 0)
-        out[n++] = digits[--d];
-    out[n] = '\0';
-    return n;
-}
-
-std::string NumberedPath(const std::string& folder, size_t number)
-{
-    char name[SlotPathSize + 32];
-    NumberedName(folder.c_str(), number, name, sizeof name);
-    return name;
-}
-
-// Only async-signal-safe calls: unlink, rmdir, sigaction, raise.
-void RemovePending() noexcept
-{
-    for (TSlot& slot : Slots) {
-        const int kind = slot.Kind.load(std::memory_order_acquire);
-        if (kind == PendingFile) {
-            ::unlink(slot.Path);
-        } else if (kind == PendingFolder) {
-            char child[SlotPathSize + 32];
-            const size_t files = slot.Files.load(std::memory_order_acquire);
-            for (size_t i = 0; i < files; ++i)
-                if (NumberedName(slot.Path, i, child, sizeof child) > 0)
-                    ::unlink(child);
-            ::rmdir(slot.Path);
-        }
-    }
-}
 
 constexpr int EndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT};
 
@@ -130,9 +45,10 @@ private:
     sigset_t FPrevious;
 };
 
+// Only async-signal-safe calls: unlink, rmdir, sigaction, raise.
 extern "C" void OnEndingSignal(int signal)
 {
-    RemovePending();
+    Shared::RemovePublished([](const char* path) { ::unlink(path); }, [](const char* path) { ::rmdir(path); });
     // The signal is blocked while its handler runs: raised again with the default action,
     // it ends the process as soon as the handler returns, with the status a shell expects.
     struct sigaction fallback {};
@@ -142,20 +58,7 @@ extern "C" void OnEndingSignal(int signal)
     ::raise(signal);
 }
 
-using Shared::RandomLength;
 using Shared::Reason;
-
-// O_EXCL guards against the rare clash.
-std::string RandomPart()
-{
-    return Shared::RandomPart(uint64_t(::getpid()));
-}
-
-std::filesystem::path FolderOf(const std::string& target)
-{
-    const std::filesystem::path path(target);
-    return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-}
 
 // The permissions a written file gets: those of the file it replaces, else those a newly
 // created file gets (the temporary file itself is made private).
@@ -169,270 +72,179 @@ mode_t OutputMode(const std::string& path)
     return static_cast<mode_t>(0666 & ~mask);
 }
 
-#if !defined(__linux__)
-bool SyncPath(const std::string& path)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool synced = ::fsync(fd) == 0;
-    const int error = errno;
-    ::close(fd);
-    errno = error;
-    return synced;
-}
-#endif
+// The ending signals held by HoldEnding on this thread.
+thread_local std::optional<TSignalsHeld> Held;
 
 } // namespace
 
-bool TPendingFile::Create(const std::string& target)
+namespace System {
+
+const char Separator = '/';
+const TDurability BatchFileDurability = TDurability::Written;
+
+uint64_t ProcessId()
 {
-    Discard();
-    FError.clear();
-    FTarget = target;
-    const std::filesystem::path folder = FolderOf(target);
-    const std::string name = std::filesystem::path(target).filename().string();
+    return uint64_t(::getpid());
+}
+
+size_t LongestName(const std::string& folder)
+{
     const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
-    const size_t longest = limit > 0 ? static_cast<size_t>(limit) : NAME_MAX;
-    const size_t room = longest - 2 - RandomLength; // the two dots and the random part
-    const mode_t mode = OutputMode(target);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        FTemporary = (folder / ("." + name.substr(0, std::min(name.size(), room)) + "." + RandomPart())).string();
-        // Published before it exists: a signal in between removes a name that is not there.
-        FSlot = Publish(FTemporary, PendingFile);
-        const int fd = ::open(FTemporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0) {
-            const int error = errno;
-            Unpublish(FSlot);
-            FTemporary.clear();
-            if (error == EEXIST)
-                continue;
-            FError = Reason(error);
-            return false;
-        }
-        if (::fchmod(fd, mode) != 0 || !(FStream = ::fdopen(fd, "wb"))) {
-            FError = Reason(errno);
-            ::close(fd);
-            Discard();
-            return false;
-        }
-        return true;
-    }
-    FError = Reason(EEXIST);
-    return false;
+    return limit > 0 ? static_cast<size_t>(limit) : NAME_MAX;
 }
 
-bool TPendingFile::Commit()
+// A signal handler runs in the writer's own thread, and each step leaves the table true.
+void EnterChange(std::FILE*&) {}
+void LeaveChange() {}
+
+void HoldEnding()
 {
-    if (!FStream) {
-        FError = Reason(EBADF);
-        return false;
-    }
-    bool done = std::fflush(FStream) == 0 && ::fsync(::fileno(FStream)) == 0;
-    int error = errno;
-    if (std::fclose(FStream) != 0 && done) {
-        done = false;
-        error = errno;
-    }
-    FStream = nullptr;
-    if (done && std::rename(FTemporary.c_str(), FTarget.c_str()) != 0) {
-        done = false;
-        error = errno;
-    }
-    if (!done) {
-        FError = Reason(error);
-        Discard();
-        return false;
-    }
-    FTemporary.clear();
-    Unpublish(FSlot);
-    return true;
+    Held.emplace();
 }
 
-bool TPendingFile::Flush()
+void ReleaseEnding()
 {
-    if (FStream && std::fflush(FStream) == 0)
-        return true;
-    FError = Reason(FStream ? errno : EBADF);
-    return false;
+    Held.reset();
 }
 
-void TPendingFile::Discard()
+TCreated CreateExclusive(const std::string& path, const std::string& permissionsOf, std::FILE*& stream,
+                         std::string& error)
 {
-    if (FStream)
-        std::fclose(FStream);
-    FStream = nullptr;
-    if (!FTemporary.empty())
-        ::unlink(FTemporary.c_str());
-    FTemporary.clear();
-    Unpublish(FSlot);
-}
-
-bool TFileBatch::Begin(const std::string& folder)
-{
-    Discard();
-    FError.clear();
-    FFolder = folder;
-    FNames.clear();
-    FMoved = 0;
-    // Held until Commit: the sync reports the failed writes since it was opened.
-    FFolderHandle = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (FFolderHandle < 0) {
-        FError = Reason(errno);
-        return false;
-    }
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        FHidden = (std::filesystem::path(folder) / (".partial-" + RandomPart())).string();
-        FSlot = Publish(FHidden, PendingFolder);
-        if (::mkdir(FHidden.c_str(), 0700) != 0) {
-            const int error = errno;
-            Unpublish(FSlot);
-            FHidden.clear();
-            if (error == EEXIST)
-                continue;
-            FError = Reason(error);
-            Discard();
-            return false;
-        }
-        return true;
-    }
-    FError = Reason(EEXIST);
-    Discard();
-    return false;
-}
-
-std::FILE* TFileBatch::Add(const std::string& name)
-{
-    if (FHidden.empty() || FStream) {
-        FError = Reason(EBADF);
-        return nullptr;
-    }
-    const size_t number = FNames.size();
-    if (FSlot >= 0)
-        Slots[FSlot].Files.store(number + 1, std::memory_order_release);
-    const std::string path = NumberedPath(FHidden, number);
+    const mode_t mode = OutputMode(permissionsOf);
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
-        FError = Reason(errno);
-        return nullptr;
+        if (errno == EEXIST)
+            return TCreated::Exists;
+        error = Reason(errno);
+        return TCreated::Failed;
     }
-    FNames.push_back(name);
-    const mode_t mode = OutputMode((std::filesystem::path(FFolder) / name).string());
-    if (::fchmod(fd, mode) != 0 || !(FStream = ::fdopen(fd, "wb"))) {
-        FError = Reason(errno);
+    if (::fchmod(fd, mode) != 0 || !(stream = ::fdopen(fd, "wb"))) {
+        error = Reason(errno);
         ::close(fd);
-        return nullptr;
+        ::unlink(path.c_str());
+        return TCreated::Failed;
     }
-    return FStream;
+    return TCreated::Made;
 }
 
-bool TFileBatch::Close()
+bool Close(std::FILE*& stream, TDurability durability, std::string& error)
 {
-    if (!FStream) {
-        FError = Reason(EBADF);
-        return false;
-    }
-    bool done = std::fflush(FStream) == 0;
-    int error = errno;
-    if (std::fclose(FStream) != 0 && done) {
+    bool done = std::fflush(stream) == 0 && (durability == TDurability::Written || ::fsync(::fileno(stream)) == 0);
+    int reason = errno;
+    if (std::fclose(stream) != 0 && done) {
         done = false;
-        error = errno;
+        reason = errno;
     }
-    FStream = nullptr;
+    stream = nullptr;
     if (!done)
-        FError = Reason(error);
+        error = Reason(reason);
     return done;
 }
 
-bool TFileBatch::Commit()
+void CloseUnwritten(std::FILE*& stream)
 {
-    if (FHidden.empty() || FStream) {
-        FError = Reason(EBADF);
-        return false;
-    }
-    // Every file reaches the disk before any takes its name, so that a crash never leaves a
-    // name on a torn file. A wait for each file costs a flush of the disk's cache each, however
-    // they are ordered (15 s for 4,096 tiles on a virtual disk), so the file system is synced
-    // once instead; that reports any write that failed since Begin opened the folder.
+    std::fclose(stream);
+    stream = nullptr;
+}
+
+bool Replace(const std::string& from, const std::string& to, std::string& error)
+{
+    if (std::rename(from.c_str(), to.c_str()) == 0)
+        return true;
+    error = Reason(errno);
+    return false;
+}
+
+void Remove(const std::string& path)
+{
+    ::unlink(path.c_str());
+}
+
+bool IsFolder(const std::string& path)
+{
+    struct stat standing {};
+    return ::lstat(path.c_str(), &standing) == 0 && S_ISDIR(standing.st_mode);
+}
+
+intptr_t OpenFolder(const std::string& folder, std::string& error)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        error = Reason(errno);
+    return fd;
+}
+
+void CloseFolder(intptr_t folder)
+{
+    ::close(static_cast<int>(folder));
+}
+
+TCreated MakeFolder(const std::string& path, std::string& error)
+{
+    if (::mkdir(path.c_str(), 0700) == 0)
+        return TCreated::Made;
+    if (errno == EEXIST)
+        return TCreated::Exists;
+    error = Reason(errno);
+    return TCreated::Failed;
+}
+
+void RemoveFolder(const std::string& path)
+{
+    ::rmdir(path.c_str());
+}
+
+bool SyncBatch(intptr_t folder, const std::string& hidden, size_t count, std::string& error)
+{
+    // A wait for each file costs a flush of the disk's cache each, however they are ordered
+    // (15 s for 4,096 tiles on a virtual disk), so the file system is synced once instead;
+    // that reports any write that failed since the folder was opened.
 #if defined(__linux__)
-    if (::syncfs(FFolderHandle) != 0) {
-        FError = Reason(errno);
-        return false;
-    }
+    (void)hidden;
+    (void)count;
+    if (::syncfs(static_cast<int>(folder)) == 0)
+        return true;
+    error = Reason(errno);
+    return false;
 #else
-    for (size_t i = 0; i < FNames.size(); ++i)
-        if (!SyncPath(NumberedPath(FHidden, i))) {
-            FError = Reason(errno);
+    (void)folder;
+    for (size_t i = 0; i < count; ++i) {
+        const int fd = ::open(Shared::NumberedPath(hidden, i).c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || ::fsync(fd) != 0) {
+            error = Reason(errno);
+            if (fd >= 0)
+                ::close(fd);
             return false;
         }
-#endif
-    // A name that a folder holds cannot be taken by a file: refused before any file is
-    // renamed, so that the batch is not stopped part way by it.
-    for (const std::string& name : FNames) {
-        struct stat standing {};
-        if (::lstat((std::filesystem::path(FFolder) / name).c_str(), &standing) == 0 && S_ISDIR(standing.st_mode)) {
-            FError = name + ": " + Reason(EISDIR);
-            return false;
-        }
+        ::close(fd);
     }
-    // A signal waits for the renaming to end, so that it never leaves the new files mixed
-    // with those they replace.
-    const TSignalsHeld held;
-    for (; FMoved < FNames.size(); ++FMoved)
-        if (std::rename(NumberedPath(FHidden, FMoved).c_str(),
-                        (std::filesystem::path(FFolder) / FNames[FMoved]).c_str()) != 0) {
-            FError = Reason(errno);
-            Discard();
-            return false;
-        }
-    ::rmdir(FHidden.c_str());
-    FHidden.clear();
-    Unpublish(FSlot);
-    // One wait for the names; a file system that cannot sync a folder still has whole files.
-    (void)::fsync(FFolderHandle);
-    ::close(FFolderHandle);
-    FFolderHandle = -1;
     return true;
+#endif
 }
 
-void TFileBatch::Discard()
+void SyncFolder(intptr_t folder)
 {
-    if (FStream)
-        std::fclose(FStream);
-    FStream = nullptr;
-    if (!FHidden.empty()) {
-        for (size_t i = FMoved; i < FNames.size() + 1; ++i)
-            ::unlink(NumberedPath(FHidden, i).c_str()); // the one past the names: an Add that failed
-        ::rmdir(FHidden.c_str());
-    }
-    FHidden.clear();
-    Unpublish(FSlot);
-    if (FFolderHandle >= 0)
-        ::close(FFolderHandle);
-    FFolderHandle = -1;
+    (void)::fsync(static_cast<int>(folder));
 }
 
-bool WriteInPlace(const std::string& path, std::string_view bytes, std::string& error)
+} // namespace System
+
+TResult WriteInPlace(const std::string& path, std::string_view bytes)
 {
-    constexpr char NotRegular[] = "Not a regular file";
     // Looked at before it is opened, so that opening a device or a pipe never does anything;
     // the open itself follows no link and waits for nothing, and what it opened is looked at
     // again.
     struct stat standing {};
-    if (::lstat(path.c_str(), &standing) == 0 && !S_ISREG(standing.st_mode)) {
-        error = NotRegular;
-        return false;
-    }
+    if (::lstat(path.c_str(), &standing) == 0 && !S_ISREG(standing.st_mode))
+        return {TStatus::NotRegularFile, ""};
     bool made = false;
     int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0 && errno == ENOENT) {
         fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
         made = fd >= 0;
     }
-    if (fd < 0) {
-        error = errno == ELOOP ? NotRegular : Reason(errno);
-        return false;
-    }
+    if (fd < 0)
+        return errno == ELOOP ? TResult{TStatus::NotRegularFile, ""} : TResult{TStatus::Failed, Reason(errno)};
     int problem = 0;
     struct stat opened {};
     if (::fstat(fd, &opened) != 0)
@@ -468,11 +280,10 @@ bool WriteInPlace(const std::string& path, std::string_view bytes, std::string& 
     }
     ::close(fd);
     if (problem == 0)
-        return true;
+        return {};
     if (made)
         ::unlink(path.c_str());
-    error = problem < 0 ? NotRegular : Reason(problem);
-    return false;
+    return problem < 0 ? TResult{TStatus::NotRegularFile, ""} : TResult{TStatus::Failed, Reason(problem)};
 }
 
 void RemoveTemporariesOnSignals()

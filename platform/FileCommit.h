@@ -7,12 +7,33 @@
 // called. Paths are UTF-8 (bytes as they are on POSIX).
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace FileCommit {
+
+enum class TStatus {
+    Ok,
+    Failed,         // the system refused: a missing folder, a full disk, no permission
+    NotRegularFile, // WriteInPlace: a link, a pipe, a device or a folder stands at the path
+    NameIsAFolder,  // TFileBatch::Commit: a folder holds a name a file was to take
+};
+
+// What a call did: Message says why it failed, in the system's words.
+struct TResult {
+    TResult() = default;
+    TResult(TStatus status, std::string detail) : Status(status), Detail(std::move(detail)) {}
+
+    TStatus Status = TStatus::Ok;
+    std::string Detail; // Failed: the system's reason; NameIsAFolder: the name
+    bool Ok() const { return Status == TStatus::Ok; }
+    // "No space left on device", "Not a regular file", "b.png: Is a directory"; empty for Ok.
+    std::string Message() const;
+};
 
 // One file replaced whole: Create, write to Stream, then Commit (or Discard).
 class TPendingFile {
@@ -23,29 +44,25 @@ public:
     TPendingFile& operator=(const TPendingFile&) = delete;
 
     // Creates the temporary file beside target, whose name is cut short where needed so that
-    // any target name the folder allows works; false with Error set.
-    bool Create(const std::string& target);
+    // any target name the folder allows works.
+    TResult Create(const std::string& target);
     // Where the bytes go, until Commit or Discard.
     std::FILE* Stream() const { return FStream; }
-    // Writes out what Stream holds, so that the temporary file can be read back before Commit;
-    // false with Error set.
-    bool Flush();
+    // Writes out what Stream holds, so that the temporary file can be read back before Commit.
+    TResult Flush();
     const std::string& TemporaryPath() const { return FTemporary; }
     // Flushes and closes the file, gives it the permissions of the file it replaces (those the
     // umask allows when there is none), waits until it is on the disk and renames it over the
-    // target. False with Error set, and the temporary file removed, on any failure.
-    bool Commit();
+    // target. The temporary file is removed on any failure.
+    TResult Commit();
     // Removes the temporary file; harmless when there is none.
     void Discard();
-    // The system's reason for the last failure, such as "No space left on device".
-    const std::string& Error() const { return FError; }
 
 private:
     std::string FTarget;
     std::string FTemporary;
     std::FILE* FStream = nullptr;
     int FSlot = -1;
-    std::string FError;
 };
 
 // Several files written into one folder, each whole, made durable together: the disk is waited
@@ -60,31 +77,30 @@ public:
     TFileBatch(const TFileBatch&) = delete;
     TFileBatch& operator=(const TFileBatch&) = delete;
 
-    // Prepares to write into folder, which must exist; false with Error set.
-    bool Begin(const std::string& folder);
+    // Prepares to write into folder, which must exist.
+    TResult Begin(const std::string& folder);
     // A new file that is to be called name (a plain file name) in the folder, open for writing
-    // until Close; null with Error set.
-    std::FILE* Add(const std::string& name);
-    // Flushes and closes the file last added, starting its way to the disk; false with Error set.
-    bool Close();
+    // as Stream until Close.
+    TResult Add(const std::string& name);
+    std::FILE* Stream() const { return FStream; }
+    // Flushes and closes the file last added, starting its way to the disk.
+    TResult Close();
     // Makes the files durable and gives each its name. A name that a folder holds is refused
-    // before any file takes its name. On a failure Error says why and Moved counts the files
-    // that took their names, the first ones added; the rest are removed.
-    bool Commit();
+    // before any file takes its name. On a failure Moved counts the files that took their
+    // names, the first ones added; the rest are removed.
+    TResult Commit();
     size_t Moved() const { return FMoved; }
     // Removes every file not yet moved, and the hidden folder.
     void Discard();
-    const std::string& Error() const { return FError; }
 
 private:
     std::string FFolder;
     std::string FHidden;
     std::vector<std::string> FNames;
     std::FILE* FStream = nullptr;
-    int FFolderHandle = -1;
+    intptr_t FFolderHandle = -1;
     int FSlot = -1;
     size_t FMoved = 0;
-    std::string FError;
 };
 
 // Writes bytes as the whole content of the regular file at path, in place, creating it when
@@ -94,9 +110,8 @@ private:
 // untouched. The old content goes only once the disk has room for the new (a file size limit
 // too), and a write that fails even so leaves the file empty (a file this call made is
 // removed), never part of the new content; the ending signals wait until the write is done.
-// False with error set (the system's reason) on any failure. On Windows the file is replaced
-// whole instead, as TPendingFile replaces it.
-bool WriteInPlace(const std::string& path, std::string_view bytes, std::string& error);
+// On Windows the file is replaced whole instead, as TPendingFile replaces it.
+TResult WriteInPlace(const std::string& path, std::string_view bytes);
 
 // Makes the signals that end a process from outside (interrupt, termination, hang-up, a
 // closed pipe, quit) first remove every temporary file and hidden folder of this module still

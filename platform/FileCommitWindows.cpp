@@ -6,7 +6,6 @@
 #include "FileCommit.h"
 #include "FileCommitShared.h"
 
-#include "Utf8Path.h"
 #include "WidePath.h"
 #include "WindowsErrors.h"
 
@@ -15,45 +14,28 @@
 #include <fcntl.h>
 #include <io.h>
 
-#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cerrno>
-#include <cstring>
-#include <filesystem>
 #include <mutex>
-#include <set>
 
 namespace FileCommit {
 
 namespace {
 
-// What the console handler removes. The handler runs on a thread of its own while the writer
-// goes on: it may remove nothing that the writer still has open (Windows cannot delete an open
-// file, so the folder would stay), and the writer may create nothing once it has begun. So
-// every creation and move happens under the lock with the Ending flag checked, and a writer
-// that finds the process ending closes what it holds, tells the handler, and waits for the
-// end; the handler removes what is pending once no file of this module is open.
+// The console handler runs on a thread of its own while the writer goes on: it may remove
+// nothing that the writer still has open (Windows cannot delete an open file, so the folder
+// would stay), and the writer may create nothing once it has begun. So every creation and
+// move is a change made under the lock with the Ending flag checked, and a writer that finds
+// the process ending closes what it holds, tells the handler, and waits for the end; the
+// handler removes what is pending once no file of this module is open.
 std::mutex PendingLock;
 std::condition_variable Drained;
-std::set<std::wstring> PendingFiles;
-std::set<std::wstring> PendingFolders;
 bool Ending = false;
 int OpenFiles = 0;
 // How long the handler waits for a writer to close its file: within the few seconds that
 // Windows gives a closing console.
 constexpr auto WriterWait = std::chrono::seconds(3);
-
-void Remember(std::set<std::wstring>& pending, const std::wstring& path)
-{
-    pending.insert(path);
-}
-
-void Forget(std::set<std::wstring>& pending, const std::wstring& path)
-{
-    const std::lock_guard<std::mutex> lock(PendingLock);
-    pending.erase(path);
-}
 
 // Under the lock: once the process is ending, closes the writer's file (if any) and waits for
 // the end, which the handler's return brings.
@@ -76,16 +58,11 @@ BOOL WINAPI OnConsoleEnding(DWORD)
     std::unique_lock<std::mutex> lock(PendingLock);
     Ending = true;
     Drained.wait_for(lock, WriterWait, [] { return OpenFiles == 0; });
-    for (const std::wstring& file : PendingFiles)
-        ::DeleteFileW(file.c_str());
-    for (const std::wstring& folder : PendingFolders) {
-        std::error_code ignored;
-        std::filesystem::remove_all(std::filesystem::path(folder), ignored);
-    }
+    Shared::RemovePublished([](const char* path) { ::DeleteFileW(WidePath(path).c_str()); },
+                            [](const char* path) { ::RemoveDirectoryW(WidePath(path).c_str()); });
     return FALSE; // the system's own handling then ends the process
 }
 
-using Shared::RandomLength;
 using Shared::Reason;
 
 std::string LastReason()
@@ -93,51 +70,15 @@ std::string LastReason()
     return Reason(ErrnoOfWindowsError(::GetLastError()));
 }
 
-std::string RandomPart()
-{
-    return Shared::RandomPart(uint64_t(::GetCurrentProcessId()));
-}
-
-std::filesystem::path FolderOf(const std::string& target)
-{
-    const std::filesystem::path path = Utf8Path(target);
-    return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-}
-
-// A new file for writing at path, as a C stream; null with the reason when it cannot be made
-// (exists set when the name was taken).
-std::FILE* CreateNew(const std::wstring& path, std::string& error, bool& exists)
-{
-    exists = false;
-    HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        exists = ::GetLastError() == ERROR_FILE_EXISTS;
-        error = LastReason();
-        return nullptr;
-    }
-    const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_BINARY);
-    if (fd < 0) {
-        ::CloseHandle(handle);
-        error = Reason(EMFILE);
-        return nullptr;
-    }
-    std::FILE* stream = ::_fdopen(fd, "wb");
-    if (!stream) {
-        error = Reason(errno);
-        ::_close(fd);
-    }
-    return stream;
-}
-
-// Writes out stream's buffers and puts its file on the disk, then closes it; false with the
+// Writes out stream's buffers, on the disk too for OnDisk, then closes it; false with the
 // reason.
-bool FlushAndClose(std::FILE* stream, std::string& error)
+bool FlushAndClose(std::FILE* stream, System::TDurability durability, std::string& error)
 {
     bool done = std::fflush(stream) == 0;
     if (!done)
         error = Reason(errno);
-    else if (!::FlushFileBuffers(reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(stream))))) {
+    else if (durability == System::TDurability::OnDisk &&
+             !::FlushFileBuffers(reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(stream))))) {
         done = false;
         error = LastReason();
     }
@@ -148,23 +89,70 @@ bool FlushAndClose(std::FILE* stream, std::string& error)
     return done;
 }
 
-bool Replace(const std::wstring& from, const std::wstring& to, std::string& error)
+} // namespace
+
+namespace System {
+
+const char Separator = '\\';
+// Windows has no one sync of a whole file system: each file goes to the disk as it is closed.
+const TDurability BatchFileDurability = TDurability::OnDisk;
+
+uint64_t ProcessId()
 {
-    if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return true;
-    error = LastReason();
-    return false;
+    return uint64_t(::GetCurrentProcessId());
 }
 
-std::wstring NumberedPath(const std::string& folder, size_t number)
+// A name may have 255 UTF-16 units; cut by bytes, the output's name can only leave more.
+size_t LongestName(const std::string&)
 {
-    return WidePath(folder + "\\" + std::to_string(number));
+    return 255;
 }
 
-// Closes a file of this module that its writer is done with; false with the reason.
-bool CloseFile(std::FILE* stream, std::string& error)
+void EnterChange(std::FILE*& stream)
 {
-    const bool closed = FlushAndClose(stream, error);
+    std::unique_lock<std::mutex> lock(PendingLock);
+    StopIfEnding(lock, stream);
+    lock.release(); // held until LeaveChange
+}
+
+void LeaveChange()
+{
+    PendingLock.unlock();
+}
+
+// MoveFileExW waits for each name (MOVEFILE_WRITE_THROUGH), and the handler waits for a change.
+void HoldEnding() {}
+void ReleaseEnding() {}
+
+TCreated CreateExclusive(const std::string& path, const std::string&, std::FILE*& stream, std::string& error)
+{
+    HANDLE handle = ::CreateFileW(WidePath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const bool exists = ::GetLastError() == ERROR_FILE_EXISTS;
+        error = LastReason();
+        return exists ? TCreated::Exists : TCreated::Failed;
+    }
+    const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_BINARY);
+    if (fd < 0) {
+        ::CloseHandle(handle);
+        error = Reason(EMFILE);
+        return TCreated::Failed;
+    }
+    stream = ::_fdopen(fd, "wb");
+    if (!stream) {
+        error = Reason(errno);
+        ::_close(fd);
+        return TCreated::Failed;
+    }
+    ++OpenFiles; // within the change, under the lock
+    return TCreated::Made;
+}
+
+bool Close(std::FILE*& stream, TDurability durability, std::string& error)
+{
+    const bool closed = FlushAndClose(stream, durability, error);
+    stream = nullptr;
     std::unique_lock<std::mutex> lock(PendingLock);
     --OpenFiles;
     std::FILE* none = nullptr;
@@ -172,211 +160,87 @@ bool CloseFile(std::FILE* stream, std::string& error)
     return closed;
 }
 
-void CloseUnwritten(std::FILE* stream)
+void CloseUnwritten(std::FILE*& stream)
 {
     std::fclose(stream);
+    stream = nullptr;
     const std::lock_guard<std::mutex> lock(PendingLock);
     --OpenFiles;
     Drained.notify_all();
 }
 
-} // namespace
-
-bool TPendingFile::Create(const std::string& target)
+bool Replace(const std::string& from, const std::string& to, std::string& error)
 {
-    Discard();
-    FError.clear();
-    FTarget = target;
-    const std::filesystem::path folder = FolderOf(target);
-    const std::string name = PathUtf8(Utf8Path(target).filename());
-    // A name may have 255 UTF-16 units; cut by bytes, the output's name can only leave more.
-    const size_t room = 255 - 2 - RandomLength; // the two dots and the random part
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        FTemporary = PathUtf8(folder / Utf8Path("." + name.substr(0, std::min(name.size(), room)) + "." + RandomPart()));
-        const std::wstring wide = WidePath(FTemporary);
-        std::unique_lock<std::mutex> lock(PendingLock);
-        StopIfEnding(lock, FStream);
-        Remember(PendingFiles, wide);
-        bool exists = false;
-        FStream = CreateNew(wide, FError, exists);
-        if (FStream) {
-            ++OpenFiles;
-            return true;
-        }
-        PendingFiles.erase(wide);
-        FTemporary.clear();
-        if (!exists)
-            return false;
-    }
-    FError = Reason(EEXIST);
-    return false;
-}
-
-bool TPendingFile::Commit()
-{
-    if (!FStream) {
-        FError = Reason(EBADF);
-        return false;
-    }
-    std::FILE* stream = FStream;
-    FStream = nullptr;
-    bool done = CloseFile(stream, FError);
-    if (done) {
-        std::unique_lock<std::mutex> lock(PendingLock);
-        StopIfEnding(lock, FStream);
-        done = Replace(WidePath(FTemporary), WidePath(FTarget), FError);
-        if (done)
-            PendingFiles.erase(WidePath(FTemporary));
-    }
-    if (!done) {
-        Discard();
-        return false;
-    }
-    FTemporary.clear();
-    return true;
-}
-
-bool TPendingFile::Flush()
-{
-    if (FStream && std::fflush(FStream) == 0)
+    if (::MoveFileExW(WidePath(from).c_str(), WidePath(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return true;
-    FError = Reason(FStream ? errno : EBADF);
+    error = LastReason();
     return false;
 }
 
-void TPendingFile::Discard()
+void Remove(const std::string& path)
 {
-    if (FStream)
-        CloseUnwritten(FStream);
-    FStream = nullptr;
-    if (!FTemporary.empty()) {
-        const std::wstring wide = WidePath(FTemporary);
-        ::DeleteFileW(wide.c_str());
-        Forget(PendingFiles, wide);
-    }
-    FTemporary.clear();
+    ::DeleteFileW(WidePath(path).c_str());
 }
 
-bool TFileBatch::Begin(const std::string& folder)
+bool IsFolder(const std::string& path)
 {
-    Discard();
-    FError.clear();
-    FFolder = folder;
-    FNames.clear();
-    FMoved = 0;
+    const DWORD attributes = ::GetFileAttributesW(WidePath(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Nothing is held open: a folder is only looked at.
+intptr_t OpenFolder(const std::string& folder, std::string& error)
+{
     const DWORD attributes = ::GetFileAttributesW(WidePath(folder).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
-        FError = LastReason();
-        return false;
+        error = LastReason();
+        return -1;
     }
     if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        FError = Reason(ENOTDIR);
-        return false;
+        error = Reason(ENOTDIR);
+        return -1;
     }
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        FHidden = PathUtf8(Utf8Path(folder) / (".partial-" + RandomPart()));
-        const std::wstring wide = WidePath(FHidden);
-        std::unique_lock<std::mutex> lock(PendingLock);
-        StopIfEnding(lock, FStream);
-        Remember(PendingFolders, wide);
-        if (::CreateDirectoryW(wide.c_str(), nullptr))
-            return true;
-        const DWORD error = ::GetLastError();
-        PendingFolders.erase(wide);
-        FHidden.clear();
-        if (error != ERROR_ALREADY_EXISTS) {
-            FError = Reason(ErrnoOfWindowsError(error));
-            return false;
-        }
-    }
-    FError = Reason(EEXIST);
-    return false;
+    return 0;
 }
 
-std::FILE* TFileBatch::Add(const std::string& name)
+void CloseFolder(intptr_t) {}
+
+TCreated MakeFolder(const std::string& path, std::string& error)
 {
-    if (FHidden.empty() || FStream) {
-        FError = Reason(EBADF);
-        return nullptr;
-    }
-    bool exists = false;
-    std::unique_lock<std::mutex> lock(PendingLock);
-    StopIfEnding(lock, FStream);
-    FStream = CreateNew(NumberedPath(FHidden, FNames.size()), FError, exists);
-    if (FStream) {
-        ++OpenFiles;
-        FNames.push_back(name);
-    }
-    return FStream;
+    if (::CreateDirectoryW(WidePath(path).c_str(), nullptr))
+        return TCreated::Made;
+    const DWORD reason = ::GetLastError();
+    if (reason == ERROR_ALREADY_EXISTS)
+        return TCreated::Exists;
+    error = Reason(ErrnoOfWindowsError(reason));
+    return TCreated::Failed;
 }
 
-bool TFileBatch::Close()
+void RemoveFolder(const std::string& path)
 {
-    if (!FStream) {
-        FError = Reason(EBADF);
-        return false;
-    }
-    std::FILE* stream = FStream;
-    FStream = nullptr;
-    // Each file goes to the disk here: Windows has no one sync of a whole file system.
-    return CloseFile(stream, FError);
+    ::RemoveDirectoryW(WidePath(path).c_str());
 }
 
-bool TFileBatch::Commit()
+// Each file went to the disk as it was closed.
+bool SyncBatch(intptr_t, const std::string&, size_t, std::string&)
 {
-    if (FHidden.empty() || FStream) {
-        FError = Reason(EBADF);
-        return false;
-    }
-    for (; FMoved < FNames.size(); ++FMoved) {
-        std::unique_lock<std::mutex> lock(PendingLock);
-        StopIfEnding(lock, FStream);
-        if (!Replace(NumberedPath(FHidden, FMoved), WidePath(PathUtf8(Utf8Path(FFolder) / Utf8Path(FNames[FMoved]))),
-                     FError)) {
-            lock.unlock();
-            Discard();
-            return false;
-        }
-    }
-    const std::wstring wide = WidePath(FHidden);
-    ::RemoveDirectoryW(wide.c_str());
-    Forget(PendingFolders, wide);
-    FHidden.clear();
     return true;
 }
 
-void TFileBatch::Discard()
-{
-    if (FStream)
-        CloseUnwritten(FStream);
-    FStream = nullptr;
-    if (!FHidden.empty()) {
-        for (size_t i = FMoved; i < FNames.size() + 1; ++i)
-            ::DeleteFileW(NumberedPath(FHidden, i).c_str()); // the one past the names: an Add that failed
-        const std::wstring wide = WidePath(FHidden);
-        ::RemoveDirectoryW(wide.c_str());
-        Forget(PendingFolders, wide);
-    }
-    FHidden.clear();
-}
+// MOVEFILE_WRITE_THROUGH waited for each name.
+void SyncFolder(intptr_t) {}
 
-bool WriteInPlace(const std::string& path, std::string_view bytes, std::string& error)
+} // namespace System
+
+TResult WriteInPlace(const std::string& path, std::string_view bytes)
 {
     // No Windows program waits on the output while it is written: replaced whole.
     TPendingFile file;
-    if (!file.Create(path)) {
-        error = file.Error();
-        return false;
-    }
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file.Stream()) != bytes.size()) {
-        error = Reason(errno);
-        return false;
-    }
-    if (!file.Commit()) {
-        error = file.Error();
-        return false;
-    }
-    return true;
+    if (TResult created = file.Create(path); !created.Ok())
+        return created;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file.Stream()) != bytes.size())
+        return {TStatus::Failed, Reason(errno)};
+    return file.Commit();
 }
 
 void RemoveTemporariesOnSignals()

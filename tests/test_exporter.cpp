@@ -885,7 +885,7 @@ TEST_F(Exporter, MemoryRunningOutWhileDeflatingIsTold)
     const std::string input = Write("big.tnx", TilesetWriter::MakeTileset(Content(4096)));
     TTilesetOnShow tileset;
     ASSERT_TRUE(OpenTilesetOnShow(input, tileset, TDrawn::IndicesOnly).Shown());
-    const TIndexedImage image = IndexedImageOf(tileset.Indices, tileset.Palette);
+    const TIndexedImage image = SheetIndicesOf(tileset, false);
     const std::string output = FDir.File("out.png");
     TilesetWriter::WriteFile(output, Bytes{'o', 'l', 'd'});
 
@@ -985,16 +985,16 @@ TEST(FileBatch, AFolderAtANameStopsTheWholeBatch)
 {
     TTempDir out;
     FileCommit::TFileBatch batch;
-    ASSERT_TRUE(batch.Begin(out.Path().string()));
+    ASSERT_TRUE(batch.Begin(out.Path().string()).Ok());
     for (const char* name : {"a.png", "b.png", "c.png"}) {
-        std::FILE* file = batch.Add(name);
-        ASSERT_NE(file, nullptr);
-        std::fputs(name, file);
-        ASSERT_TRUE(batch.Close());
+        ASSERT_TRUE(batch.Add(name).Ok());
+        std::fputs(name, batch.Stream());
+        ASSERT_TRUE(batch.Close().Ok());
     }
     std::filesystem::create_directory(out.Path() / "b.png");
-    EXPECT_FALSE(batch.Commit());
-    EXPECT_EQ(batch.Error(), "b.png: Is a directory");
+    const FileCommit::TResult committed = batch.Commit();
+    EXPECT_EQ(committed.Status, FileCommit::TStatus::NameIsAFolder);
+    EXPECT_EQ(committed.Message(), "b.png: Is a directory");
     EXPECT_EQ(batch.Moved(), 0u);
     batch.Discard();
     EXPECT_EQ(FilesIn(out.Path()), std::set<std::string>{"b.png"});

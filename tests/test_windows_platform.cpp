@@ -107,23 +107,23 @@ TEST(WindowsFileCommit, APendingFileReplacesAnExistingOneAndLeavesNothingBehind)
     const std::string path = dir.Write(Chateau + ".png", {'o', 'l', 'd'});
     {
         FileCommit::TPendingFile file;
-        ASSERT_TRUE(file.Create(path)) << file.Error();
+        ASSERT_TRUE(file.Create(path).Ok());
         std::fputs("new\n", file.Stream());
         EXPECT_EQ(ReadAll(path), "old") << "nothing changes before the commit";
-        EXPECT_TRUE(file.Commit()) << file.Error();
+        const FileCommit::TResult committed = file.Commit();
+        EXPECT_TRUE(committed.Ok()) << committed.Message();
     }
     EXPECT_EQ(ReadAll(path), "new\n") << "written in binary, without a carriage return";
     {
         FileCommit::TPendingFile abandoned;
-        ASSERT_TRUE(abandoned.Create(path));
+        ASSERT_TRUE(abandoned.Create(path).Ok());
         std::fputs("half", abandoned.Stream());
     }
     EXPECT_EQ(ReadAll(path), "new\n");
     EXPECT_EQ(FilesIn(dir), std::set<std::string>{Chateau + ".png"});
 
     FileCommit::TPendingFile nowhere;
-    EXPECT_FALSE(nowhere.Create(dir.File("missing/out.png")));
-    EXPECT_EQ(nowhere.Error(), "No such file or directory");
+    EXPECT_EQ(nowhere.Create(dir.File("missing/out.png")).Message(), "No such file or directory");
 }
 
 TEST(WindowsFileCommit, ABatchGivesEveryFileItsNameOnlyAtTheCommit)
@@ -131,22 +131,37 @@ TEST(WindowsFileCommit, ABatchGivesEveryFileItsNameOnlyAtTheCommit)
     TTempDir dir;
     dir.Write("tile_0001.png", {'o', 'l', 'd'});
     FileCommit::TFileBatch batch;
-    ASSERT_TRUE(batch.Begin(dir.Path().string())) << batch.Error();
+    ASSERT_EQ(batch.Begin(dir.Path().string()).Message(), "");
     for (const char* name : {"tile_0000.png", "tile_0001.png"}) {
-        std::FILE* file = batch.Add(name);
-        ASSERT_NE(file, nullptr) << batch.Error();
-        std::fputs(name, file);
-        ASSERT_TRUE(batch.Close()) << batch.Error();
+        ASSERT_EQ(batch.Add(name).Message(), "");
+        std::fputs(name, batch.Stream());
+        ASSERT_EQ(batch.Close().Message(), "");
     }
     EXPECT_EQ(ReadAll(dir.File("tile_0001.png")), "old");
-    ASSERT_TRUE(batch.Commit()) << batch.Error();
+    ASSERT_EQ(batch.Commit().Message(), "");
     EXPECT_EQ(batch.Moved(), 2u);
     EXPECT_EQ(ReadAll(dir.File("tile_0000.png")), "tile_0000.png");
     EXPECT_EQ(ReadAll(dir.File("tile_0001.png")), "tile_0001.png");
     EXPECT_EQ(FilesIn(dir), (std::set<std::string>{"tile_0000.png", "tile_0001.png"}));
 
     FileCommit::TFileBatch nowhere;
-    EXPECT_FALSE(nowhere.Begin(dir.File("missing")));
+    EXPECT_FALSE(nowhere.Begin(dir.File("missing")).Ok());
+
+    // A folder at a name stops the batch before any file takes its name, as on Linux.
+    std::filesystem::create_directory(dir.Path() / "tile_0001.png.d");
+    FileCommit::TFileBatch blocked;
+    ASSERT_TRUE(blocked.Begin(dir.Path().string()).Ok());
+    for (const char* name : {"tile_0000.png", "tile_0001.png.d"}) {
+        ASSERT_TRUE(blocked.Add(name).Ok());
+        std::fputs("new", blocked.Stream());
+        ASSERT_TRUE(blocked.Close().Ok());
+    }
+    const FileCommit::TResult committed = blocked.Commit();
+    EXPECT_EQ(committed.Status, FileCommit::TStatus::NameIsAFolder);
+    EXPECT_EQ(committed.Message(), "tile_0001.png.d: Is a directory");
+    EXPECT_EQ(blocked.Moved(), 0u);
+    blocked.Discard();
+    EXPECT_EQ(ReadAll(dir.File("tile_0000.png")), "tile_0000.png");
 }
 
 TEST(WindowsInputFile, ReasonsAreThoseOfLinux)

@@ -429,11 +429,12 @@ TRewriteResult RewriteTileset(TStoredTileset& original, TEdits& edits, const std
         }
 
         FileCommit::TPendingFile file;
-        if (!file.Create(output))
-            return Refused(TRewriteStatus::WriteFailed, "Cannot write " + output + ": " + file.Error());
-        if (!Write(file.Stream(), original, segments) || !file.Flush())
-            return Refused(TRewriteStatus::WriteFailed,
-                           "Cannot write " + output + ": " + (file.Error().empty() ? std::strerror(errno) : file.Error()));
+        if (const FileCommit::TResult created = file.Create(output); !created.Ok())
+            return Refused(TRewriteStatus::WriteFailed, "Cannot write " + output + ": " + created.Message());
+        if (!Write(file.Stream(), original, segments))
+            return Refused(TRewriteStatus::WriteFailed, "Cannot write " + output + ": " + std::strerror(errno));
+        if (const FileCommit::TResult flushed = file.Flush(); !flushed.Ok())
+            return Refused(TRewriteStatus::WriteFailed, "Cannot write " + output + ": " + flushed.Message());
 
         // Read back as the viewer reads it, before it takes its name.
         const auto mismatch = [&](const std::string& why) {
@@ -456,8 +457,8 @@ TRewriteResult RewriteTileset(TStoredTileset& original, TEdits& edits, const std
         }
         back = TStoredTileset();
         original.File.reset();
-        if (!file.Commit())
-            return Refused(TRewriteStatus::WriteFailed, "Cannot write " + output + ": " + file.Error());
+        if (const FileCommit::TResult committed = file.Commit(); !committed.Ok())
+            return Refused(TRewriteStatus::WriteFailed, "Cannot write " + output + ": " + committed.Message());
         return result;
     } catch (const std::bad_alloc&) {
         return Refused(TRewriteStatus::OutOfMemory, "Not enough memory to rewrite this tileset");

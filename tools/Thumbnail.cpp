@@ -1,5 +1,6 @@
 #include "Thumbnail.h"
 
+#include "exporter/ArgumentReader.h"
 #include "exporter/PngSheet.h"
 #include "platform/FileCommit.h"
 #include "tileset/TilesetOnShow.h"
@@ -176,39 +177,39 @@ TResult WriteThumbnail(const std::string& input, const std::string& output, int 
     if (const TilesetExport::TWriteResult written = TilesetExport::WriteSheetPng(thumbnail, png); !written.Ok())
         return Failure(written.Status == TilesetExport::TWriteStatus::OutOfMemory ? TStatus::Failed : TStatus::WriteFailed,
                        written.Message);
-    if (std::string error; !FileCommit::WriteInPlace(output, png.view(), error))
-        return Failure(TStatus::WriteFailed, "Cannot write " + output + ": " + error);
+    if (const FileCommit::TResult written = FileCommit::WriteInPlace(output, png.view()); !written.Ok())
+        return Failure(TStatus::WriteFailed, "Cannot write " + output + ": " + written.Message());
     return {};
 }
 
 TThumbnailOptions ParseThumbnailArguments(const std::vector<std::string>& arguments)
 {
     TThumbnailOptions options;
-    auto usage = [](std::string error) {
-        TThumbnailOptions failed;
-        failed.Error = std::move(error);
-        return failed;
-    };
+    const auto usage = UsageError<TThumbnailOptions>;
     std::vector<std::string> names;
-    bool optionsEnded = false;
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        if (optionsEnded || argument == "-" || argument.empty() || argument[0] != '-') {
+    TArgumentReader reader(arguments);
+    while (reader.Next()) {
+        const std::string& argument = reader.Argument();
+        switch (reader.Kind()) {
+        case TArgumentReader::TKind::Operand:
             names.push_back(argument);
-        } else if (argument == "--") {
-            optionsEnded = true;
-        } else if (argument == "--help" || argument == "-h") {
+            continue;
+        case TArgumentReader::TKind::Help:
             options.Help = true;
             return options;
-        } else if (argument == "--version") {
+        case TArgumentReader::TKind::Version:
             options.Version = true;
             return options;
-        } else if (argument == "-s" || argument == "--size" || argument.rfind("--size=", 0) == 0) {
+        case TArgumentReader::TKind::Option:
+            break;
+        }
+        if (argument == "-s" || reader.Named("--size")) {
             std::string text;
             if (argument.size() > 7) {
                 text = argument.substr(7);
-            } else if (i + 1 < arguments.size()) {
-                text = arguments[++i];
+            } else if (reader.Left() > 0) {
+                text = reader.Ahead(1);
+                reader.Skip(1);
             } else {
                 return usage(argument + " needs a size in pixels");
             }
