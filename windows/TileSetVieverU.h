@@ -5,6 +5,7 @@
 // goes through.
 
 #include "StatusLine.h"
+#include "ViewMenu.h"
 #include "ViewerPane.h"
 #include "Window.h"
 
@@ -48,11 +49,12 @@ private:
     void ReloadClick();
     void OnCommand(UINT id);
     void WMCopyData(const COPYDATASTRUCT& data);
-    void ShowHover(int tile);
+    void ShowHover();
     void ShowMessage(const std::wstring& text, UINT icon = 0);
 
     std::vector<std::wstring> FArguments;
     TViewerPane FPane;
+    TViewMenu FViewMenu{FPane};
     TStatusLine FStatus;
     HACCEL FAccelerators = nullptr;
     // The file on show and its tile table, swapped in only when an open succeeds.
