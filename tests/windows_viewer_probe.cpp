@@ -33,7 +33,7 @@
 //                                    1/DIV (each shown pixel its block's average), centred and
 //                                    from the top; "equal N" (N rows) or the first mismatch
 //   windows_viewer_probe winview-view PNG ZOOM LEFT TOP [grid] [numbers] [select TILE ANCHOR]
-//                                    as sheet, with the grid, the tile numbers and the frame of
+//                                    as sheet (LEFT "c": centred), with the grid, the tile numbers and the frame of
 //                                    the selection from TILE to ANCHOR drawn over the sheet
 //   windows_viewer_probe winview-point X Y   the screen point of the pane's client point X Y
 //   windows_viewer_probe winview-goto TEXT   types TEXT into the Go to Tile box and chooses OK;
@@ -366,7 +366,11 @@ int CompareView(HWND window, int argc, char** argv)
     int width = 0, height = 0;
     if (argc < 6 || !ReadPng(argv[2], sheet, width, height))
         return 2;
-    const int zoom = std::atoi(argv[3]), left = std::atoi(argv[4]), top = std::atoi(argv[5]);
+    const int zoom = std::atoi(argv[3]), top = std::atoi(argv[5]);
+    RECT outer{};
+    ::GetWindowRect(Pane(window), &outer);
+    // "c": centred in the pane, as a sheet narrower than the pane is.
+    const int left = std::strcmp(argv[4], "c") == 0 ? (outer.right - outer.left) / 2 - width * zoom / 2 : std::atoi(argv[4]);
     bool grid = false, numbers = false;
     int tile = -1, anchor = -1;
     for (int i = 6; i < argc; ++i) {
