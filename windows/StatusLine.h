@@ -16,15 +16,19 @@ public:
     // Texts in UTF-8.
     void SetStatus(const std::string& text);
     void SetReadout(const std::string& text);
+    // The status font and the margins at the window's new DPI.
+    void SetDpi(UINT dpi);
     // Docks the bar at the bottom of its parent and lays its texts out anew.
     void Layout();
 
 private:
     int TextWidth(const std::string& text) const;
+    void UseStatusFont();
 
     HWND FBar = nullptr;
     HWND FTip = nullptr;
     HFONT FFont = nullptr;
+    UINT FDpi = 96;
     std::string FStatus;
     std::string FReadout;
 };

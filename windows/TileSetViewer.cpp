@@ -2,6 +2,7 @@
 // rules in core/. The design's own platform calls are used as they are: the named mutex, the
 // window found by class and title, WM_COPYDATA, the registry, GetWindowPlacement.
 
+#include "FileType.h"
 #include "TileSetVieverU.h"
 
 #include "core/AppIdentity.h"
@@ -13,6 +14,7 @@
 #include <commctrl.h>
 
 #include <cwchar>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,6 +70,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show)
     const wchar_t* line = ::GetCommandLineW();
     for (const std::u16string& argument : SplitWindowsCommandLine(std::u16string(line, line + std::wcslen(line))))
         arguments.emplace_back(argument.begin(), argument.end());
+    if (const std::optional<int> status = RunFileTypeSwitch(arguments))
+        return *status;
     if (!CheckSingleInstance(arguments)) {
         CloseInstanceMutex();
         return 0;
