@@ -392,7 +392,12 @@ winview_view() {
     prompt=$(tr -d '\r' <"$work/answer")
     if [ $# -gt 1 ]; then
       wait_for 30 box_says "$2" || fail "Go to Tile $1: the box says ${answer:-nothing}, not: $2"
+      wait_for 20 box_gone || fail "the refusal's box stayed"
     fi
+  }
+  box_gone() {
+    probe box
+    [ -z "$answer" ]
   }
   go_to 57
   [ "$prompt" = "Tile number (0 to 299):" ] || fail "Go to Tile asks: $prompt"
@@ -435,6 +440,7 @@ winview_view() {
     fail "the designed view left Reduce $(registry_value Reduce), PartialRow $(registry_value PartialRow)"
 }
 winview_view
+
 # winpkg: every size from the window's DPI. Without a stored placement the window has the
 # designed client area, exactly at 96 pixels per inch and in proportion at a larger
 # LogPixels, where the status bar grows with the system's status font.
