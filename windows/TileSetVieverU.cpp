@@ -86,7 +86,7 @@ HMENU BuildMenu(TViewMenu& viewMenu)
     ::AppendMenuW(view, MF_STRING, TForm58::IdZoomIn, L"Zoom &In\tCtrl++");
     ::AppendMenuW(view, MF_STRING, TForm58::IdZoomOut, L"Zoom &Out\tCtrl+-");
     ::AppendMenuW(view, MF_STRING, TForm58::IdZoomReset, L"&Actual Size\tCtrl+0");
-    viewMenu.AddItems(view, TForm58::IdZoomOut, TForm58::IdZoomReset);
+    viewMenu.AddItems(view, TForm58::IdZoomReset);
     HMENU bar = ::CreateMenu();
     ::AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), L"&File");
     ::AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(view), L"&View");

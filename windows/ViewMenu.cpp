@@ -27,10 +27,9 @@ void SetItemText(HMENU menu, UINT id, const std::wstring& text)
 
 } // namespace
 
-void TViewMenu::AddItems(HMENU view, UINT zoomOut, UINT actualSize)
+void TViewMenu::AddItems(HMENU view, UINT actualSize)
 {
     FView = view;
-    (void)zoomOut;
     ::InsertMenuW(view, actualSize, MF_BYCOMMAND | MF_STRING, IdZoomBelow, L"Zoom Out &Below Actual Size\tCtrl+Shift+-");
     ::AppendMenuW(view, MF_STRING, IdFitWhole, L"Fit Whole &Set\tCtrl+Shift+W");
     ::AppendMenuW(view, MF_STRING | MF_GRAYED, IdZoomLevel, L"Zoom: 1\u00D7");

@@ -29,9 +29,9 @@ public:
 
     explicit TViewMenu(TViewerPane& pane) : FPane(pane) {}
 
-    // Adds the items to the View menu view, whose Zoom Out and Actual Size items are
-    // zoomOut and actualSize.
-    void AddItems(HMENU view, UINT zoomOut, UINT actualSize);
+    // Adds the items to the View menu view (Zoom Out Below Actual Size before its item
+    // actualSize, the rest after it).
+    void AddItems(HMENU view, UINT actualSize);
     static void AddKeys(std::vector<ACCEL>& keys);
     // True when id was one of the menu's and has been carried out; owner: the window whose
     // boxes and dialog these are.

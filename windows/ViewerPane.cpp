@@ -305,7 +305,7 @@ bool TViewerPane::Key(WPARAM key)
 {
     if (key == VK_SPACE) {
         FSpaceDown = true;
-        Pan(true);
+        Pan();
         return true;
     }
     // With a tile selected, the arrows move it (Shift: the rectangle's corner), Escape clears it.
@@ -349,13 +349,12 @@ bool TViewerPane::KeyUp(WPARAM key)
         return false;
     FSpaceDown = false;
     if (!FDragging)
-        Pan(false);
+        Pan();
     return true;
 }
 
-void TViewerPane::Pan(bool on)
+void TViewerPane::Pan()
 {
-    (void)on;
     POINT pointer{};
     ::GetCursorPos(&pointer);
     if (::WindowFromPoint(pointer) == Handle() || FDragging)
@@ -488,7 +487,7 @@ LRESULT TViewerPane::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
             FScrollAtPress = FScroll;
             FDragging = true;
             ::SetCapture(Handle());
-            Pan(true);
+            Pan();
             return 0;
         }
         const int tile = TileAt({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
@@ -503,7 +502,7 @@ LRESULT TViewerPane::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
         if (FDragging) {
             FDragging = false;
             ::ReleaseCapture();
-            Pan(FSpaceDown);
+            Pan();
         }
         return 0;
     case WM_CAPTURECHANGED:

@@ -100,7 +100,8 @@ private:
     TRect TileRect(int tile) const;
     int PaintedHeight() const;
     void Reframe(); // FImage from the sheet and its band
-    void Pan(bool on); // the hand while Space is held or a drag goes on
+    // The cursor over the pane: the move cursor while Space is held or a drag goes on.
+    void Pan();
     // The readout follows a pointer that stays while the sheet moves under it.
     void HoverAtPointer();
 
