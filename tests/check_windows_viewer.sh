@@ -282,7 +282,7 @@ first=
 wait_for 30 window_gone || fail "the viewer's window stayed after its process was ended"
 [ "$(registry_value State)" != missing ] || fail "the end of the session did not store the placement"
 
-# The view: reductions below actual size and Fit Whole Set, the level in the readout, dragging
+# The view: reductions below actual size, Fit Whole Set and Fit Width, the level in the readout, dragging
 # the sheet (Space + left button, middle button), the grid, tile numbers, the tile cursor and
 # rectangles, Go to Tile with its refusals, the last partial row, and the view settings stored
 # beside the placement, junk among them told and healed as the placement's is.
@@ -327,6 +327,11 @@ winview_view() {
   what="1/8" reduced 8
   probe command 104
   what="Zoom In from 1/8" reduced 4
+  # Fit Width: the largest whole factor whose sheet fits the pane's width beside its bar.
+  xdotool key ctrl+w
+  wait_for 20 readout_reads 'Zoom 3×' || fail "Fit Width: the readout reads $readout"
+  probe scroll top
+  what="Fit Width" view 3 c 0
   # Dragging at zoom 8: the sheet follows the pointer.
   probe command 106
   for step in 2 3 4 5 6 7 8; do probe command 104; done

@@ -31,6 +31,7 @@ void TViewMenu::AddItems(HMENU view, UINT actualSize)
 {
     FView = view;
     ::InsertMenuW(view, actualSize, MF_BYCOMMAND | MF_STRING, IdZoomBelow, L"Zoom Out &Below Actual Size\tCtrl+Shift+-");
+    ::AppendMenuW(view, MF_STRING, IdFitWidth, L"Fit &Width\tCtrl+W");
     ::AppendMenuW(view, MF_STRING, IdFitWhole, L"Fit Whole &Set\tCtrl+Shift+W");
     ::AppendMenuW(view, MF_STRING | MF_GRAYED, IdZoomLevel, L"Zoom: 1\u00D7");
     ::AppendMenuW(view, MF_SEPARATOR, 0, nullptr);
@@ -46,6 +47,7 @@ void TViewMenu::AddKeys(std::vector<ACCEL>& keys)
 {
     keys.push_back({FCONTROL | FSHIFT | FVIRTKEY, VK_OEM_MINUS, IdZoomBelow});
     keys.push_back({FCONTROL | FSHIFT | FVIRTKEY, VK_SUBTRACT, IdZoomBelow});
+    keys.push_back({FCONTROL | FVIRTKEY, 'W', IdFitWidth});
     keys.push_back({FCONTROL | FSHIFT | FVIRTKEY, 'W', IdFitWhole});
     keys.push_back({FCONTROL | FSHIFT | FVIRTKEY, 'G', IdGrid});
     keys.push_back({FCONTROL | FSHIFT | FVIRTKEY, 'N', IdNumbers});
@@ -57,6 +59,7 @@ bool TViewMenu::Command(UINT id, HWND owner)
 {
     switch (id) {
     case IdZoomBelow: FPane.ZoomBelow(); break;
+    case IdFitWidth: FPane.FitWidth(); break;
     case IdFitWhole: FPane.FitWhole(); break;
     case IdGrid: FPane.SetGrid(!FPane.Grid()); break;
     case IdNumbers: FPane.SetNumbers(!FPane.Numbers()); break;

@@ -1,8 +1,9 @@
 #pragma once
 
 // The View menu's items beyond zooming in and out: the reductions below actual size, Fit
-// Whole Set and the level on show, the grid, the tile numbers, the last partial row and Go to
-// Tile; their keys, their checks and texts, and the view settings stored beside the placement.
+// Width, Fit Whole Set and the level on show, the grid, the tile numbers, the last partial
+// row and Go to Tile; their keys, their checks and texts, and the view settings stored beside
+// the placement.
 // What each does is the pane's; what the settings mean is core/'s.
 
 #include "ViewerPane.h"
@@ -25,6 +26,7 @@ public:
         IdNumbers,
         IdPartialRow,
         IdGoToTile,
+        IdFitWidth,
     };
 
     explicit TViewMenu(TViewerPane& pane) : FPane(pane) {}

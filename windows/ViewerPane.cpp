@@ -143,6 +143,14 @@ void TViewerPane::FitWhole()
     ZoomTo(Zoom::FitWhole(outer.right - outer.left, outer.bottom - outer.top, FImage.Width, FImage.Height));
 }
 
+void TViewerPane::FitWidth()
+{
+    RECT outer{};
+    ::GetWindowRect(Handle(), &outer);
+    const int bar = SystemMetricForDpi(SM_CXVSCROLL, WindowDpi(Handle()));
+    ZoomTo({Zoom::FitWidth(outer.right - outer.left, outer.bottom - outer.top, FImage.Width, FImage.Height, bar), 1});
+}
+
 void TViewerPane::ZoomTo(Zoom::TLevel level, const TPoint* anchor)
 {
     level = Zoom::LevelAt(Zoom::StepOf(level));

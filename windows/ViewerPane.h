@@ -46,6 +46,9 @@ public:
     void ZoomBelow();
     // The largest level whose whole sheet fits the pane without a scroll bar.
     void FitWhole();
+    // The largest whole factor whose sheet fits the pane's width, beside a vertical bar when
+    // it needs one.
+    void FitWidth();
 
     // The view's marks and the partial row (View menu toggles).
     bool Grid() const { return FGrid; }
