@@ -154,19 +154,28 @@ TState StateOf(int32_t stored)
 
 TRead ReadStored(const TValueReader& read)
 {
+    const TReadList list = ReadList({Names.begin(), Names.end()}, read);
     TRead result;
-    std::optional<int32_t>* const slots[] = {&result.Stored.Width, &result.Stored.Height, &result.Stored.Left,
-                                             &result.Stored.Top, &result.Stored.State};
-    for (size_t i = 0; i < Names.size(); ++i) {
-        const TFound found = read(Names[i]);
+    result.Stored = {list.Values[0], list.Values[1], list.Values[2], list.Values[3], list.Values[4]};
+    result.Error = list.Error;
+    result.Any = list.Any;
+    return result;
+}
+
+TReadList ReadList(const std::vector<const char*>& names, const TValueReader& read)
+{
+    TReadList result;
+    result.Values.resize(names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        const TFound found = read(names[i]);
         if (found.Kind == TFound::Missing)
             continue;
         result.Any = true;
         if (found.Kind == TFound::Junk) {
-            result.Error = JunkText(Names[i]);
+            result.Error = JunkText(names[i]);
             break;
         }
-        *slots[i] = found.Value;
+        result.Values[i] = found.Value;
     }
     return result;
 }

@@ -106,6 +106,14 @@ struct TRead {
     bool Any = false;  // whether any value exists at all, junk included
 };
 TRead ReadStored(const TValueReader& read);
+// The same policy for any values stored beside the placement (the view settings): the values
+// of names in their order, a missing one empty, reading stopped at the first that is junk.
+struct TReadList {
+    std::vector<std::optional<int32_t>> Values; // one for each name
+    std::string Error;
+    bool Any = false;
+};
+TReadList ReadList(const std::vector<const char*>& names, const TValueReader& read);
 // The report of a value that is junk, naming it.
 std::string JunkText(std::string_view name);
 

@@ -397,6 +397,170 @@ palette_section() {
   cmp -s "$work/clip-after.png" "$work/castle-indexed.png" || fail "after the close, Copy's PNG is gone or changed"
 }
 palette_section
+# The view: reductions below actual size, Fit Whole Set and Fit Width, the level in the readout, dragging
+# the sheet (Space + left button, middle button), the grid, tile numbers, the tile cursor and
+# rectangles, Go to Tile with its refusals, the last partial row, and the view settings stored
+# beside the placement, junk among them told and healed as the placement's is.
+winview_view() {
+  (cd "$work" && wine "$sample" partial.tnx --tiles 305 >/dev/null 2>&1 </dev/null) || { fail "no partial sample"; return; }
+  wine reg delete "$key" /f >/dev/null 2>&1 </dev/null || true
+  start_viewer castle.tnx
+  wait_for 60 status_names castle.tnx || { fail "the view's start did not show castle.tnx"; return; }
+  reduced_shows() {
+    wine "$probe" winview-reduced castle.png "$1" >"$work/answer" 2>/dev/null </dev/null
+  }
+  reduced() {
+    (cd "$work" && wait_for 20 reduced_shows "$1") || fail "$what: $(tr -d '\r' <"$work/answer")"
+  }
+  view_shows() {
+    wine "$probe" winview-view castle.png "$@" >"$work/answer" 2>/dev/null </dev/null
+  }
+  view() {
+    (cd "$work" && wait_for 20 view_shows "$@") || fail "$what: $(tr -d '\r' <"$work/answer")"
+  }
+  at() {
+    wine "$probe" winview-point "$1" "$2" 2>/dev/null </dev/null | tr -d '\r'
+  }
+  # Fit Whole Set at the designed size: the largest level that shows all 960 rows.
+  xdotool key ctrl+shift+w
+  what="Fit Whole Set" reduced 4
+  case $(tr -d '\r' <"$work/answer") in "equal 240") ;; *) fail "Fit Whole Set does not show the whole sheet: $(cat "$work/answer")" ;; esac
+  # Maximised, so that the readout has room beside the status text: it tells the level.
+  probe show max
+  wait_for 20 state_is 2 || fail "the window did not maximise: $answer"
+  xdotool mousemove 5 1020
+  wait_for 20 readout_reads 'Zoom 1/4' || fail "the readout at 1/4 reads: $readout"
+  # Zoom Out stops at actual size; Zoom Out Below Actual Size goes on to 1/8; Zoom In comes
+  # back up.
+  probe command 106
+  probe command 105
+  what="Zoom Out at actual size" shows 1
+  probe command 1100
+  what="1/2" reduced 2
+  probe command 1100
+  probe command 1100
+  what="1/8" reduced 8
+  probe command 104
+  what="Zoom In from 1/8" reduced 4
+  # Fit Width: the largest whole factor whose sheet fits the pane's width beside its bar.
+  xdotool key ctrl+w
+  wait_for 20 readout_reads 'Zoom 3×' || fail "Fit Width: the readout reads $readout"
+  probe scroll top
+  what="Fit Width" view 3 c 0
+  # Dragging at zoom 8: the sheet follows the pointer.
+  probe command 106
+  for step in 2 3 4 5 6 7 8; do probe command 104; done
+  probe scroll left
+  probe scroll top
+  what="zoom 8 before the drag" view 8 0 0
+  xdotool mousemove $(at 300 300)
+  xdotool keydown space
+  xdotool mousedown 1
+  xdotool mousemove_relative -- -40 -30
+  xdotool mouseup 1
+  xdotool keyup space
+  what="dragged with Space and the left button" view 8 -40 30
+  xdotool mousedown 2
+  xdotool mousemove_relative -- -20 -10
+  xdotool mouseup 2
+  what="dragged with the middle button" view 8 -60 40
+  # The grid from zoom 2, tile numbers from zoom 4, each toggled by its key.
+  probe command 106
+  xdotool key ctrl+shift+g
+  xdotool key ctrl+shift+n
+  what="grid and numbers at zoom 1 (neither shows)" shows 1
+  probe command 104
+  probe scroll top
+  what="the grid at zoom 2" view 2 c 0 grid
+  probe command 104
+  probe command 104
+  probe scroll left
+  probe scroll top
+  what="grid and numbers at zoom 4" view 4 0 0 grid numbers
+  # The tile cursor: a click selects, Shift+click makes a rectangle of whole tiles, the
+  # arrows move it, Escape clears it; the readout names the selection after the pointer left.
+  xdotool mousemove $(at 192 192) click 1
+  xdotool mousemove $(at 448 320)
+  xdotool keydown shift
+  xdotool click 1
+  xdotool keyup shift
+  wait_for 20 readout_reads 'Zoom 4×  ·  Tile 23  ·  3 × 2 tiles  ·  pixel 16, 16  *' ||
+    fail "the readout of a rectangle reads: $readout"
+  what="the rectangle's frame" view 4 0 0 grid numbers select 23 11
+  xdotool mousemove 5 1020
+  probe key 39 # VK_RIGHT
+  wait_for 20 readout_reads 'Zoom 4×  ·  Tile 24  ·  row 2, column 4  *' || fail "Right moved the tile cursor to: $readout"
+  probe key 27 # VK_ESCAPE
+  wait_for 20 readout_reads 'Zoom 4×' || fail "Escape left the readout: $readout"
+  # Go to Tile, with the refusals of the Linux viewer; the last partial row.
+  (cd "$work" && timeout 60 wine "$viewer" partial.tnx >/dev/null 2>&1 </dev/null) || fail "the hand-off of partial.tnx ended with $?"
+  status_names partial.tnx || fail "the hand-off did not open partial.tnx"
+  probe command 106
+  box_says() {
+    probe box
+    [ "$answer" = "$1" ]
+  }
+  # go_to TEXT [REFUSAL]: TEXT typed into Go to Tile's box, its prompt in $prompt; the box
+  # that refuses it says REFUSAL.
+  go_to() {
+    probe command 1106
+    typed=$1
+    typed_in() {
+      wine "$probe" winview-goto "$typed" >"$work/answer" 2>/dev/null </dev/null
+    }
+    wait_for 20 typed_in || fail "no Go to Tile box for $1"
+    prompt=$(tr -d '\r' <"$work/answer")
+    if [ $# -gt 1 ]; then
+      wait_for 30 box_says "$2" || fail "Go to Tile $1: the box says ${answer:-nothing}, not: $2"
+      wait_for 20 box_gone || fail "the refusal's box stayed"
+    fi
+  }
+  box_gone() {
+    probe box
+    [ -z "$answer" ]
+  }
+  go_to 57
+  [ "$prompt" = "Tile number (0 to 299):" ] || fail "Go to Tile asks: $prompt"
+  wait_for 20 readout_reads 'Tile 57  ·  row 5, column 7  ·  * 305 tiles in the file, 300 shown' ||
+    fail "Go to Tile 57: the readout reads $readout"
+  go_to abc '“abc” is no tile number: give a whole number from 0 to 299.'
+  go_to ' 303 ' 'Tile 303 is in the last partial row, which is hidden: turn on View > Show Last Partial Row to go to it. The sheet shows tiles 0 to 299.'
+  go_to 99999999999 'There is no tile 99999999999 on the sheet: its tiles are 0 to 299.'
+  xdotool key ctrl+shift+r
+  go_to 303
+  [ "$prompt" = "Tile number (0 to 304):" ] || fail "Go to Tile with the partial row asks: $prompt"
+  wait_for 20 readout_reads 'Tile 303  ·  row 30, column 3  ·  address 0x*  ·  not shared' ||
+    fail "Go to Tile 303 with the partial row: the readout reads $readout"
+  # The view settings beside the placement: stored at the end; at the next start the values
+  # before a junk one apply, the junk one is told in a box naming it, and the end heals it.
+  probe command 1100
+  close_viewer
+  for pair in Zoom=1 Reduce=2 Grid=1 TileNumbers=1 PartialRow=1; do
+    [ "$(registry_value "${pair%=*}")" = "${pair#*=}" ] || fail "stored ${pair%=*}: $(registry_value "${pair%=*}"), not ${pair#*=}"
+  done
+  wine reg add "$key" /v PartialRow /t REG_SZ /d junk /f >/dev/null 2>&1 </dev/null
+  start_viewer castle.tnx
+  box_names_partial_row() {
+    probe box
+    case $answer in *'"PartialRow"'*) return 0 ;; esac
+    return 1
+  }
+  wait_for 60 box_names_partial_row || fail "no box names the junk PartialRow value (${answer:-none})"
+  wait_for 60 status_names castle.tnx || fail "the start with stored view settings did not show castle.tnx"
+  wait_for 20 state_is 2 || fail "the window did not start maximised: $answer"
+  what="the stored level" reduced 2
+  probe command 106
+  probe command 104
+  probe scroll top
+  what="the stored grid" view 2 c 0 grid
+  # Back to actual size, which stores no reduction; the junk row value is gone.
+  probe command 106
+  close_viewer
+  [ "$(registry_value Reduce)" = missing ] && [ "$(registry_value PartialRow)" = missing ] ||
+    fail "the designed view left Reduce $(registry_value Reduce), PartialRow $(registry_value PartialRow)"
+}
+winview_view
+
 # winpkg: every size from the window's DPI. Without a stored placement the window has the
 # designed client area, exactly at 96 pixels per inch and in proportion at a larger
 # LogPixels, where the status bar grows with the system's status font.

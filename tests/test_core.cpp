@@ -3,13 +3,16 @@
 
 #include "core/CommandLine.h"
 #include "core/FolderOrder.h"
+#include "core/GoToTile.h"
 #include "core/HandOff.h"
 #include "core/Placement.h"
 #include "core/Readout.h"
 #include "core/RecentList.h"
+#include "core/SheetMarks.h"
 #include "core/ShownText.h"
 #include "core/StatusLayout.h"
 #include "core/TileGrid.h"
+#include "core/ViewStore.h"
 #include "core/Zoom.h"
 
 #include "platform/ProgramIo.h"
@@ -21,6 +24,7 @@
 #include <climits>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include <random>
 #include <string>
@@ -1136,6 +1140,91 @@ TEST(CoreStatusLayout, TheTitleGivesWayBeforeTheFigures)
     EXPECT_TRUE(fitted.ends_with(figures)) << fitted;
     EXPECT_TRUE(fitted.starts_with("File: a.tnx   //   Name: x")) << fitted;
     EXPECT_NE(fitted.find("\u2026"), std::string::npos) << fitted;
+}
+
+TEST(CoreSheetMarks, ReducedBlocksAverageWhatTheyHaveRounded)
+{
+    // Two rows of five pixels at 1/2: two whole blocks and one cut short by the right edge.
+    const uint32_t top[] = {0x000000, 0x0000FF, 0x101010, 0x101010, 0x030201};
+    const uint32_t bottom[] = {0x000000, 0x000001, 0x101010, 0x101011, 0x050403};
+    const uint32_t* rows[] = {top, bottom};
+    uint32_t out[3] = {};
+    SheetMarks::AverageBlocks(rows, 2, 5, 2, out);
+    EXPECT_EQ(out[0], 0x000040u); // (255 + 1) / 4
+    EXPECT_EQ(out[1], 0x101010u); // 16.25 rounds down
+    EXPECT_EQ(out[2], 0x040302u); // the cut block: its two pixels alone
+    // One row of a block (the sheet's last rows cut short).
+    SheetMarks::AverageBlocks(rows, 1, 5, 2, out);
+    EXPECT_EQ(out[0], 0x000080u);
+}
+
+TEST(CoreSheetMarks, GridLinesDarkenLightPixelsAndLightenDarkOnes)
+{
+    EXPECT_EQ(SheetMarks::GridLine(0xFFFFFF), 0x7F7F7Fu);
+    EXPECT_EQ(SheetMarks::GridLine(0x000000), 0x808080u);
+    EXPECT_EQ(SheetMarks::NumberShade(0xFFFFFF), 0x555555u);
+}
+
+TEST(CoreGoToTile, TypedNumbersAreTakenWholeOrRefusedAsTyped)
+{
+    struct TCase {
+        const char* Typed;
+        int Hidden;
+        int Tile;
+        const char* Refusal;
+    } cases[] = {
+        {"57", 0, 57, ""},
+        {" 0\t", 0, 0, ""},
+        {"299", 5, 299, ""},
+        {"303", 5, -1, "Tile 303 is in the last partial row, which is hidden: turn on View > Show Last Partial Row "
+                       "to go to it. The sheet shows tiles 0 to 299."},
+        {"305", 5, -1, "There is no tile 305 on the sheet: its tiles are 0 to 299."},
+        {"99999999999", 0, -1, "There is no tile 99999999999 on the sheet: its tiles are 0 to 299."},
+        {"-1", 0, -1, "\u201C-1\u201D is no tile number: give a whole number from 0 to 299."},
+        {"", 0, -1, "\u201C\u201D is no tile number: give a whole number from 0 to 299."},
+    };
+    for (const TCase& c : cases) {
+        const GoToTile::TAnswer answer = GoToTile::Answer(c.Typed, 300, c.Hidden);
+        EXPECT_EQ(answer.Tile, c.Tile) << c.Typed;
+        EXPECT_EQ(answer.Refusal, c.Refusal) << c.Typed;
+    }
+    EXPECT_EQ(GoToTile::Prompt(300), "Tile number (0 to 299):");
+}
+
+TEST(CoreViewStore, ValuesComeBackInRangeAndJunkStopsTheReading)
+{
+    const auto reading = [](std::map<std::string, Placement::TFound> stored) {
+        return ViewStore::Read([stored](std::string_view name) {
+            const auto it = stored.find(std::string(name));
+            return it == stored.end() ? Placement::TFound{} : it->second;
+        });
+    };
+    const Placement::TFound junk{Placement::TFound::Junk};
+    const auto integer = [](int32_t v) { return Placement::TFound{Placement::TFound::Integer, v}; };
+    // Nothing stored: the designed view, nothing to tell.
+    ViewStore::TRead read = reading({});
+    EXPECT_EQ(read.View, ViewStore::TView{});
+    EXPECT_FALSE(read.Any);
+    // Out of range: a zoom is clamped, a reduction other than 2, 4 or 8 is none.
+    read = reading({{"Zoom", integer(99)}, {"Reduce", integer(3)}, {"Grid", integer(7)}});
+    EXPECT_EQ(read.View.Level, (Zoom::TLevel{8, 1}));
+    EXPECT_TRUE(read.View.Grid);
+    read = reading({{"Zoom", integer(3)}, {"Reduce", integer(4)}});
+    EXPECT_EQ(read.View.Level, (Zoom::TLevel{1, 4}));
+    // Junk: the values before it apply, it and those after keep their defaults, it is named.
+    read = reading({{"Zoom", integer(3)}, {"Grid", integer(1)}, {"TileNumbers", junk}, {"PartialRow", integer(1)}});
+    EXPECT_EQ(read.View.Level, (Zoom::TLevel{3, 1}));
+    EXPECT_TRUE(read.View.Grid);
+    EXPECT_FALSE(read.View.PartialRow);
+    EXPECT_EQ(read.Error, Placement::JunkText("TileNumbers"));
+    // Stored: a designed view leaves Reduce and PartialRow out, to be removed.
+    ViewStore::TView view;
+    view.Level = {1, 2};
+    view.PartialRow = true;
+    EXPECT_EQ(ViewStore::ToStore(view).size(), 5u);
+    EXPECT_TRUE(ViewStore::NotStored(view).empty());
+    EXPECT_EQ(ViewStore::ToStore(ViewStore::TView{}).size(), 3u);
+    EXPECT_EQ(ViewStore::NotStored(ViewStore::TView{}).size(), 2u);
 }
 
 } // namespace

@@ -50,6 +50,15 @@
 //   windows_viewer_probe palette-highlight REF I   whether the pane (zoom 1, centred, from the
 //                                    top) shows the pixels of index I of the palette PNG REF
 //                                    bright and the others dimmed
+//   windows_viewer_probe winview-reduced PNG DIV   compares the pane with the PNG reduced to
+//                                    1/DIV (each shown pixel its block's average), centred and
+//                                    from the top; "equal N" (N rows) or the first mismatch
+//   windows_viewer_probe winview-view PNG ZOOM LEFT TOP [grid] [numbers] [select TILE ANCHOR]
+//                                    as sheet (LEFT "c": centred), with the grid, the tile numbers and the frame of
+//                                    the selection from TILE to ANCHOR drawn over the sheet
+//   windows_viewer_probe winview-point X Y   the screen point of the pane's client point X Y
+//   windows_viewer_probe winview-goto TEXT   types TEXT into the Go to Tile box and chooses OK;
+//                                    prints the box's prompt
 //   windows_viewer_probe winpkg-resources EXE   what the program carries, read back: each icon
 //                                    group's sizes (and whether the system makes an icon of
 //                                    it), the version and description, then the manifest
@@ -691,6 +700,226 @@ int PaletteHighlight(HWND window, const char* reference, int index)
     return status;
 }
 
+// ---- The view's checks ----------------------------------------------------------------------
+
+// The pane's client area as shown on the screen, 0x00RRGGBB.
+std::vector<uint32_t> PanePixels(HWND pane, int& w, int& h)
+{
+    RECT client{};
+    ::GetClientRect(pane, &client);
+    w = client.right;
+    h = client.bottom;
+    POINT origin{0, 0};
+    ::ClientToScreen(pane, &origin);
+    HDC source = ::GetDC(nullptr);
+    HDC memory = ::CreateCompatibleDC(source);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = -h;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP shot = ::CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ previous = ::SelectObject(memory, shot);
+    ::BitBlt(memory, 0, 0, w, h, source, origin.x, origin.y, SRCCOPY);
+    ::GdiFlush();
+    std::vector<uint32_t> pixels(static_cast<const uint32_t*>(bits), static_cast<const uint32_t*>(bits) + w * h);
+    for (uint32_t& p : pixels)
+        p &= 0xFFFFFF;
+    ::SelectObject(memory, previous);
+    ::DeleteObject(shot);
+    ::DeleteDC(memory);
+    ::ReleaseDC(nullptr, source);
+    return pixels;
+}
+
+int CompareReduced(HWND window, const char* png, int divisor)
+{
+    std::vector<uint32_t> sheet;
+    int width = 0, height = 0;
+    if (!ReadPng(png, sheet, width, height) || divisor < 1)
+        return 1;
+    HWND pane = Pane(window);
+    RECT outer{};
+    ::GetWindowRect(pane, &outer);
+    int w = 0, h = 0;
+    const std::vector<uint32_t> shown = PanePixels(pane, w, h);
+    const int shownWidth = (width + divisor - 1) / divisor, shownHeight = (height + divisor - 1) / divisor;
+    const int left = (outer.right - outer.left) / 2 - shownWidth / 2;
+    int rows = 0;
+    for (int y = 0; y < std::min(h, shownHeight); ++y, ++rows)
+        for (int x = std::max(left, 0); x < std::min(w, left + shownWidth); ++x) {
+            const int bx = (x - left) * divisor, by = y * divisor;
+            uint32_t sum[3] = {0, 0, 0}, n = 0;
+            for (int sy = by; sy < std::min(height, by + divisor); ++sy)
+                for (int sx = bx; sx < std::min(width, bx + divisor); ++sx, ++n)
+                    for (int c = 0; c < 3; ++c)
+                        sum[c] += sheet[static_cast<size_t>(sy) * width + sx] >> (8 * c) & 0xFF;
+            uint32_t want = 0;
+            for (int c = 0; c < 3; ++c)
+                want |= (sum[c] + n / 2) / n << (8 * c);
+            const uint32_t got = shown[static_cast<size_t>(y) * w + x];
+            if (got != want) {
+                std::printf("at %d,%d of the pane (block %d,%d) the pane shows %06x, the average is %06x\n", x, y,
+                            bx / divisor, by / divisor, got, want);
+                return 1;
+            }
+        }
+    std::printf("equal %d\n", rows);
+    return 0;
+}
+
+// The view at a whole factor with what lies over the sheet: grid lines (half the colour,
+// toward black on a light pixel, toward white on a dark one), each tile's number on a box of
+// black at 170/255 at its top-left corner (white text), and the selection's frame.
+int CompareView(HWND window, int argc, char** argv)
+{
+    std::vector<uint32_t> sheet;
+    int width = 0, height = 0;
+    if (argc < 6 || !ReadPng(argv[2], sheet, width, height))
+        return 2;
+    const int zoom = std::atoi(argv[3]), top = std::atoi(argv[5]);
+    RECT outer{};
+    ::GetWindowRect(Pane(window), &outer);
+    // "c": centred in the pane, as a sheet narrower than the pane is.
+    const int left = std::strcmp(argv[4], "c") == 0 ? (outer.right - outer.left) / 2 - width * zoom / 2 : std::atoi(argv[4]);
+    bool grid = false, numbers = false;
+    int tile = -1, anchor = -1;
+    for (int i = 6; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word == "grid")
+            grid = true;
+        else if (word == "numbers")
+            numbers = true;
+        else if (word == "select" && i + 2 < argc) {
+            tile = std::atoi(argv[i + 1]);
+            anchor = std::atoi(argv[i + 2]);
+            i += 2;
+        }
+    }
+    int w = 0, h = 0;
+    const std::vector<uint32_t> shown = PanePixels(Pane(window), w, h);
+    const int side = 32 * zoom, right = width * zoom - 1, bottom = height * zoom - 1;
+    const auto gridLine = [](uint32_t c) {
+        const uint32_t r = c >> 16 & 0xFF, g = c >> 8 & 0xFF, b = c & 0xFF, half = c >> 1 & 0x7F7F7F;
+        return 2 * r + 5 * g + b >= 1024 ? half : half + 0x808080;
+    };
+    const auto shade = [](uint32_t c) {
+        uint32_t out = 0;
+        for (int k = 0; k < 3; ++k)
+            out |= ((c >> (8 * k) & 0xFF) * 85 + 127) / 255 << (8 * k);
+        return out;
+    };
+    // The selection's rectangle in image pixels.
+    RECT selected{0, 0, 0, 0};
+    if (tile >= 0) {
+        const int t[2] = {tile, anchor};
+        selected = {std::min(t[0] % 10, t[1] % 10) * side, std::min(t[0] / 10, t[1] / 10) * side,
+                    (std::max(t[0] % 10, t[1] % 10) + 1) * side, (std::max(t[0] / 10, t[1] / 10) + 1) * side};
+    }
+    const auto onOutline = [](const RECT& r, int x, int y) {
+        return x >= r.left && x < r.right && y >= r.top && y < r.bottom &&
+               (x == r.left || x == r.right - 1 || y == r.top || y == r.bottom - 1);
+    };
+    std::vector<int> whiteIn; // the tiles whose number box showed white text
+    int rows = 0;
+    for (int y = 0; y < std::min(h, height * zoom - top); ++y, ++rows)
+        for (int x = std::max(left, 0); x < std::min(w, left + width * zoom); ++x) {
+            const int ix = x - left, iy = y + top;
+            const uint32_t got = shown[static_cast<size_t>(y) * w + x];
+            if (tile >= 0) {
+                const int ring[4][2] = {{-2, 0x000000}, {-1, 0xFFFFFF}, {0, 0xFFFFFF}, {1, 0x000000}};
+                bool onRing = false;
+                for (const auto& [inset, colour] : ring) {
+                    const RECT r{selected.left + inset, selected.top + inset, selected.right - inset,
+                                 selected.bottom - inset};
+                    if (onOutline(r, ix, iy)) {
+                        onRing = true;
+                        if (got != static_cast<uint32_t>(colour)) {
+                            std::printf("the selection's frame at %d,%d of the image is %06x, not %06x\n", ix, iy, got,
+                                        colour);
+                            return 1;
+                        }
+                    }
+                }
+                if (onRing)
+                    continue;
+            }
+            uint32_t want = sheet[static_cast<size_t>(iy / zoom) * width + ix / zoom];
+            if (grid && (ix % side == 0 || iy % side == 0 || ix == right || iy == bottom))
+                want = gridLine(want);
+            const int inX = ix % side, inY = iy % side;
+            // The number's box reaches no further than this from the tile's corner.
+            if (numbers && inX >= 1 && inY >= 1 && inX < 1 + 40 && inY < 1 + 24) {
+                const int number = iy / side * 10 + ix / side;
+                if (inX == 1 && inY == 1 && got != shade(want)) {
+                    std::printf("tile %d's number box at its corner is %06x, not %06x\n", number, got, shade(want));
+                    return 1;
+                }
+                if (got == 0xFFFFFF && (whiteIn.empty() || whiteIn.back() != number))
+                    whiteIn.push_back(number);
+                if (got == want || got == shade(want) || got == 0xFFFFFF)
+                    continue;
+            }
+            if (got != want) {
+                std::printf("at %d,%d of the image the pane shows %06x, not %06x\n", ix, iy, got, want);
+                return 1;
+            }
+        }
+    if (numbers) {
+        // Every tile whose box lies whole in the pane shows white text in it.
+        for (int number = 0; number < height / 32 * 10; ++number) {
+            const int bx = left + number % 10 * side, by = number / 10 * side - top;
+            if (bx < 0 || by < 0 || bx + side > w || by + side > h)
+                continue;
+            if (std::find(whiteIn.begin(), whiteIn.end(), number) == whiteIn.end()) {
+                std::printf("tile %d shows no number\n", number);
+                return 1;
+            }
+        }
+    }
+    std::printf("equal %d\n", rows);
+    return 0;
+}
+
+// The Go to Tile box of the viewer's process: TEXT typed, OK chosen; its prompt printed.
+int GoToTileBox(HWND window, const char* typed)
+{
+    DWORD viewer = 0;
+    ::GetWindowThreadProcessId(window, &viewer);
+    struct TFind {
+        DWORD Process;
+        HWND Box;
+    } find{viewer, nullptr};
+    ::EnumWindows(
+        [](HWND candidate, LPARAM data) -> BOOL {
+            auto& find = *reinterpret_cast<TFind*>(data);
+            wchar_t title[64] = L"";
+            DWORD process = 0;
+            ::GetWindowThreadProcessId(candidate, &process);
+            if (process == find.Process && ::GetWindowTextW(candidate, title, 64) && std::wcscmp(title, L"Go to Tile") == 0 &&
+                ::IsWindowVisible(candidate)) {
+                find.Box = candidate;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&find));
+    if (!find.Box)
+        return 1;
+    wchar_t prompt[256] = L"";
+    ::SendMessageW(::GetDlgItem(find.Box, 100), WM_GETTEXT, 256, reinterpret_cast<LPARAM>(prompt));
+    const int size = ::MultiByteToWideChar(CP_UTF8, 0, typed, -1, nullptr, 0);
+    std::wstring text(static_cast<size_t>(size), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, typed, -1, text.data(), size);
+    ::SendMessageW(::GetDlgItem(find.Box, 101), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    ::PostMessageW(find.Box, WM_COMMAND, IDOK, 0);
+    PrintUtf8(prompt);
+    return 0;
+}
+
 // The resources of a program file, read as another program (Explorer) reads them.
 int ProgramResources(const char* path)
 {
@@ -873,6 +1102,16 @@ int main(int argc, char** argv)
         ::SendMessageTimeoutW(window, WM_ENDSESSION, TRUE, 0, SMTO_NORMAL, 30000, &result);
     } else if (command == "box") {
         return CloseBox(window);
+    } else if (command == "winview-reduced" && argc > 3) {
+        return CompareReduced(window, argv[2], std::atoi(argv[3]));
+    } else if (command == "winview-view") {
+        return CompareView(window, argc, argv);
+    } else if (command == "winview-point" && argc > 3) {
+        POINT point{std::atoi(argv[2]), std::atoi(argv[3])};
+        ::ClientToScreen(Pane(window), &point);
+        std::printf("%ld %ld\n", point.x, point.y);
+    } else if (command == "winview-goto" && argc > 2) {
+        return GoToTileBox(window, argv[2]);
     } else if (command == "command" && argc > 2) {
         ::PostMessageW(window, WM_COMMAND, static_cast<WPARAM>(std::atoi(argv[2])), 0);
     } else if (command == "palette-menu" && argc > 2) {

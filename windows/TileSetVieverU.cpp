@@ -19,8 +19,10 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <memory>
 #include <new>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -77,7 +79,7 @@ TRect RectOf(const RECT& r)
     return {r.left, r.top, r.right - r.left, r.bottom - r.top};
 }
 
-HMENU BuildMenu()
+HMENU BuildMenu(TViewMenu& viewMenu)
 {
     HMENU file = ::CreatePopupMenu();
     ::AppendMenuW(file, MF_STRING, TForm58::IdOpen, L"&Open...\tCtrl+O");
@@ -90,6 +92,7 @@ HMENU BuildMenu()
     ::AppendMenuW(view, MF_STRING, TForm58::IdZoomIn, L"Zoom &In\tCtrl++");
     ::AppendMenuW(view, MF_STRING, TForm58::IdZoomOut, L"Zoom &Out\tCtrl+-");
     ::AppendMenuW(view, MF_STRING, TForm58::IdZoomReset, L"&Actual Size\tCtrl+0");
+    viewMenu.AddItems(view, TForm58::IdZoomReset);
     ::AppendMenuW(view, MF_STRING, TForm58::IdPalettePanel, L"&Palette Panel\tCtrl+Shift+P");
     HMENU edit = ::CreatePopupMenu();
     ::AppendMenuW(edit, MF_STRING, TForm58::IdCopy, L"&Copy\tCtrl+C");
@@ -102,7 +105,7 @@ HMENU BuildMenu()
 
 HACCEL BuildAccelerators()
 {
-    ACCEL keys[] = {
+    std::vector<ACCEL> keys = {
         {FCONTROL | FVIRTKEY, 'O', TForm58::IdOpen},
         {FCONTROL | FVIRTKEY, 'E', TForm58::IdExport},
         {FVIRTKEY, VK_F5, TForm58::IdReload},
@@ -118,7 +121,8 @@ HACCEL BuildAccelerators()
         {FCONTROL | FVIRTKEY, 'C', TForm58::IdCopy},
         {FCONTROL | FSHIFT | FVIRTKEY, 'P', TForm58::IdPalettePanel},
     };
-    return ::CreateAcceleratorTableW(keys, static_cast<int>(std::size(keys)));
+    TViewMenu::AddKeys(keys);
+    return ::CreateAcceleratorTableW(keys.data(), static_cast<int>(keys.size()));
 }
 
 } // namespace
@@ -133,7 +137,7 @@ bool TForm58::Create(int show)
         return false;
     // The designed client area at the screen's DPI, whatever the frame and the menu take
     // around it; again at the window's own DPI once it exists (it may be on another screen).
-    HMENU menu = BuildMenu();
+    HMENU menu = BuildMenu(FViewMenu);
     auto designedOuter = [](UINT dpi) {
         return OuterSizeForDpi({Scaled(DesignedClientWidth, dpi), Scaled(DesignedClientHeight, dpi)},
                                WS_OVERLAPPEDWINDOW, true, 0, dpi);
@@ -192,7 +196,10 @@ void TForm58::OpenLevel(const std::wstring& path)
     // The same open as the Linux viewer's: the same checks, texts and bytes a pixel. It is
     // drawn into a value of its own, so a failure leaves the sheet on show untouched.
     TTilesetOnShow opened;
+    // The busy cursor while the file is read; no message is handled meanwhile to change it.
+    const HCURSOR previous = ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
     const TOpenResult result = OpenTilesetOnShow(Utf8FromWide(path), opened);
+    ::SetCursor(previous);
     // The decoder is idle by now: a hand-off may open another file inside a box.
     if (!result.Shown()) {
         if (result.Status <= TOpenStatus::UnknownVersion)
@@ -204,9 +211,12 @@ void TForm58::OpenLevel(const std::wstring& path)
     FPath = path;
     FTiles.Assign(opened.TileAddresses);
     FPane.SetHighlight(nullptr, -1); // before the indices it read go
-    FPane.Show(std::move(opened.Sheet));
-    opened.Sheet = TBitmap32(); // the pane's alone: a sheet is not held twice
+    // One tileset on show, shared by the pane, the copy and the exports: nothing held twice.
     FOnShow = std::make_shared<const TTilesetOnShow>(std::move(opened));
+    // On one line, read as stored: a title's line break or a name's bidirectional control shows.
+    FStatus.SetStatus(ShownOnOneLine(FOnShow->StatusText()));
+    FPane.Show(FOnShow);
+    FViewMenu.Update();
     FPalette.SetPalette(FOnShow->Palette);
     FPalette.SetHighlight(-1);
     FPalette.SetMarked({}); // the selection ends with the sheet
@@ -217,9 +227,6 @@ void TForm58::OpenLevel(const std::wstring& path)
         FPalette.SetColourUse(nullptr); // counted when the panel is shown
     }
     UpdateMenus();
-    // On one line, read as stored: a title's line break or a name's bidirectional control shows.
-    FStatus.SetStatus(ShownOnOneLine(FOnShow->StatusText()));
-    FStatus.SetReadout({});
     FPane.ScrollTo({FPane.Scroll().X, 0});
     if (result.Status == TOpenStatus::Damaged)
         ShowMessage(Wide(result.Message()));
@@ -257,9 +264,9 @@ void TForm58::PaletteClick(int index)
     FPane.SetHighlight(&FOnShow->Indices, highlight);
 }
 
-void TForm58::ShowHover(int tile)
+void TForm58::ShowHover()
 {
-    FStatus.SetReadout(ReadoutText(FTiles, tile, TilesetFormat::TilesOnSheet(FPane.Sheet().Height())));
+    FStatus.SetReadout(FPane.Readout(FTiles));
 }
 
 void TForm58::Open1Click()
@@ -288,8 +295,10 @@ void TForm58::ReloadClick()
 {
     if (FPath.empty())
         return;
-    const TPoint keep = FPane.Scroll(); // a reload keeps its place
+    const TPoint keep = FPane.Scroll(); // a reload keeps its place and its selected tile
+    const int selected = FPane.Selected();
     OpenLevel(std::wstring(FPath));
+    FPane.Select(selected);
     FPane.ScrollTo(keep);
 }
 
@@ -301,7 +310,7 @@ void TForm58::OnCommand(UINT id)
     case IdReload: ReloadClick(); break;
     case IdClose: ::DestroyWindow(Handle()); break;
     case IdZoomIn: FPane.ZoomBy(1); break;
-    case IdZoomOut: FPane.ZoomBy(-1); break;
+    case IdZoomOut: FPane.ZoomOut(); break;
     case IdZoomReset: FPane.ZoomTo({1, 1}); break;
     case IdExportTile:
         if (const std::shared_ptr<const TTilesetOnShow> tileset = FOnShow)
@@ -317,7 +326,7 @@ void TForm58::OnCommand(UINT id)
             ShowMessage(L"The clipboard is in use by another program: nothing was copied", MB_ICONERROR);
         break;
     case IdPalettePanel: ShowPalette(!FPalette.Visible()); break;
-    default: break;
+    default: FViewMenu.Command(id, Handle()); break;
     }
 }
 
@@ -345,7 +354,7 @@ void TForm58::FormCreate()
     HKEY key = nullptr;
     if (::RegOpenKeyExW(HKEY_CURRENT_USER, Wide(Placement::Key).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
         return; // first start: designed size, the system's position
-    const Placement::TRead read = Placement::ReadStored([key](std::string_view name) {
+    const Placement::TValueReader reader = [key](std::string_view name) {
         const std::wstring wide = Wide(std::string(name));
         DWORD type = 0, value = 0, size = sizeof value;
         const LSTATUS status =
@@ -355,8 +364,13 @@ void TForm58::FormCreate()
         if (status != ERROR_SUCCESS || type != REG_DWORD || size != sizeof value)
             return Placement::TFound{Placement::TFound::Junk};
         return Placement::TFound{Placement::TFound::Integer, static_cast<int32_t>(value)};
-    });
+    };
+    const Placement::TRead read = Placement::ReadStored(reader);
+    // The view settings beside the placement, junk in them told as the placement's is.
+    const std::string viewError = FViewMenu.Read(reader);
     ::RegCloseKey(key);
+    if (!viewError.empty())
+        FPlacementError = viewError;
     if (!read.Any)
         return;
     WINDOWPLACEMENT placement{};
@@ -369,7 +383,8 @@ void TForm58::FormCreate()
     placement.rcNormalPosition = RECT{kept.Left, kept.Top, kept.Left + kept.Width, kept.Top + kept.Height};
     // A value that is junk stops the restore there: the state stays normal, and the box
     // naming it comes once the window is shown.
-    FPlacementError = read.Error;
+    if (!read.Error.empty())
+        FPlacementError = read.Error;
     const Placement::TState state = read.Error.empty() ? Placement::StateOf(values.State) : Placement::Normal;
     placement.showCmd = state == Placement::Maximised   ? SW_SHOWMAXIMIZED
                         : state == Placement::Minimised ? SW_SHOWMINIMIZED
@@ -396,6 +411,7 @@ void TForm58::FormDestroy()
                              reinterpret_cast<const BYTE*>(&value), sizeof value) != ERROR_SUCCESS)
             break; // the values before it are written, those after it not
     }
+    FViewMenu.Write(key);
     ::RegCloseKey(key);
 }
 
@@ -433,7 +449,8 @@ LRESULT TForm58::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_CREATE:
         if (!FPane.Create(Handle(), DesignedFrameWidth, DesignedFrameHeight) || !FStatus.Create(Handle()))
             return -1;
-        FPane.OnHover = [this](int tile) { ShowHover(tile); };
+        FPane.OnReadout = [this] { ShowHover(); };
+        FPane.OnLevel = [this] { FViewMenu.Update(); };
         if (!FPalette.Create(Handle()))
             return -1;
         FPalette.OnClick = [this](int index) { PaletteClick(index); };
@@ -473,6 +490,13 @@ LRESULT TForm58::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_KEYDOWN:
         if (FPane.Key(wParam))
             return 0;
+        break;
+    case WM_KEYUP:
+        if (FPane.KeyUp(wParam))
+            return 0;
+        break;
+    case WM_KILLFOCUS:
+        FPane.KeyUp(VK_SPACE); // its release goes elsewhere
         break;
     case WM_COPYDATA:
         WMCopyData(*reinterpret_cast<const COPYDATASTRUCT*>(lParam));

@@ -7,6 +7,7 @@
 #include "ClipboardCopy.h"
 #include "PalettePanel.h"
 #include "StatusLine.h"
+#include "ViewMenu.h"
 #include "ViewerPane.h"
 #include "Window.h"
 
@@ -59,7 +60,7 @@ private:
     void ReloadClick();
     void OnCommand(UINT id);
     void WMCopyData(const COPYDATASTRUCT& data);
-    void ShowHover(int tile);
+    void ShowHover();
     void ShowMessage(const std::wstring& text, UINT icon = 0);
     // Greys what needs a sheet while none is on show.
     void UpdateMenus();
@@ -68,6 +69,7 @@ private:
 
     std::vector<std::wstring> FArguments;
     TViewerPane FPane;
+    TViewMenu FViewMenu{FPane};
     TStatusLine FStatus;
     HACCEL FAccelerators = nullptr;
     // The file on show and its tile table, swapped in only when an open succeeds.

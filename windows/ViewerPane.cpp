@@ -1,8 +1,8 @@
 #include "ViewerPane.h"
 
+#include "SheetPainter.h"
 #include "Dpi.h"
 
-#include "core/PaletteView.h"
 #include "core/TileGrid.h"
 #include "tileset/TilesetFormat.h"
 
@@ -27,14 +27,51 @@ bool TViewerPane::Create(HWND parent, int width, int height)
 
 void TViewerPane::Show(TBitmap32 sheet)
 {
-    FSheet = std::move(sheet);
-    // Image1 takes the bitmap's size only when both sides are above 0.
-    if (!FSheet.Empty())
-        FImage = {FSheet.Width(), FSheet.Height()};
+    auto tileset = std::make_shared<TTilesetOnShow>();
+    tileset->Sheet = std::move(sheet);
+    Show(std::shared_ptr<const TTilesetOnShow>(std::move(tileset)));
+}
+
+void TViewerPane::Show(std::shared_ptr<const TTilesetOnShow> tileset)
+{
+    FTileset = std::move(tileset);
+    Reframe();
     FHover = -1;
     FSelected = FAnchor = -1;
     Layout();
     ::InvalidateRect(Handle(), nullptr, FALSE);
+    Changed();
+}
+
+const TBitmap32& TViewerPane::Sheet() const
+{
+    static const TBitmap32 None;
+    return FTileset ? FTileset->Sheet : None;
+}
+
+int TViewerPane::PaintedHeight() const
+{
+    const int band = FPartialRow && FTileset && FTileset->PartialTiles() > 0 ? TilesetFormat::TileSide : 0;
+    return Sheet().Height() + band;
+}
+
+void TViewerPane::Reframe()
+{
+    // Image1 takes the bitmap's size only when both sides are above 0.
+    if (!Sheet().Empty())
+        FImage = {Sheet().Width(), PaintedHeight()};
+}
+
+int TViewerPane::ShownTiles() const
+{
+    if (Sheet().Width() != TilesetFormat::SheetWidth)
+        return 0;
+    return TilesetFormat::TilesOnSheet(Sheet().Height()) + (FPartialRow && FTileset ? FTileset->PartialTiles() : 0);
+}
+
+int TViewerPane::HiddenPartialTiles() const
+{
+    return FTileset && !FPartialRow ? FTileset->PartialTiles() : 0;
 }
 
 void TViewerPane::Layout()
@@ -82,23 +119,186 @@ void TViewerPane::ScrollTo(TPoint position)
 
 void TViewerPane::ZoomBy(int steps, const TPoint* anchor)
 {
-    ZoomTo({Zoom::Clamped(FLevel.Factor + steps), 1}, anchor);
+    ZoomTo(Zoom::Stepped(FLevel, steps), anchor);
+}
+
+void TViewerPane::ZoomOut()
+{
+    if (FLevel.Divisor > 1)
+        ZoomBy(-1);
+    else
+        ZoomTo({Zoom::Clamped(FLevel.Factor - 1), 1});
+}
+
+void TViewerPane::ZoomBelow()
+{
+    ZoomTo(FLevel.Divisor > 1 ? Zoom::Stepped(FLevel, -1) : Zoom::TLevel{1, 2});
+}
+
+void TViewerPane::FitWhole()
+{
+    // The pane's whole size: the level chosen needs no scroll bar.
+    RECT outer{};
+    ::GetWindowRect(Handle(), &outer);
+    ZoomTo(Zoom::FitWhole(outer.right - outer.left, outer.bottom - outer.top, FImage.Width, FImage.Height));
+}
+
+void TViewerPane::FitWidth()
+{
+    RECT outer{};
+    ::GetWindowRect(Handle(), &outer);
+    const int bar = SystemMetricForDpi(SM_CXVSCROLL, WindowDpi(Handle()));
+    ZoomTo({Zoom::FitWidth(outer.right - outer.left, outer.bottom - outer.top, FImage.Width, FImage.Height, bar), 1});
 }
 
 void TViewerPane::ZoomTo(Zoom::TLevel level, const TPoint* anchor)
 {
+    level = Zoom::LevelAt(Zoom::StepOf(level));
     if (level == FLevel)
         return;
-    const TPoint about = anchor ? *anchor : TPoint{FViewport.Width / 2, FViewport.Height / 2};
+    // About the selected tile while it is in view, else the middle of the view.
+    TPoint about{FViewport.Width / 2, FViewport.Height / 2};
+    if (anchor) {
+        about = *anchor;
+    } else if (FSelected >= 0) {
+        const TRect tile = TileRect(FSelected);
+        const TPoint centre{tile.Left + tile.Width / 2, tile.Top + tile.Height / 2};
+        if (centre.X >= 0 && centre.Y >= 0 && centre.X < FViewport.Width && centre.Y < FViewport.Height)
+            about = centre;
+    }
     const TPoint onImage{about.X + FScroll.X - FImageLeft, about.Y + FScroll.Y};
     const Zoom::TLevel old = FLevel;
     FLevel = level;
     Layout();
     ScrollTo(Zoom::ScrollAboutAnchor(about, onImage, old, FLevel, {FImageLeft, 0}));
+    if (!anchor)
+        ScrollIntoView(FSelected);
+    if (OnLevel)
+        OnLevel();
+    Changed(); // the readout tells the level
+}
+
+void TViewerPane::SetGrid(bool on)
+{
+    FGrid = on;
+    ::InvalidateRect(Handle(), nullptr, FALSE);
+}
+
+void TViewerPane::SetNumbers(bool on)
+{
+    FNumbers = on;
+    ::InvalidateRect(Handle(), nullptr, FALSE);
+}
+
+void TViewerPane::SetPartialRow(bool on)
+{
+    if (FPartialRow == on)
+        return;
+    FPartialRow = on;
+    Reframe();
+    // A selection in the row that went away is cleared; a rectangle into it keeps its
+    // selected tile alone.
+    const int shown = ShownTiles();
+    if (FSelected >= shown)
+        FSelected = FAnchor = -1;
+    else if (Anchor() >= shown)
+        FAnchor = -1;
+    if (FHover >= shown)
+        FHover = -1;
+    Layout();
+    ::InvalidateRect(Handle(), nullptr, FALSE);
+    HoverAtPointer();
+    Changed();
+}
+
+TRect TViewerPane::TileRect(int tile) const
+{
+    const auto origin = TilesetFormat::TileOrigin(tile);
+    const int side = Zoom::Shown(TilesetFormat::TileSide, FLevel);
+    return {FImageLeft - FScroll.X + Zoom::ShownAt(origin.X, FLevel), Zoom::ShownAt(origin.Y, FLevel) - FScroll.Y, side,
+            side};
+}
+
+void TViewerPane::Select(int tile)
+{
+    if (tile < 0 || tile >= ShownTiles())
+        tile = -1;
+    FSelected = tile;
+    FAnchor = -1;
+    ScrollIntoView(tile);
+    ::InvalidateRect(Handle(), nullptr, FALSE);
+    Changed();
+}
+
+void TViewerPane::Extend(int tile)
+{
+    const int anchor = Anchor();
+    if (anchor < 0 || tile < 0 || tile >= ShownTiles()) {
+        Select(tile);
+        return;
+    }
+    tile = TileGrid::WholeRectangleCorner(anchor, tile, ShownTiles());
+    FSelected = tile;
+    FAnchor = anchor == tile ? -1 : anchor;
+    ScrollIntoView(tile);
+    ::InvalidateRect(Handle(), nullptr, FALSE);
+    Changed();
+}
+
+void TViewerPane::ScrollIntoView(int tile)
+{
+    if (tile < 0 || tile >= ShownTiles())
+        return;
+    // The tile and its frame, in the scrolled content.
+    constexpr int FrameOutside = 2;
+    const TRect shown = TileRect(tile);
+    const int left = shown.Left + FScroll.X - FrameOutside, top = shown.Top + FScroll.Y - FrameOutside;
+    const int right = left + shown.Width + 2 * FrameOutside, bottom = top + shown.Height + 2 * FrameOutside;
+    TPoint scroll = FScroll;
+    if (left < scroll.X)
+        scroll.X = left;
+    else if (right > scroll.X + FViewport.Width)
+        scroll.X = right - FViewport.Width;
+    if (top < scroll.Y)
+        scroll.Y = top;
+    else if (bottom > scroll.Y + FViewport.Height)
+        scroll.Y = bottom - FViewport.Height;
+    if (scroll.X != FScroll.X || scroll.Y != FScroll.Y)
+        ScrollTo(scroll);
+}
+
+std::string TViewerPane::Readout(const TTileTable& table) const
+{
+    const int tile = FSelected >= 0 ? FSelected : FHover;
+    TReadoutDetail detail;
+    // The level, while it is not actual size, where the sheet is looked at.
+    if (FTileset && FLevel != Zoom::TLevel{})
+        detail.Zoom = Zoom::Text(FLevel);
+    if (FSelected >= 0) {
+        const int anchor = Anchor();
+        detail.Columns = std::abs(anchor % TilesetFormat::TilesPerRow - FSelected % TilesetFormat::TilesPerRow) + 1;
+        detail.Rows = std::abs(anchor / TilesetFormat::TilesPerRow - FSelected / TilesetFormat::TilesPerRow) + 1;
+    }
+    // The pixel under the pointer, while the pointer is over the tile the readout names.
+    if (FTileset && tile >= 0 && FPointer.X >= 0 && TileAt(FPointer) == tile &&
+        FTileset->Indices.Width() == Sheet().Width()) {
+        using TilesetFormat::TileSide;
+        const auto origin = TilesetFormat::TileOrigin(tile);
+        const int x = Zoom::SheetAt(FPointer.X + FScroll.X - FImageLeft, FLevel);
+        const int y = Zoom::SheetAt(FPointer.Y + FScroll.Y, FLevel);
+        detail.PixelX = std::clamp(x - origin.X, 0, TileSide - 1);
+        detail.PixelY = std::clamp(y - origin.Y, 0, TileSide - 1);
+        uint8_t index = 0;
+        FTileset->Indices.ReadRow(origin.Y + detail.PixelY, origin.X + detail.PixelX, 1, &index);
+        detail.Index = index;
+        detail.Colour = HackTileset::SheetColour(FTileset->Palette[index]);
+    }
+    return ReadoutText(table, tile, ShownTiles(), detail);
 }
 
 void TViewerPane::Wheel(int delta, bool control, POINT pointer)
 {
+    // (Ctrl: a notch is one step of the levels, below actual size too.)
     if (control) {
         ::ScreenToClient(Handle(), &pointer);
         const TPoint anchor{pointer.x, pointer.y};
@@ -111,6 +311,33 @@ void TViewerPane::Wheel(int delta, bool control, POINT pointer)
 
 bool TViewerPane::Key(WPARAM key)
 {
+    if (key == VK_SPACE) {
+        FSpaceDown = true;
+        Pan();
+        return true;
+    }
+    // With a tile selected, the arrows move it (Shift: the rectangle's corner), Escape clears it.
+    const bool shift = ::GetKeyState(VK_SHIFT) < 0;
+    if (FSelected >= 0 && ::GetKeyState(VK_CONTROL) >= 0 && ::GetKeyState(VK_MENU) >= 0) {
+        using TilesetFormat::TilesPerRow;
+        const int tile = FSelected, shown = ShownTiles(), column = tile % TilesPerRow;
+        int next = tile;
+        switch (key) {
+        case VK_ESCAPE: Select(-1); return true;
+        case VK_LEFT: next = column > 0 ? tile - 1 : tile; break;
+        case VK_RIGHT: next = column < TilesPerRow - 1 && tile + 1 < shown ? tile + 1 : tile; break;
+        case VK_UP: next = tile >= TilesPerRow ? tile - TilesPerRow : tile; break;
+        case VK_DOWN: next = tile + TilesPerRow < shown ? tile + TilesPerRow : tile; break;
+        default: next = -2; break;
+        }
+        if (next != -2) {
+            if (shift)
+                Extend(next);
+            else
+                Select(next);
+            return true;
+        }
+    }
     switch (key) {
     case VK_UP: ScrollTo({FScroll.X, FScroll.Y - LineStep}); return true;
     case VK_DOWN: ScrollTo({FScroll.X, FScroll.Y + LineStep}); return true;
@@ -124,12 +351,30 @@ bool TViewerPane::Key(WPARAM key)
     }
 }
 
+bool TViewerPane::KeyUp(WPARAM key)
+{
+    if (key != VK_SPACE)
+        return false;
+    FSpaceDown = false;
+    if (!FDragging)
+        Pan();
+    return true;
+}
+
+void TViewerPane::Pan()
+{
+    POINT pointer{};
+    ::GetCursorPos(&pointer);
+    if (::WindowFromPoint(pointer) == Handle() || FDragging)
+        ::SetCursor(::LoadCursorW(nullptr, FSpaceDown || FDragging ? IDC_SIZEALL : IDC_ARROW));
+}
+
 int TViewerPane::TileAt(TPoint point) const
 {
-    if (FSheet.Empty())
+    if (Sheet().Empty())
         return -1;
     const TPoint onSheet{Zoom::SheetAt(point.X + FScroll.X - FImageLeft, FLevel), Zoom::SheetAt(point.Y + FScroll.Y, FLevel)};
-    return TileGrid::TileAt(onSheet, FSheet.Height(), TilesetFormat::TilesOnSheet(FSheet.Height()));
+    return TileGrid::TileAt(onSheet, PaintedHeight(), ShownTiles());
 }
 
 void TViewerPane::Hover(int tile)
@@ -137,8 +382,38 @@ void TViewerPane::Hover(int tile)
     if (tile == FHover)
         return;
     FHover = tile;
-    if (OnHover)
-        OnHover(tile);
+    Changed();
+}
+
+void TViewerPane::HoverAt(TPoint point)
+{
+    FPointer = point;
+    const int tile = TileAt(point);
+    if (tile != FHover)
+        Hover(tile);
+    else
+        Changed(); // the pixel under the pointer changed
+}
+
+void TViewerPane::Changed()
+{
+    if (OnReadout)
+        OnReadout();
+    // Every change of the selection passes through here; its listeners hear of it once.
+    if (FSelected != FToldSelected || SelectionAnchor() != FToldAnchor) {
+        FToldSelected = FSelected;
+        FToldAnchor = SelectionAnchor();
+        if (OnSelect)
+            OnSelect();
+    }
+}
+
+void TViewerPane::SetHighlight(const HackTileset::TIndexSheet*, int index)
+{
+    if (FHighlight == index)
+        return;
+    FHighlight = index;
+    ::InvalidateRect(Handle(), nullptr, FALSE);
 }
 
 void TViewerPane::HoverAtPointer()
@@ -148,96 +423,24 @@ void TViewerPane::HoverAtPointer()
     if (::WindowFromPoint(pointer) != Handle())
         return;
     ::ScreenToClient(Handle(), &pointer);
-    Hover(TileAt({pointer.x, pointer.y}));
+    HoverAt({pointer.x, pointer.y});
 }
 
 void TViewerPane::Paint(HDC dc, const RECT& dirty)
 {
-    ::FillRect(dc, &dirty, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
-    if (FSheet.Empty())
-        return;
-    // Only the rows that meet the dirty rectangle are handed over, so a tall sheet costs no
-    // more than the pane shows.
-    const int firstRow = std::max(Zoom::SheetAt(FScroll.Y + static_cast<int>(dirty.top), FLevel), 0);
-    const int endRow = std::min(Zoom::SheetAt(FScroll.Y + static_cast<int>(dirty.bottom) - 1, FLevel) + 1, FSheet.Height());
-    if (firstRow >= endRow)
-        return;
-    const int rows = endRow - firstRow;
-    const int width = FSheet.Width();
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -rows; // top-down
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    // The sheet holds 0x00BBGGRR, GDI takes 0x00RRGGBB: the rows shown are turned over.
-    std::vector<uint32_t> rgb(static_cast<size_t>(rows) * static_cast<size_t>(width));
-    const bool highlight = FHighlight >= 0 && FIndices && FIndices->Width() == width && FIndices->Height() == FSheet.Height();
-    std::vector<uint8_t> indices(highlight ? static_cast<size_t>(width) : 0);
-    for (int row = 0; row < rows; ++row) {
-        const uint32_t* in = FSheet.ScanLine(firstRow + row);
-        uint32_t* out = rgb.data() + static_cast<size_t>(row) * static_cast<size_t>(width);
-        for (int i = 0; i < width; ++i)
-            out[i] = (in[i] & 0x00FF00) | (in[i] & 0xFF) << 16 | (in[i] >> 16 & 0xFF);
-        if (highlight) {
-            FIndices->ReadRow(firstRow + row, 0, width, indices.data());
-            for (int i = 0; i < width; ++i)
-                if (indices[static_cast<size_t>(i)] != FHighlight)
-                    out[i] = PaletteView::Dimmed(out[i]);
-        }
-    }
-    const int x = FImageLeft - FScroll.X;
-    const int y = Zoom::ShownAt(firstRow, FLevel) - FScroll.Y;
-    ::SetStretchBltMode(dc, COLORONCOLOR); // nearest neighbour
-    ::StretchDIBits(dc, x, y, Zoom::Shown(width, FLevel), Zoom::Shown(rows, FLevel), 0, 0, width, rows, rgb.data(),
-                    &info, DIB_RGB_COLORS, SRCCOPY);
-    if (FSelected >= 0) {
-        // The selection: white round black, seen on any colour.
-        RECT frame = SelectionRect();
-        ::FrameRect(dc, &frame, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
-        ::InflateRect(&frame, -1, -1);
-        ::FrameRect(dc, &frame, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
-    }
-}
-
-RECT TViewerPane::SelectionRect() const
-{
-    using TilesetFormat::TilesPerRow;
-    using TilesetFormat::TileSide;
-    const int anchor = FAnchor >= 0 ? FAnchor : FSelected;
-    const int left = std::min(FSelected % TilesPerRow, anchor % TilesPerRow) * TileSide;
-    const int right = (std::max(FSelected % TilesPerRow, anchor % TilesPerRow) + 1) * TileSide;
-    const int top = std::min(FSelected, anchor) / TilesPerRow * TileSide;
-    const int bottom = (std::max(FSelected, anchor) / TilesPerRow + 1) * TileSide;
-    const int x = FImageLeft - FScroll.X, y = -FScroll.Y;
-    return {x + Zoom::ShownAt(left, FLevel), y + Zoom::ShownAt(top, FLevel), x + Zoom::ShownAt(right, FLevel),
-            y + Zoom::ShownAt(bottom, FLevel)};
-}
-
-void TViewerPane::Select(int tile, bool extend)
-{
-    const int shown = TilesetFormat::TilesOnSheet(FSheet.Height());
-    if (tile < 0 || tile >= shown) {
-        FSelected = FAnchor = -1;
-    } else if (extend && FSelected >= 0) {
-        const int anchor = FAnchor >= 0 ? FAnchor : FSelected;
-        FSelected = TileGrid::WholeRectangleCorner(anchor, tile, shown);
-        FAnchor = FSelected == anchor ? -1 : anchor;
-    } else {
-        FSelected = tile;
-        FAnchor = -1;
-    }
-    ::InvalidateRect(Handle(), nullptr, FALSE);
-    if (OnSelect)
-        OnSelect();
-}
-
-void TViewerPane::SetHighlight(const HackTileset::TIndexSheet* indices, int index)
-{
-    FIndices = indices;
-    FHighlight = index;
-    ::InvalidateRect(Handle(), nullptr, FALSE);
+    TSheetView view;
+    view.Tileset = FTileset.get();
+    view.Level = FLevel;
+    view.PaintedHeight = PaintedHeight();
+    view.BandWidth = FPartialRow && FTileset ? FTileset->PartialTiles() * TilesetFormat::TileSide : 0;
+    view.ShownTiles = ShownTiles();
+    view.Origin = {FImageLeft - FScroll.X, -FScroll.Y};
+    view.Grid = FGrid;
+    view.Numbers = FNumbers;
+    view.Selected = FSelected;
+    view.Anchor = Anchor();
+    view.Highlight = FHighlight;
+    PaintSheet(dc, dirty, view);
 }
 
 void TViewerPane::OnScrollBar(int bar, WORD request)
@@ -279,20 +482,63 @@ LRESULT TViewerPane::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
         OnScrollBar(message == WM_VSCROLL ? SB_VERT : SB_HORZ, LOWORD(wParam));
         return 0;
     case WM_MOUSEMOVE:
+        if (FDragging) {
+            POINT now{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+            ::ClientToScreen(Handle(), &now);
+            const TPoint maximum{std::max(FContent.Width - FViewport.Width, 0), std::max(FContent.Height - FViewport.Height, 0)};
+            ScrollTo(Zoom::PanTo(FScrollAtPress, FPressed, {now.x, now.y}, maximum));
+            return 0;
+        }
         if (!FTracking) {
             TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, Handle(), 0};
             FTracking = ::TrackMouseEvent(&track) != FALSE;
         }
-        Hover(TileAt({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}));
-        return 0;
-    case WM_LBUTTONDOWN:
-        ::SetFocus(::GetParent(Handle())); // the keys stay the window's
-        Select(TileAt({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}), (wParam & MK_SHIFT) != 0);
+        HoverAt({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
         return 0;
     case WM_MOUSELEAVE:
         FTracking = false;
+        FPointer = {-1, -1};
         Hover(-1);
+        Changed();
         return 0;
+    case WM_LBUTTONDOWN:
+    case WM_MBUTTONDOWN: {
+        ::SetFocus(::GetParent(Handle())); // the keys stay the window's, even from the palette panel
+        // The middle button, or the left with Space held, takes hold of the sheet.
+        if (message == WM_MBUTTONDOWN || FSpaceDown) {
+            POINT pressed{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+            ::ClientToScreen(Handle(), &pressed);
+            FPressed = {pressed.x, pressed.y};
+            FScrollAtPress = FScroll;
+            FDragging = true;
+            ::SetCapture(Handle());
+            Pan();
+            return 0;
+        }
+        const int tile = TileAt({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+        if (wParam & MK_SHIFT)
+            Extend(tile);
+        else
+            Select(tile);
+        return 0;
+    }
+    case WM_LBUTTONUP:
+    case WM_MBUTTONUP:
+        if (FDragging) {
+            FDragging = false;
+            ::ReleaseCapture();
+            Pan();
+        }
+        return 0;
+    case WM_CAPTURECHANGED:
+        FDragging = false;
+        return 0;
+    case WM_SETCURSOR:
+        if (LOWORD(lParam) == HTCLIENT && (FSpaceDown || FDragging)) {
+            ::SetCursor(::LoadCursorW(nullptr, IDC_SIZEALL));
+            return TRUE;
+        }
+        return TWindow::OnMessage(message, wParam, lParam);
     default:
         return TWindow::OnMessage(message, wParam, lParam);
     }

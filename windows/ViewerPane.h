@@ -7,11 +7,14 @@
 #include "Window.h"
 
 #include "core/Geometry.h"
+#include "core/Readout.h"
 #include "core/Zoom.h"
 #include "platform/TBitmap32.h"
-#include "tileset/HackTileset.h"
+#include "tileset/TilesetOnShow.h"
 
 #include <functional>
+#include <memory>
+#include <string>
 
 class TViewerPane : public TWindow {
 public:
@@ -21,7 +24,9 @@ public:
 
     // The sheet on show from now on; an empty one keeps Image1's size (as designed).
     void Show(TBitmap32 sheet);
-    const TBitmap32& Sheet() const { return FSheet; }
+    // The tileset on show from now on, its partial row and indices with it; no tile selected.
+    void Show(std::shared_ptr<const TTilesetOnShow> tileset);
+    const TBitmap32& Sheet() const;
 
     // Places Image1 and sets the scroll ranges for the pane's size, zoom and sheet: run on
     // every change of any of them.
@@ -33,27 +38,63 @@ public:
 
     Zoom::TLevel Level() const { return FLevel; }
     // Zooms by steps whole factors about anchor (a point of the pane's client area), or about
-    // the middle of the view when anchor is empty.
+    // the selected tile while it is in view, else the middle of the view when anchor is empty.
     void ZoomBy(int steps, const TPoint* anchor = nullptr);
     void ZoomTo(Zoom::TLevel level, const TPoint* anchor = nullptr);
+    // Zoom Out stops at actual size; Zoom Out Below Actual Size goes on to 1/2, 1/4, 1/8.
+    void ZoomOut();
+    void ZoomBelow();
+    // The largest level whose whole sheet fits the pane without a scroll bar.
+    void FitWhole();
+    // The largest whole factor whose sheet fits the pane's width, beside a vertical bar when
+    // it needs one.
+    void FitWidth();
+
+    // The view's marks and the partial row (View menu toggles).
+    bool Grid() const { return FGrid; }
+    void SetGrid(bool on);
+    bool Numbers() const { return FNumbers; }
+    void SetNumbers(bool on);
+    bool PartialRow() const { return FPartialRow; }
+    void SetPartialRow(bool on);
+    // The tiles the view shows: ten for every full row, and the partial row's while it is shown.
+    int ShownTiles() const;
+    // The tiles of a last partial row that are not shown (0 while it is).
+    int HiddenPartialTiles() const;
+
+    // The tile cursor: -1 for none. Select scrolls the tile into view; Extend selects the
+    // rectangle of whole tiles from the selection's anchor to tile (Shift+click, Shift+arrows).
+    int Selected() const { return FSelected; }
+    int Anchor() const { return FSelected < 0 ? -1 : FAnchor < 0 ? FSelected : FAnchor; }
+    void Select(int tile);
+    void Extend(int tile);
+
+    // The readout for the tile selected, else the one under the pointer, of table.
+    std::string Readout(const TTileTable& table) const;
 
     // The wheel as the window hands it on: a notch scrolls 120 pixels; with Ctrl it zooms
     // about the pointer (at screen point pointer).
     void Wheel(int delta, bool control, POINT pointer);
-    // Arrows, Page Up/Down, Home and End; false for any other key.
+    // Arrows, Page Up/Down, Home and End; with a tile selected, arrows move it (Shift: the
+    // rectangle) and Escape clears it; Space held lets the left button drag the sheet. False
+    // for any other key.
     bool Key(WPARAM key);
+    bool KeyUp(WPARAM key);
 
-    // Told the tile under the pointer whenever it changes (-1: none, the pointer gone).
-    std::function<void(int tile)> OnHover;
+    // Told whenever the readout may have changed: the tile or pixel under the pointer, the
+    // selection, the level.
+    std::function<void()> OnReadout;
+    // Told whenever the level changed (the menu shows it).
+    std::function<void()> OnLevel;
 
-    // The selected tile (a click; -1: none) and the other corner of a rectangle of tiles
-    // (Shift+click; -1: the tile alone), which Copy and Export Tile take.
+    // The selected tile (-1: none) and the other corner of a rectangle of tiles (-1: the tile
+    // alone), which Copy and Export Tile take.
     int SelectedTile() const { return FSelected; }
-    int SelectionAnchor() const { return FAnchor; }
+    int SelectionAnchor() const { return FSelected < 0 ? -1 : FAnchor; }
     // Told whenever the selection changes.
     std::function<void()> OnSelect;
-    // The palette index whose pixels stay bright, the others dimmed, read from indices (the
-    // sheet's, kept by its owner while it is on show); -1 ends the highlight.
+    // The palette index whose pixels stay bright, the others dimmed; -1 ends the highlight.
+    // The indices are the tileset's on show (the argument is kept for its callers).
     void SetHighlight(const HackTileset::TIndexSheet* indices, int index);
 
 protected:
@@ -65,17 +106,19 @@ private:
     // The tile at a point of the client area, or -1.
     int TileAt(TPoint point) const;
     void Hover(int tile);
+    void HoverAt(TPoint point); // a point of the client area
+    void Changed(); // the readout to be told anew
+    void ScrollIntoView(int tile);
+    // The tile's place in the client area.
+    TRect TileRect(int tile) const;
+    int PaintedHeight() const;
+    void Reframe(); // FImage from the sheet and its band
+    // The cursor over the pane: the move cursor while Space is held or a drag goes on.
+    void Pan();
     // The readout follows a pointer that stays while the sheet moves under it.
     void HoverAtPointer();
 
-    void Select(int tile, bool extend);
-    RECT SelectionRect() const;
-
-    TBitmap32 FSheet;
-    int FSelected = -1;
-    int FAnchor = -1;
-    const HackTileset::TIndexSheet* FIndices = nullptr;
-    int FHighlight = -1;
+    std::shared_ptr<const TTilesetOnShow> FTileset;
     TSize FImage{320, 448}; // Image1 at factor 1: designed, then the last non-empty sheet's
     Zoom::TLevel FLevel;
     int FImageLeft = 96;
@@ -83,6 +126,19 @@ private:
     TSize FContent;
     TPoint FScroll;
     int FHover = -1;
+    TPoint FPointer{-1, -1}; // in the client area while over the pane
+    bool FGrid = false;
+    bool FNumbers = false;
+    bool FPartialRow = false;
+    int FSelected = -1;
+    int FAnchor = -1;
+    int FHighlight = -1;
+    int FToldSelected = -1; // the selection OnSelect last told
+    int FToldAnchor = -1;
+    bool FSpaceDown = false;
+    bool FDragging = false;
+    TPoint FPressed;       // where a drag began, on the screen
+    TPoint FScrollAtPress;
     bool FTracking = false; // asked to be told when the pointer leaves
     bool FLayingOut = false;
 };
