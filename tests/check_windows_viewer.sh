@@ -280,6 +280,99 @@ first=
 wait_for 30 window_gone || fail "the viewer's window stayed after its process was ended"
 [ "$(registry_value State)" != missing ] || fail "the end of the session did not store the placement"
 
+# ---- Files and the hand-off -----------------------------------------------------------------
+# --help and --version print the Qt viewer's texts and end without a window. A second start
+# naming no file says so on standard error and ends with 1; a hand-off brings the window
+# forward; a pipe's name is refused before it is connected to, and the box names the file and
+# the system's reason; a flood of bad records raises one box at a time; a running viewer that
+# does not answer leaves the start to show its file itself.
+winfiles_checks() {
+  wine "$viewer" --help >"$work/help" 2>/dev/null </dev/null || fail "--help ended with $?"
+  [ "$(head -n 1 "$work/help")" = "Usage: TileSetViewer [FILE.tnx]" ] && grep -q -- '--version' "$work/help" ||
+    fail "--help printed: $(head -c 200 "$work/help")"
+  wine "$viewer" --version >"$work/version" 2>/dev/null </dev/null || fail "--version ended with $?"
+  grep -q '^TileSetViewer [0-9][0-9.]*$' "$work/version" || fail "--version printed: $(head -c 200 "$work/version")"
+  probe count
+  [ "$answer" = 0 ] || fail "--help or --version left $answer windows"
+
+  start_viewer castle.tnx
+  wait_for 60 status_names castle.tnx || fail "the viewer did not show castle.tnx (status: $answer)"
+  set +e
+  (cd "$work" && timeout 60 wine "$viewer" nosuch.tnx >/dev/null 2>"$work/said" </dev/null)
+  said=$?
+  set -e
+  [ "$said" = 1 ] || fail "a second start naming no file ended with $said, not 1"
+  grep -q '^TileSetViewer: cannot open nosuch\.tnx: .*; nothing was handed to the running viewer' "$work/said" ||
+    fail "a second start naming no file said: $(tr -d '\r' <"$work/said")"
+  probe box
+  [ -z "$answer" ] || fail "a start naming no file raised a box: $answer"
+
+  # The hand-off restores the minimised window and brings it forward.
+  probe show min
+  wait_for 20 state_is 1 || fail "the window did not minimise: $answer"
+  (cd "$work" && timeout 60 wine "$viewer" "Château.tnx" >/dev/null 2>&1 </dev/null) || fail "the hand-off ended with $?"
+  wait_for 30 status_names "Château.tnx" || fail "the hand-off did not open Château.tnx"
+  forward() {
+    probe winfiles-state
+    [ "$answer" = "normal front" ]
+  }
+  wait_for 20 forward || fail "the hand-off left the window $answer"
+
+  # A pipe's name is never connected to; the box names it and why.
+  probe winfiles-pipe viewer-check.tnx
+  case $answer in
+  "not connected
+Error with reading the File"*"File: \\\\.\\pipe\\viewer-check.tnx
+Reason: "?*) ;;
+  *) fail "a pipe handed over: $answer" ;;
+  esac
+  status_names "Château.tnx" || fail "the pipe changed the sheet on show"
+
+  # Bad records in a flood: one box at a time, each naming its file and the reason.
+  probe winfiles-flood 4 missing.tnx
+  one_box() {
+    probe winfiles-boxes
+    [ "$answer" -ge 1 ]
+  }
+  wait_for 20 one_box || fail "no box for a missing file handed over"
+  [ "$answer" = 1 ] || fail "$answer boxes at once for a flood of bad records"
+  closed=0
+  box_up() {
+    probe winfiles-boxes
+    [ "$answer" -ge 1 ]
+  }
+  while [ "$closed" -lt 4 ] && wait_for 20 box_up; do
+    [ "$answer" = 1 ] || fail "$answer boxes at once after $closed were closed"
+    probe box
+    case $answer in
+    "Error with reading the File"*"File: missing.tnx
+Reason: "?*) ;;
+    *) fail "the box for a missing file handed over: $answer" ;;
+    esac
+    closed=$((closed + 1))
+  done
+  [ "$closed" = 4 ] || fail "$closed boxes for 4 bad records"
+  close_viewer
+
+  # A running viewer that does not answer: the start shows its file itself after the wait.
+  rm -f "$work/standin-end"
+  (cd "$work" && exec wine "$probe" winfiles-standin standin-end >"$work/standin" 2>/dev/null </dev/null) &
+  standin=$!
+  standin_ready() { grep -q ready "$work/standin"; }
+  wait_for 30 standin_ready || fail "the stand-in did not start"
+  (cd "$work" && TNX_HANDOFF_WAIT_MS=500 exec wine "$viewer" castle.tnx >/dev/null 2>"$work/said" </dev/null) &
+  first=$!
+  told() { grep -q 'did not answer' "$work/said"; }
+  wait_for 60 told || fail "the start did not tell that the running viewer did not answer"
+  grep -q '^TileSetViewer: the running viewer did not answer within 500 ms; showing castle\.tnx in a window of its own' \
+    "$work/said" || fail "the start without an answer said: $(tr -d '\r' <"$work/said")"
+  : >"$work/standin-end"
+  wait "$standin" || true
+  wait_for 60 status_names castle.tnx || fail "the start without an answer did not show castle.tnx itself"
+  close_viewer
+}
+winfiles_checks
+
 if [ "$failures" -ne 0 ]; then
   echo "$failures failures in the Windows viewer session" >&2
   exit 1

@@ -1,7 +1,10 @@
 #include "TileSetVieverU.h"
 
+#include "FileCheck.h"
+
 #include "core/AppIdentity.h"
 #include "core/HandOff.h"
+#include "core/OpenableName.h"
 #include "core/Placement.h"
 #include "exporter/PngSheet.h"
 #include "platform/CopyData.h"
@@ -27,6 +30,8 @@ constexpr int DesignedFrameWidth = 493;
 constexpr int DesignedFrameHeight = 476;
 // Told after the window is shown: a placement value that was junk.
 constexpr UINT WmReportPlacement = WM_APP + 1;
+// The next file handed over, once no box is up.
+constexpr UINT WmHandOffNext = WM_APP + 0x200;
 
 std::wstring Wide(const std::string& utf8)
 {
@@ -36,11 +41,6 @@ std::wstring Wide(const std::string& utf8)
 std::wstring Wide(const char* ascii)
 {
     return Wide(std::string(ascii));
-}
-
-bool NamesExistingFile(const std::wstring& path)
-{
-    return IsExistingFile(std::u16string(path.begin(), path.end()));
 }
 
 // The free areas of the screens, the primary first.
@@ -161,23 +161,36 @@ int TForm58::Run()
 
 void TForm58::ShowMessage(const std::wstring& text, UINT icon)
 {
+    // Hand-offs that arrive while a box is up wait for it, so boxes come one at a time.
+    ++FBoxes;
     ::MessageBoxW(Handle(), text.c_str(), Wide(ApplicationTitle).c_str(), MB_OK | icon);
+    --FBoxes;
+    if (FBoxes == 0 && !FHandOffs.empty())
+        ::PostMessageW(Handle(), WmHandOffNext, 0, 0);
 }
 
 // ---- OpenLevel -----------------------------------------------------------------------------
 
 void TForm58::OpenLevel(const std::wstring& path)
 {
+    // Only a regular file is opened: a device's or a pipe's name is refused before anything
+    // touches it, and a network that is slow to answer does not hold the window.
+    const TFileCheck check = CheckRegularFile(path);
+    if (!check.Regular) {
+        ShowMessage(Wide(OpenResultText({TOpenStatus::CannotOpen})) + L"\n\n" + OpenFailureDetail(path));
+        return;
+    }
     // The same open as the Linux viewer's: the same checks, texts and bytes a pixel. It is
     // drawn into a value of its own, so a failure leaves the sheet on show untouched.
     TTilesetOnShow opened;
     const TOpenResult result = OpenTilesetOnShow(Utf8FromWide(path), opened);
     // The decoder is idle by now: a hand-off may open another file inside a box.
     if (!result.Shown()) {
+        const std::wstring text = Wide(result.Message()) + L"\n\n" + OpenFailureDetail(path);
         if (result.Status <= TOpenStatus::UnknownVersion)
-            ShowMessage(Wide(result.Message())); // the designed box of a failed load
+            ShowMessage(text); // the designed box of a failed load
         else
-            ShowMessage(Wide(result.Message()), MB_ICONERROR);
+            ShowMessage(text, MB_ICONERROR);
         return;
     }
     FPath = path;
@@ -260,8 +273,10 @@ void TForm58::OnCommand(UINT id)
 
 // ---- The hand-off's receiving end ---------------------------------------------------------
 
-// The path a second start sent: the exact name when it names a file, else the design's trim.
-// A record longer than any path is not read at all.
+// The path a second start sent: the exact name when it names a file, else the design's trim,
+// decided at receipt. A record longer than any path is not read at all. The record is only
+// queued here, so the sender never waits on a box; the files open one after the other, each
+// after the box of the one before has closed.
 void TForm58::WMCopyData(const COPYDATASTRUCT& data)
 {
     if (!data.lpData || data.cbData > MaxCopyDataBytes)
@@ -271,8 +286,40 @@ void TForm58::WMCopyData(const COPYDATASTRUCT& data)
     record.cbData = data.cbData;
     const auto* bytes = static_cast<const uint8_t*>(data.lpData);
     record.lpData.assign(bytes, bytes + record.cbData);
-    const std::u16string path = HandOffPath(record, [](std::u16string_view p) { return IsExistingFile(p); });
-    OpenLevel(std::wstring(path.begin(), path.end()));
+    THandOff handOff{ReceivedText(record), false};
+    // A device or a pipe is never asked about; a network path is asked when its turn comes,
+    // where a slow answer does not hold the sender.
+    if (NamesNetworkPath(handOff.Text) && !NamesDeviceOrPipe(handOff.Text))
+        handOff.Decided = false;
+    else {
+        handOff.Text = HandOffPath(handOff.Text, [](std::u16string_view p) {
+            return !NamesDeviceOrPipe(p) && IsExistingFile(p);
+        });
+        handOff.Decided = true;
+    }
+    FHandOffs.push_back(std::move(handOff));
+    ::PostMessageW(Handle(), WmHandOffNext, 0, 0);
+    // The window that shows the file comes forward, as the start that sent it would have.
+    if (::IsIconic(Handle()))
+        ::ShowWindow(Handle(), SW_RESTORE);
+    ::SetForegroundWindow(Handle());
+}
+
+void TForm58::OpenNextHandOff()
+{
+    if (FBoxes > 0 || FOpeningHandOff || FHandOffs.empty())
+        return;
+    THandOff next = std::move(FHandOffs.front());
+    FHandOffs.pop_front();
+    if (!next.Decided)
+        next.Text = HandOffPath(next.Text, [](std::u16string_view p) {
+            return CheckRegularFile(std::wstring(p.begin(), p.end())).Regular;
+        });
+    FOpeningHandOff = true;
+    OpenLevel(std::wstring(next.Text.begin(), next.Text.end()));
+    FOpeningHandOff = false;
+    if (!FHandOffs.empty())
+        ::PostMessageW(Handle(), WmHandOffNext, 0, 0);
 }
 
 // ---- Placement in the registry -------------------------------------------------------------
@@ -356,12 +403,9 @@ void TForm58::FormShow()
 {
     if (FArguments.size() < 2)
         return;
-    // A mistyped name is told as any file that cannot be read is; a folder or a device is
-    // never opened.
-    if (NamesExistingFile(FArguments[1]))
-        OpenLevel(FArguments[1]);
-    else
-        ShowMessage(Wide(OpenResultText({TOpenStatus::CannotOpen})));
+    // A mistyped name is told as any file that cannot be read is, with the system's reason; a
+    // folder or a device is never opened.
+    OpenLevel(FArguments[1]);
 }
 
 LRESULT TForm58::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
@@ -405,6 +449,9 @@ LRESULT TForm58::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
     }
     case WM_COMMAND:
         OnCommand(LOWORD(wParam));
+        return 0;
+    case WmHandOffNext:
+        OpenNextHandOff();
         return 0;
     case WmReportPlacement:
         ShowMessage(Wide(FPlacementError), MB_ICONERROR);

@@ -10,6 +10,7 @@
 
 #include "core/Readout.h"
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,7 @@ private:
     void ReloadClick();
     void OnCommand(UINT id);
     void WMCopyData(const COPYDATASTRUCT& data);
+    void OpenNextHandOff();
     void ShowHover(int tile);
     void ShowMessage(const std::wstring& text, UINT icon = 0);
 
@@ -61,4 +63,12 @@ private:
     // A placement value that was junk, told once the window is shown.
     std::string FPlacementError;
     bool FDestroyed = false;
+    // Files handed over and not opened yet; the text is the path once Decided.
+    struct THandOff {
+        std::u16string Text;
+        bool Decided = false;
+    };
+    std::deque<THandOff> FHandOffs;
+    bool FOpeningHandOff = false;
+    int FBoxes = 0; // message boxes up
 };
