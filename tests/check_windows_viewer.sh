@@ -284,13 +284,13 @@ wait_for 30 window_gone || fail "the viewer's window stayed after its process wa
 # --help and --version print the Qt viewer's texts and end without a window. A second start
 # naming no file says so on standard error and ends with 1; a hand-off brings the window
 # forward; a pipe's name is refused before it is connected to, and the box names the file and
-# the system's reason; a flood of bad records raises one box at a time; a running viewer that
-# does not answer leaves the start to show its file itself.
+# the system's reason; a flood of bad records raises one box at a time; the recent files; a
+# running viewer that does not answer leaves the start to show its file itself.
 winfiles_checks() {
-  wine "$viewer" --help >"$work/help" 2>/dev/null </dev/null || fail "--help ended with $?"
+  timeout 60 wine "$viewer" --help >"$work/help" 2>/dev/null </dev/null || fail "--help ended with $?"
   [ "$(head -n 1 "$work/help")" = "Usage: TileSetViewer [FILE.tnx]" ] && grep -q -- '--version' "$work/help" ||
     fail "--help printed: $(head -c 200 "$work/help")"
-  wine "$viewer" --version >"$work/version" 2>/dev/null </dev/null || fail "--version ended with $?"
+  timeout 60 wine "$viewer" --version >"$work/version" 2>/dev/null </dev/null || fail "--version ended with $?"
   grep -q '^TileSetViewer [0-9][0-9.]*$' "$work/version" || fail "--version printed: $(head -c 200 "$work/version")"
   probe count
   [ "$answer" = 0 ] || fail "--help or --version left $answer windows"
@@ -352,6 +352,34 @@ Reason: "?*) ;;
     closed=$((closed + 1))
   done
   [ "$closed" = 4 ] || fail "$closed boxes for 4 bad records"
+  close_viewer
+
+  # Open Recent: the files opened, newest first, in the registry beside the placement, chosen
+  # from the File menu by a later start; a file that is gone leaves the list with the usual
+  # box; Clear List empties it.
+  recent_entry() {
+    wine reg query "$key"'\RecentFiles' /v "$1" >"$work/reg" 2>/dev/null </dev/null || { echo missing; return; }
+    tr -d '\r' <"$work/reg" | sed -n "s/^ *$1 *REG_SZ *//p"
+  }
+  case $(recent_entry 1) in *'teau.tnx') ;; *) fail "the newest recent file: $(recent_entry 1)" ;; esac
+  case $(recent_entry 2) in *'\castle.tnx') ;; *) fail "the second recent file: $(recent_entry 2)" ;; esac
+  [ "$(recent_entry 3)" = missing ] || fail "a file that did not open is in the recent list: $(recent_entry 3)"
+  (cd "$work" && wine "$sample" gone.tnx --tiles 20 >/dev/null 2>&1 </dev/null)
+  start_viewer gone.tnx
+  wait_for 60 status_names gone.tnx || fail "the viewer did not show gone.tnx"
+  probe command 1202 # the third place: castle.tnx
+  wait_for 30 status_names castle.tnx || fail "Open Recent did not open castle.tnx (status: $answer)"
+  case $(recent_entry 1) in *'\castle.tnx') ;; *) fail "the file opened from the list is not first: $(recent_entry 1)" ;; esac
+  rm -f "$work/gone.tnx"
+  probe command 1201 # gone.tnx, now second
+  wait_for 20 box_cannot_read || fail "no box for a recent file that is gone (${answer:-none})"
+  case $answer in *"File: "*gone.tnx*"Reason: "?*) ;; *) fail "the box for a recent file that is gone: $answer" ;; esac
+  case "$(recent_entry 1) $(recent_entry 2) $(recent_entry 3)" in
+  *gone.tnx*) fail "a recent file that is gone stayed in the list" ;;
+  esac
+  probe command 1210 # Clear List
+  cleared() { [ "$(recent_entry 1)" = missing ]; }
+  wait_for 20 cleared || fail "Clear List left $(recent_entry 1)"
   close_viewer
 
   # A running viewer that does not answer: the start shows its file itself after the wait.

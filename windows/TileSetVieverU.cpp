@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <new>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -125,6 +126,7 @@ bool TForm58::Create(int show)
                          menu))
         return false;
     FAccelerators = BuildAccelerators();
+    FRecent.Attach(::GetSubMenu(menu, 0), IdClose);
     FormCreate();
     FormResize();
     WINDOWPLACEMENT placement{};
@@ -200,8 +202,11 @@ void TForm58::OpenLevel(const std::wstring& path)
     FStatus.SetStatus(ShownOnOneLine(opened.StatusText()));
     FStatus.SetReadout({});
     FPane.ScrollTo({FPane.Scroll().X, 0});
+    FRecent.Opened(path);
     if (result.Status == TOpenStatus::Damaged)
         ShowMessage(Wide(result.Message()));
+    if (!FRecent.StoreError.empty())
+        ShowMessage(std::exchange(FRecent.StoreError, {}), MB_ICONERROR);
 }
 
 void TForm58::ShowHover(int tile)
@@ -267,7 +272,15 @@ void TForm58::OnCommand(UINT id)
     case IdZoomIn: FPane.ZoomBy(1); break;
     case IdZoomOut: FPane.ZoomBy(-1); break;
     case IdZoomReset: FPane.ZoomTo({1, 1}); break;
-    default: break;
+    default:
+        if (TRecentMenu::Handles(id)) {
+            std::wstring path;
+            if (FRecent.Choose(id, path))
+                OpenLevel(path); // a file that is gone gets the usual box
+            if (!FRecent.StoreError.empty())
+                ShowMessage(std::exchange(FRecent.StoreError, {}), MB_ICONERROR);
+        }
+        break;
     }
 }
 

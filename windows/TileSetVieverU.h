@@ -4,6 +4,7 @@
 // placement in the registry, the hand-off's receiving end, and OpenLevel, which every open
 // goes through.
 
+#include "RecentMenu.h"
 #include "StatusLine.h"
 #include "ViewerPane.h"
 #include "Window.h"
@@ -56,6 +57,7 @@ private:
     std::vector<std::wstring> FArguments;
     TViewerPane FPane;
     TStatusLine FStatus;
+    TRecentMenu FRecent;
     HACCEL FAccelerators = nullptr;
     // The file on show and its tile table, swapped in only when an open succeeds.
     std::wstring FPath;
