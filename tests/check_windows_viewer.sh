@@ -284,8 +284,9 @@ wait_for 30 window_gone || fail "the viewer's window stayed after its process wa
 # --help and --version print the Qt viewer's texts and end without a window. A second start
 # naming no file says so on standard error and ends with 1; a hand-off brings the window
 # forward; a pipe's name is refused before it is connected to, and the box names the file and
-# the system's reason; a flood of bad records raises one box at a time; the recent files; a
-# running viewer that does not answer leaves the start to show its file itself.
+# the system's reason; a flood of bad records raises one box at a time; the recent files; the
+# next and previous file in the folder; the file followed on disk; a running viewer that does
+# not answer leaves the start to show its file itself.
 winfiles_checks() {
   timeout 60 wine "$viewer" --help >"$work/help" 2>/dev/null </dev/null || fail "--help ended with $?"
   [ "$(head -n 1 "$work/help")" = "Usage: TileSetViewer [FILE.tnx]" ] && grep -q -- '--version' "$work/help" ||
@@ -380,6 +381,42 @@ Reason: "?*) ;;
   probe command 1210 # Clear List
   cleared() { [ "$(recent_entry 1)" = missing ]; }
   wait_for 20 cleared || fail "Clear List left $(recent_entry 1)"
+  close_viewer
+
+  # Next and Previous Tileset in Folder in natural order, wrapping; the file on show followed
+  # on disk: reloaded when rewritten, a half-written file told and not shown.
+  (cd "$work" && wine "$sample" set2.tnx --tiles 30 >/dev/null 2>&1 </dev/null &&
+    wine "$sample" set10.tnx --tiles 40 >/dev/null 2>&1 </dev/null)
+  start_viewer castle.tnx
+  wait_for 60 status_names castle.tnx || fail "the viewer did not show castle.tnx"
+  for next in "Château.tnx" set2.tnx set10.tnx castle.tnx; do
+    probe command 1220
+    wait_for 30 status_names "$next" || fail "Next Tileset in Folder did not open $next (status: $answer)"
+  done
+  xdotool key ctrl+Prior
+  wait_for 30 status_names set10.tnx || fail "Ctrl+Page Up did not open set10.tnx (status: $answer)"
+  counts() {
+    probe status
+    case $answer in *"Tilecount: $1") return 0 ;; esac
+    return 1
+  }
+  (cd "$work" && wine "$sample" set10.tnx --tiles 70 >/dev/null 2>&1 </dev/null)
+  wait_for 30 counts 70 || fail "a rewritten file was not reloaded (status: $answer)"
+  # Maximised, so that the bar has room for the notice beside the status text.
+  probe show max
+  wait_for 20 state_is 2 || fail "the window did not maximise: $answer"
+  (cd "$work" && head -c "$(($(wc -c <set10.tnx) / 2))" set10.tnx >half.tnx && cat half.tnx >set10.tnx)
+  notice_reads() {
+    probe parts
+    notice=$(echo "$answer" | sed -n 4p)
+    [ "$notice" = "$1" ]
+  }
+  wait_for 30 notice_reads "set10.tnx is incomplete (still being written?); the sheet shown is the one read before" ||
+    fail "a half-written file: the notice reads '$notice'"
+  counts 70 || fail "a half-written file changed the sheet on show (status: $answer)"
+  (cd "$work" && wine "$sample" set10.tnx --tiles 80 >/dev/null 2>&1 </dev/null)
+  wait_for 30 counts 80 || fail "the file written whole again was not reloaded (status: $answer)"
+  notice_reads "" || fail "the notice stayed after the reload: $notice"
   close_viewer
 
   # A running viewer that does not answer: the start shows its file itself after the wait.

@@ -31,8 +31,6 @@ constexpr int DesignedFrameWidth = 493;
 constexpr int DesignedFrameHeight = 476;
 // Told after the window is shown: a placement value that was junk.
 constexpr UINT WmReportPlacement = WM_APP + 1;
-// The next file handed over, once no box is up.
-constexpr UINT WmHandOffNext = WM_APP + 0x200;
 
 std::wstring Wide(const std::string& utf8)
 {
@@ -103,6 +101,8 @@ HACCEL BuildAccelerators()
         {FCONTROL | FVIRTKEY, VK_SUBTRACT, TForm58::IdZoomOut},
         {FCONTROL | FVIRTKEY, '0', TForm58::IdZoomReset},
         {FCONTROL | FVIRTKEY, VK_NUMPAD0, TForm58::IdZoomReset},
+        {FCONTROL | FVIRTKEY, VK_NEXT, TForm58::IdNextFile},
+        {FCONTROL | FVIRTKEY, VK_PRIOR, TForm58::IdPreviousFile},
     };
     return ::CreateAcceleratorTableW(keys, static_cast<int>(std::size(keys)));
 }
@@ -127,6 +127,7 @@ bool TForm58::Create(int show)
         return false;
     FAccelerators = BuildAccelerators();
     FRecent.Attach(::GetSubMenu(menu, 0), IdClose);
+    AttachFileCommands(::GetSubMenu(menu, 0));
     FormCreate();
     FormResize();
     WINDOWPLACEMENT placement{};
@@ -173,27 +174,35 @@ void TForm58::ShowMessage(const std::wstring& text, UINT icon)
 
 // ---- OpenLevel -----------------------------------------------------------------------------
 
-void TForm58::OpenLevel(const std::wstring& path)
+bool TForm58::OpenLevel(const std::wstring& path, std::string* failure)
 {
     // Only a regular file is opened: a device's or a pipe's name is refused before anything
     // touches it, and a network that is slow to answer does not hold the window.
     const TFileCheck check = CheckRegularFile(path);
     if (!check.Regular) {
-        ShowMessage(Wide(OpenResultText({TOpenStatus::CannotOpen})) + L"\n\n" + OpenFailureDetail(path));
-        return;
+        if (failure)
+            *failure = OpenResultText({TOpenStatus::CannotOpen});
+        else
+            ShowMessage(Wide(OpenResultText({TOpenStatus::CannotOpen})) + L"\n\n" + OpenFailureDetail(path));
+        return false;
     }
     // The same open as the Linux viewer's: the same checks, texts and bytes a pixel. It is
     // drawn into a value of its own, so a failure leaves the sheet on show untouched.
     TTilesetOnShow opened;
     const TOpenResult result = OpenTilesetOnShow(Utf8FromWide(path), opened);
     // The decoder is idle by now: a hand-off may open another file inside a box.
+    // A reload in the background keeps what was on show rather than a damaged drawing.
+    if (failure && (!result.Shown() || result.Status == TOpenStatus::Damaged)) {
+        *failure = result.Message();
+        return false;
+    }
     if (!result.Shown()) {
         const std::wstring text = Wide(result.Message()) + L"\n\n" + OpenFailureDetail(path);
         if (result.Status <= TOpenStatus::UnknownVersion)
             ShowMessage(text); // the designed box of a failed load
         else
             ShowMessage(text, MB_ICONERROR);
-        return;
+        return false;
     }
     FPath = path;
     FTiles.Assign(std::move(opened.TileAddresses));
@@ -203,10 +212,12 @@ void TForm58::OpenLevel(const std::wstring& path)
     FStatus.SetReadout({});
     FPane.ScrollTo({FPane.Scroll().X, 0});
     FRecent.Opened(path);
+    Opened();
     if (result.Status == TOpenStatus::Damaged)
         ShowMessage(Wide(result.Message()));
     if (!FRecent.StoreError.empty())
         ShowMessage(std::exchange(FRecent.StoreError, {}), MB_ICONERROR);
+    return true;
 }
 
 void TForm58::ShowHover(int tile)
@@ -255,11 +266,7 @@ void TForm58::ExportClick()
 
 void TForm58::ReloadClick()
 {
-    if (FPath.empty())
-        return;
-    const TPoint keep = FPane.Scroll(); // a reload keeps its place
-    OpenLevel(std::wstring(FPath));
-    FPane.ScrollTo(keep);
+    Reload(false);
 }
 
 void TForm58::OnCommand(UINT id)
@@ -272,6 +279,8 @@ void TForm58::OnCommand(UINT id)
     case IdZoomIn: FPane.ZoomBy(1); break;
     case IdZoomOut: FPane.ZoomBy(-1); break;
     case IdZoomReset: FPane.ZoomTo({1, 1}); break;
+    case IdNextFile: Step(1); break;
+    case IdPreviousFile: Step(-1); break;
     default:
         if (TRecentMenu::Handles(id)) {
             std::wstring path;
@@ -450,16 +459,15 @@ LRESULT TForm58::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_COPYDATA:
         WMCopyData(*reinterpret_cast<const COPYDATASTRUCT*>(lParam));
         return TRUE;
-    case WM_DROPFILES: {
-        auto drop = reinterpret_cast<HDROP>(wParam);
-        const UINT length = ::DragQueryFileW(drop, 0, nullptr, 0);
-        std::wstring path(length + 1, L'\0');
-        ::DragQueryFileW(drop, 0, path.data(), length + 1);
-        ::DragFinish(drop);
-        path.resize(length);
-        OpenLevel(path);
+    case WM_DROPFILES:
+        DropFiles(reinterpret_cast<HDROP>(wParam));
         return 0;
-    }
+    case WM_TIMER:
+        if (wParam == TFollower::TimerId) {
+            FFollower.OnTimer();
+            return 0;
+        }
+        break;
     case WM_COMMAND:
         OnCommand(LOWORD(wParam));
         return 0;

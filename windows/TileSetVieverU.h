@@ -4,12 +4,15 @@
 // placement in the registry, the hand-off's receiving end, and OpenLevel, which every open
 // goes through.
 
+#include "Follower.h"
 #include "RecentMenu.h"
 #include "StatusLine.h"
 #include "ViewerPane.h"
 #include "Window.h"
 
 #include "core/Readout.h"
+
+#include <shellapi.h>
 
 #include <deque>
 #include <string>
@@ -26,6 +29,9 @@ public:
         IdZoomIn,
         IdZoomOut,
         IdZoomReset,
+        // The files' own commands (FileActions.cpp).
+        IdNextFile = 1220,
+        IdPreviousFile,
     };
 
     explicit TForm58(std::vector<std::wstring> arguments) : FArguments(std::move(arguments)) {}
@@ -35,7 +41,9 @@ public:
     // Runs the message loop until the window is gone.
     int Run();
 
-    void OpenLevel(const std::wstring& path);
+    // Opens path, or tells why not in a box; with failure, says why there instead, and a
+    // damaged file leaves the sheet on show as it was.
+    bool OpenLevel(const std::wstring& path, std::string* failure = nullptr);
 
 protected:
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -51,6 +59,13 @@ private:
     void OnCommand(UINT id);
     void WMCopyData(const COPYDATASTRUCT& data);
     void OpenNextHandOff();
+    // FileActions.cpp: the file on show followed on disk, its folder stepped through, files
+    // dropped on the window.
+    void AttachFileCommands(HMENU fileMenu);
+    void Opened();
+    void Reload(bool automatic);
+    void Step(int step);
+    void DropFiles(HDROP drop);
     void ShowHover(int tile);
     void ShowMessage(const std::wstring& text, UINT icon = 0);
 
@@ -58,6 +73,9 @@ private:
     TViewerPane FPane;
     TStatusLine FStatus;
     TRecentMenu FRecent;
+    TFollower FFollower;
+    bool FReloading = false;
+    std::wstring FStepBase; // where Next and Previous step from
     HACCEL FAccelerators = nullptr;
     // The file on show and its tile table, swapped in only when an open succeeds.
     std::wstring FPath;
@@ -71,6 +89,8 @@ private:
         bool Decided = false;
     };
     std::deque<THandOff> FHandOffs;
+    // Opens the next of them, once no box is up.
+    static constexpr UINT WmHandOffNext = WM_APP + 0x200;
     bool FOpeningHandOff = false;
     int FBoxes = 0; // message boxes up
 };
