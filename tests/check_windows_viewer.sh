@@ -356,8 +356,8 @@ Reason: "?*) ;;
   close_viewer
 
   # Open Recent: the files opened, newest first, in the registry beside the placement, chosen
-  # from the File menu by a later start; a file that is gone leaves the list with the usual
-  # box; Clear List empties it.
+  # by a later start from its start pane and from the File menu; a file that is gone leaves
+  # the list with the usual box; Clear List empties it.
   recent_entry() {
     wine reg query "$key"'\RecentFiles' /v "$1" >"$work/reg" 2>/dev/null </dev/null || { echo missing; return; }
     tr -d '\r' <"$work/reg" | sed -n "s/^ *$1 *REG_SZ *//p"
@@ -365,12 +365,28 @@ Reason: "?*) ;;
   case $(recent_entry 1) in *'teau.tnx') ;; *) fail "the newest recent file: $(recent_entry 1)" ;; esac
   case $(recent_entry 2) in *'\castle.tnx') ;; *) fail "the second recent file: $(recent_entry 2)" ;; esac
   [ "$(recent_entry 3)" = missing ] || fail "a file that did not open is in the recent list: $(recent_entry 3)"
-  (cd "$work" && wine "$sample" gone.tnx --tiles 20 >/dev/null 2>&1 </dev/null)
-  start_viewer gone.tnx
-  wait_for 60 status_names gone.tnx || fail "the viewer did not show gone.tnx"
-  probe command 1202 # the third place: castle.tnx
-  wait_for 30 status_names castle.tnx || fail "Open Recent did not open castle.tnx (status: $answer)"
+  # Without a file, the start pane lists them; a click opens one, and the pane goes.
+  start_viewer
+  start_lists() {
+    probe winfiles-start
+    case $answer in "shown
+"*'teau.tnx
+'*'\castle.tnx') return 0 ;; esac
+    return 1
+  }
+  wait_for 60 start_lists || fail "the start pane without a file: $answer"
+  probe winfiles-start-click 2
+  wait_for 30 status_names castle.tnx || fail "the start pane's click did not open castle.tnx (status: $answer)"
+  probe winfiles-start
+  [ "${answer%%
+*}" = hidden ] || fail "the start pane stayed over the sheet: $answer"
   case $(recent_entry 1) in *'\castle.tnx') ;; *) fail "the file opened from the list is not first: $(recent_entry 1)" ;; esac
+  (cd "$work" && wine "$sample" gone.tnx --tiles 20 >/dev/null 2>&1 </dev/null)
+  (cd "$work" && timeout 60 wine "$viewer" gone.tnx >/dev/null 2>&1 </dev/null) || fail "the hand-off of gone.tnx ended with $?"
+  wait_for 60 status_names gone.tnx || fail "the viewer did not show gone.tnx"
+  probe command 1202 # the third place: Château.tnx
+  wait_for 30 status_names "Château.tnx" || fail "Open Recent did not open Château.tnx (status: $answer)"
+  case $(recent_entry 1) in *'teau.tnx') ;; *) fail "the file opened from the menu is not first: $(recent_entry 1)" ;; esac
   rm -f "$work/gone.tnx"
   probe command 1201 # gone.tnx, now second
   wait_for 20 box_cannot_read || fail "no box for a recent file that is gone (${answer:-none})"

@@ -289,6 +289,8 @@ int CloseBox(HWND window)
 //                               a window of the viewer's class and title whose messages it
 //                               never reads, prints "ready", and ends once FILE exists (60 s
 //                               at most)
+//   winfiles-start              "shown" or "hidden": the start pane; then its files' texts
+//   winfiles-start-click N      clicks the start pane's file N (1 the newest)
 
 HWND ViewerWindow()
 {
@@ -383,6 +385,26 @@ int WinfilesCommand(const std::string& command, int argc, char** argv)
         CloseBox(window);
         ::CancelIo(pipe);
         ::CloseHandle(pipe);
+    } else if (command == "winfiles-start" || command == "winfiles-start-click") {
+        HWND pane = ::FindWindowExW(window, nullptr, L"TFrame32", nullptr);
+        HWND start = ::FindWindowExW(pane, nullptr, L"TStartPane", nullptr);
+        if (!start)
+            return 1;
+        const int chosen = command == "winfiles-start" ? 0 : (argc > 2 ? std::atoi(argv[2]) : 1);
+        if (chosen == 0)
+            std::printf("%s\n", ::IsWindowVisible(start) ? "shown" : "hidden");
+        int place = 0;
+        for (HWND button = ::FindWindowExW(start, nullptr, L"Button", nullptr); button;
+             button = ::FindWindowExW(start, button, L"Button", nullptr)) {
+            ++place;
+            if (chosen == 0) {
+                wchar_t text[1024] = L"";
+                ::SendMessageW(button, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text));
+                PrintUtf8(text);
+            } else if (place == chosen) {
+                ::PostMessageW(button, BM_CLICK, 0, 0);
+            }
+        }
     } else if (command == "winfiles-flood" && argc > 3) {
         const std::wstring path = WideOf(argv[3]);
         for (int i = 0; i < std::atoi(argv[2]); ++i)

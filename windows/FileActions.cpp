@@ -56,6 +56,15 @@ void TForm58::AttachFileCommands(HMENU fileMenu)
                   L"&Previous Tileset in Folder\tCtrl+PgUp");
     FFollower.Attach(Handle());
     FFollower.OnChanged = [this] { Reload(true); };
+    // The start pane's files open as the menu's do, once the click is over.
+    if (FStartPane.Create(FPane.Handle())) {
+        FStartPane.OnOpen = [this](size_t place) {
+            ::PostMessageW(Handle(), WM_COMMAND, TRecentMenu::IdFirst + place, 0);
+        };
+        FRecent.OnChanged = [this] { FStartPane.SetRecent(FRecent.List()); };
+        FStartPane.SetRecent(FRecent.List());
+        FStartPane.Layout(FPath.empty());
+    }
 }
 
 // After every open that shows its file: the folder is stepped from it, and it is followed.
@@ -66,6 +75,7 @@ void TForm58::Opened()
     if (!FReloading)
         FFollower.Follow(FStepBase);
     FStatus.SetNotice({});
+    FStartPane.Layout(false);
 }
 
 void TForm58::Reload(bool automatic)

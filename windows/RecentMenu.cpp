@@ -122,6 +122,8 @@ bool TRecentMenu::Choose(UINT id, std::wstring& path)
 
 void TRecentMenu::Update()
 {
+    if (OnChanged)
+        OnChanged();
     if (!FMenu)
         return;
     while (::GetMenuItemCount(FMenu) > 0)

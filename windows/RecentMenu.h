@@ -8,6 +8,7 @@
 
 #include "core/RecentList.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,8 @@ public:
     bool Choose(UINT id, std::wstring& path);
 
     const std::vector<std::string>& List() const { return FList; }
+    // Told after every change of the list.
+    std::function<void()> OnChanged;
     // Told when the list could not be stored, with the system's reason.
     std::wstring StoreError;
 

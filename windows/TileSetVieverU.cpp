@@ -419,6 +419,7 @@ void TForm58::FormResize()
     ::GetWindowRect(FStatus.Handle(), &bar);
     ::MoveWindow(FPane.Handle(), 0, 0, client.right, std::max<int>(client.bottom - (bar.bottom - bar.top), 0), TRUE);
     FPane.Layout();
+    FStartPane.Layout(FPath.empty());
 }
 
 void TForm58::FormShow()

@@ -6,6 +6,7 @@
 
 #include "Follower.h"
 #include "RecentMenu.h"
+#include "StartPane.h"
 #include "StatusLine.h"
 #include "ViewerPane.h"
 #include "Window.h"
@@ -74,6 +75,7 @@ private:
     TStatusLine FStatus;
     TRecentMenu FRecent;
     TFollower FFollower;
+    TStartPane FStartPane;
     bool FReloading = false;
     std::wstring FStepBase; // where Next and Previous step from
     HACCEL FAccelerators = nullptr;
