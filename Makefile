@@ -125,7 +125,8 @@ windows-configure: deps-windows
 	  -DTNX_WINDOWS_PREFIX=$(WINDOWS_PREFIX) -DTNX_LINUX_BUILD=$(abspath $(BUILD)) >/dev/null
 
 # make windows: the programs and README-Windows.txt in one folder, packed as
-# $(BUILD_WINDOWS)/TarnixTileSetViewer-windows.zip.
+# $(BUILD_WINDOWS)/TarnixTileSetViewer-VERSION-windows.zip (VERSION: the project's, as in
+# CMakeLists.txt).
 windows: windows-configure
 	cmake --build $(BUILD_WINDOWS) -j $(JOBS) --target tileset-export tileset-import tileset-diff tileset-sample TileSetViewer
 	@sh cmake/windows-package.sh $(BUILD_WINDOWS) $(CURDIR)

@@ -1,14 +1,20 @@
 #!/bin/sh
-# Gathers the Windows programs into one folder with README-Windows.txt, checks that each
-# imports only the system's own DLLs, and packs the folder as a zip.
+# Gathers the Windows programs into one folder with README-Windows.txt (with the CRLF line
+# ends Notepad and every Windows editor expect), checks that each imports only the system's
+# own DLLs, and packs the folder as a zip named with the project's version, which the build
+# folder's cache holds.
 #
-# usage: windows-package.sh BUILD_FOLDER SOURCE_FOLDER
+# usage: windows-package.sh BUILD_FOLDER SOURCE_FOLDER [OUTPUT_FOLDER]
+#   writes OUTPUT_FOLDER (default BUILD_FOLDER)/TarnixTileSetViewer-VERSION-windows.zip
 set -eu
 build=$1
 source=$2
-name=TarnixTileSetViewer-windows
-folder=$build/$name
-rm -rf "$folder" "$build/$name.zip"
+output=${3:-$build}
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+[ -n "$version" ] || { echo "windows-package: no project version in $build/CMakeCache.txt" >&2; exit 1; }
+name=TarnixTileSetViewer-$version-windows
+folder=$output/$name
+rm -rf "$folder" "$output/$name.zip"
 mkdir -p "$folder"
 for program in tileset-export tileset-import tileset-diff tileset-sample TileSetViewer; do
   exe=$build/tools/$program.exe
@@ -16,7 +22,7 @@ for program in tileset-export tileset-import tileset-diff tileset-sample TileSet
   [ -f "$exe" ] || continue
   x86_64-w64-mingw32-strip -o "$folder/$program.exe" "$exe"
 done
-cp "$source/cmake/README-Windows.txt" "$folder/"
+sed 's/\r*$/\r/' "$source/cmake/README-Windows.txt" >"$folder/README-Windows.txt"
 # Only DLLs every Windows has; anything else would have to ship beside the programs.
 status=0
 for exe in "$folder"/*.exe; do
@@ -28,5 +34,5 @@ for exe in "$folder"/*.exe; do
   done
 done
 [ "$status" -eq 0 ] || exit 1
-(cd "$build" && zip -q -r -X "$name.zip" "$name")
-echo "Windows edition: $build/$name.zip"
+(cd "$output" && zip -q -r -X "$name.zip" "$name")
+echo "Windows edition: $output/$name.zip"

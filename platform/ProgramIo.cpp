@@ -1,5 +1,6 @@
 #include "ProgramIo.h"
 
+#include <algorithm>
 #include <iostream>
 #include <streambuf>
 
@@ -9,9 +10,41 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
-#include <shellapi.h>
+
+#include <cwchar>
 #else
 #include <unistd.h>
+#endif
+
+#ifdef _WIN32
+namespace {
+
+// The names that match pattern (a wildcard in its last part only, as FindFirstFileExW reads
+// it), each after the pattern's folder, in the order Explorer lists them; none when nothing
+// matches.
+std::vector<std::wstring> MatchingNames(const std::wstring& pattern)
+{
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found;
+    HANDLE search = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        if (std::wcscmp(found.cFileName, L".") != 0 && std::wcscmp(found.cFileName, L"..") != 0)
+            names.emplace_back(found.cFileName);
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+    std::sort(names.begin(), names.end(), [](const std::wstring& a, const std::wstring& b) {
+        return ::CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_LESS_THAN;
+    });
+    const size_t cut = pattern.find_last_of(L"\\/:");
+    if (cut != std::wstring::npos)
+        for (std::wstring& name : names)
+            name.insert(0, pattern, 0, cut + 1);
+    return names;
+}
+
+} // namespace
 #endif
 
 std::vector<std::string> ProgramArguments(int argc, char** argv)
@@ -19,12 +52,20 @@ std::vector<std::string> ProgramArguments(int argc, char** argv)
 #ifdef _WIN32
     (void)argc;
     (void)argv;
-    int count = 0;
-    wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    const wchar_t* line = ::GetCommandLineW();
+    const std::vector<TToolArgument> split =
+        SplitToolCommandLine(std::u16string(line, line + std::wcslen(line)));
     std::vector<std::string> arguments;
-    for (int i = 1; wide && i < count; ++i)
-        arguments.push_back(Utf8FromWide(wide[i]));
-    ::LocalFree(wide);
+    for (size_t i = 1; i < split.size(); ++i) {
+        const std::wstring text(split[i].Text.begin(), split[i].Text.end());
+        std::vector<std::wstring> names;
+        if (split[i].Wildcard)
+            names = MatchingNames(text);
+        if (names.empty())
+            arguments.push_back(Utf8FromWide(text));
+        for (const std::wstring& name : names)
+            arguments.push_back(Utf8FromWide(name));
+    }
     return arguments;
 #else
     return std::vector<std::string>(argv + 1, argv + argc);
@@ -130,4 +171,72 @@ void SetBinaryMode(std::FILE* stream)
 #else
     (void)stream;
 #endif
+}
+
+std::vector<TToolArgument> SplitToolCommandLine(std::u16string_view line)
+{
+    line = line.substr(0, line.find(u'\0'));
+    const auto blank = [](char16_t c) { return c == u' ' || c == u'\t'; };
+    std::vector<TToolArgument> arguments;
+    size_t i = 0;
+    // The program's name.
+    TToolArgument name;
+    if (i < line.size() && line[i] == u'"') {
+        const size_t end = line.find(u'"', 1);
+        name.Text = line.substr(1, end == std::u16string_view::npos ? std::u16string_view::npos : end - 1);
+        i = end == std::u16string_view::npos ? line.size() : end + 1;
+    }
+    for (; i < line.size() && !blank(line[i]); ++i)
+        name.Text += line[i];
+    arguments.push_back(std::move(name));
+    while (i < line.size() && blank(line[i]))
+        ++i;
+    if (i == line.size())
+        return arguments;
+    // The others: quotes counts the quotes that make the stretch quoted (0 or 1 between two
+    // characters), backslashes those just appended.
+    TToolArgument argument;
+    int quotes = 0;
+    size_t backslashes = 0;
+    while (i < line.size()) {
+        const char16_t c = line[i];
+        if (blank(c) && quotes == 0) {
+            arguments.push_back(std::move(argument));
+            argument = {};
+            backslashes = 0;
+            while (i < line.size() && blank(line[i]))
+                ++i;
+            continue;
+        }
+        if (c == u'\\') {
+            argument.Text += c;
+            ++backslashes;
+            ++i;
+            continue;
+        }
+        if (c == u'"') {
+            argument.Text.resize(argument.Text.size() - backslashes / 2);
+            if (backslashes % 2 == 1)
+                argument.Text.back() = u'"';
+            else
+                ++quotes;
+            backslashes = 0;
+            for (++i; i < line.size() && line[i] == u'"'; ++i) {
+                if (++quotes == 3) {
+                    argument.Text += u'"';
+                    quotes = 0;
+                }
+            }
+            if (quotes == 2)
+                quotes = 0;
+            continue;
+        }
+        if ((c == u'*' || c == u'?') && quotes == 0)
+            argument.Wildcard = true;
+        argument.Text += c;
+        backslashes = 0;
+        ++i;
+    }
+    arguments.push_back(std::move(argument));
+    return arguments;
 }

@@ -56,6 +56,8 @@ wm=$!
 # wine's first start leaves services behind that keep its output open: never in a pipe.
 wineserver -p >/dev/null 2>&1 || true
 wine cmd /c exit >/dev/null 2>&1 </dev/null || true
+# A run killed in its DPI section leaves LogPixels behind: every check starts at the system's.
+wine reg delete 'HKCU\Control Panel\Desktop' /v LogPixels /f >/dev/null 2>&1 </dev/null || true
 
 failures=0
 fail() {
@@ -453,6 +455,32 @@ Reason: "?*) ;;
   close_viewer
 }
 winfiles_checks
+# winpkg: every size from the window's DPI. Without a stored placement the window has the
+# designed client area, exactly at 96 pixels per inch and in proportion at a larger
+# LogPixels, where the status bar grows with the system's status font.
+winpkg_sizes() {
+  dpi_key='HKCU\Control Panel\Desktop'
+  for dpi in 96 144; do
+    wine reg add "$dpi_key" /v LogPixels /t REG_DWORD /d $dpi /f >/dev/null 2>&1 </dev/null
+    wine reg delete "$key" /f >/dev/null 2>&1 </dev/null || true
+    start_viewer castle.tnx
+    wait_for 60 status_names castle.tnx || fail "at $dpi pixels per inch the viewer did not show castle.tnx"
+    probe winpkg-sizes
+    echo "at $dpi pixels per inch: $answer"
+    set -- $answer
+    designed=$(( (495 * dpi + 48) / 96 ))
+    [ "$2 $3" = "$designed $designed" ] || fail "at $dpi pixels per inch the client area is $2 by $3, not $designed"
+    if [ $dpi = 96 ]; then bar96=$5; elif [ "$5" -le "${bar96:-0}" ]; then
+      fail "at $dpi pixels per inch the status bar is $5 pixels high, as at 96 ($bar96)"
+    fi
+    probe parts
+    [ "${answer%%
+*}" = fits ] || fail "at $dpi pixels per inch the status text has not its room: $answer"
+    close_viewer
+  done
+  wine reg delete "$dpi_key" /v LogPixels /f >/dev/null 2>&1 </dev/null || true
+}
+winpkg_sizes
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures failures in the Windows viewer session" >&2

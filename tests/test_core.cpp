@@ -13,6 +13,7 @@
 #include "core/TileGrid.h"
 #include "core/Zoom.h"
 
+#include "platform/ProgramIo.h"
 #include "platform/TTempDir.h"
 
 #include <gtest/gtest.h>
@@ -833,6 +834,27 @@ TEST(CoreCommandLine, WindowsCommandLineSplitsAtBlanksOutsideQuotes)
     };
     for (const auto& [line, expected] : cases)
         EXPECT_EQ(SplitWindowsCommandLine(line), expected) << std::string(line.begin(), line.end());
+}
+
+// The tools' command line: the C runtime's rules for quotes and backslashes, and which
+// arguments hold a wildcard outside quotes (those the tool expands).
+TEST(CoreCommandLine, AToolsCommandLineIsCutAsTheRuntimeCutsItAndKnowsItsWildcards)
+{
+    const std::pair<std::u16string_view, std::vector<TToolArgument>> cases[] = {
+        {u"x.exe", {{u"x.exe"}}},
+        {u"\"C:\\Program Files\\x.exe\"  a", {{u"C:\\Program Files\\x.exe"}, {u"a"}}},
+        {u"C:\\t\\x.exe --output-dir out *.tnx", {{u"C:\\t\\x.exe"}, {u"--output-dir"}, {u"out"}, {u"*.tnx", true}}},
+        {u"x \"*.tnx\" \"my sets\"\\?.tnx sets\\castle?.tnx",
+         {{u"x"}, {u"*.tnx"}, {u"my sets\\?.tnx", true}, {u"sets\\castle?.tnx", true}}},
+        {u"x a\\\\\"b c\" d", {{u"x"}, {u"a\\b c"}, {u"d"}}},      // 2n backslashes: n, and a quote
+        {u"x a\\\\\\\"b c", {{u"x"}, {u"a\\\"b"}, {u"c"}}},        // 2n+1: n and a literal quote
+        {u"x a\\b\\ \"\"", {{u"x"}, {u"a\\b\\"}, {u""}}},          // no quote after them: as they are
+        {u"x \"a\"\"b c\"", {{u"x"}, {u"a\"b"}, {u"c"}}},            // "" in quotes: a quote, and out
+        {u"x \"\"\"a\"\"\" b", {{u"x"}, {u"\"a\""}, {u"b"}}},
+        {u"x\t\"a *\"? b", {{u"x"}, {u"a *?", true}, {u"b"}}},
+    };
+    for (const auto& [line, expected] : cases)
+        EXPECT_EQ(SplitToolCommandLine(line), expected) << std::string(line.begin(), line.end());
 }
 
 // ---- Hand-off ------------------------------------------------------------------------------

@@ -29,10 +29,18 @@
 //   windows_viewer_probe copydata N   sends a WM_COPYDATA record of N bytes (waits 30 s at most)
 //   windows_viewer_probe endsession   tells the window that the session ends
 //   windows_viewer_probe box          the text of a message box of the viewer, which it closes
+//   windows_viewer_probe winpkg-resources EXE   what the program carries, read back: each icon
+//                                    group's sizes (and whether the system makes an icon of
+//                                    it), the version and description, then the manifest
+//   windows_viewer_probe winpkg-typeicon  "icon" when the .tnx type registered for the user has
+//                                    an icon that Explorer can make (its DefaultIcon)
+//   windows_viewer_probe winpkg-sizes  the window's client width and height, its status bar's
+//                                    height and the window's DPI, in the screen's pixels
 // Exit status 1 when no viewer window exists.
 
 #include <windows.h>
 #include <commctrl.h>
+#include <shellapi.h>
 
 #include <png.h>
 
@@ -415,11 +423,106 @@ int WinfilesCommand(const std::string& command, int argc, char** argv)
     return 0;
 }
 
+// The resources of a program file, read as another program (Explorer) reads them.
+int ProgramResources(const char* path)
+{
+    const int wideSize = ::MultiByteToWideChar(CP_UTF8, 0, path, -1, nullptr, 0);
+    std::wstring file(static_cast<size_t>(wideSize), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, path, -1, file.data(), wideSize);
+    HMODULE module = ::LoadLibraryExW(file.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    if (!module)
+        return 1;
+    auto resource = [module](const wchar_t* type, int id, DWORD* size) -> const BYTE* {
+        HRSRC found = ::FindResourceW(module, MAKEINTRESOURCEW(id), type);
+        if (!found)
+            return nullptr;
+        *size = ::SizeofResource(module, found);
+        return static_cast<const BYTE*>(::LockResource(::LoadResource(module, found)));
+    };
+    for (int group = 1; group <= 2; ++group) {
+        DWORD size = 0;
+        const BYTE* directory = resource(RT_GROUP_ICON, group, &size);
+        std::printf("icon %d:", group);
+        if (!directory || size < 6) {
+            std::printf(" none\n");
+            continue;
+        }
+        const int count = directory[4] | directory[5] << 8;
+        for (int i = 0; i < count && 6 + 14 * (i + 1) <= static_cast<int>(size); ++i)
+            std::printf(" %d", directory[6 + 14 * i] ? directory[6 + 14 * i] : 256);
+        // The image Windows picks for 32 pixels, made into an icon.
+        const int id = ::LookupIconIdFromDirectoryEx(const_cast<BYTE*>(directory), TRUE, 32, 32, LR_DEFAULTCOLOR);
+        DWORD imageSize = 0;
+        const BYTE* image = id ? resource(RT_ICON, id, &imageSize) : nullptr;
+        HICON icon = image ? ::CreateIconFromResourceEx(const_cast<BYTE*>(image), imageSize, TRUE, 0x00030000, 32,
+                                                        32, LR_DEFAULTCOLOR)
+                           : nullptr;
+        ICONINFO info{};
+        BITMAP bitmap{};
+        if (icon && ::GetIconInfo(icon, &info) && ::GetObjectW(info.hbmColor, sizeof bitmap, &bitmap))
+            std::printf(" (made %ldx%ld)", bitmap.bmWidth, bitmap.bmHeight);
+        std::printf("\n");
+    }
+    DWORD size = 0;
+    if (const BYTE* version = resource(RT_VERSION, 1, &size)) {
+        std::vector<BYTE> copy(version, version + size);
+        VS_FIXEDFILEINFO* fixed = nullptr;
+        UINT length = 0;
+        wchar_t* description = nullptr;
+        if (::VerQueryValueW(copy.data(), L"\\", reinterpret_cast<void**>(&fixed), &length) && fixed)
+            std::printf("version %d.%d.%d.%d\n", HIWORD(fixed->dwFileVersionMS), LOWORD(fixed->dwFileVersionMS),
+                        HIWORD(fixed->dwFileVersionLS), LOWORD(fixed->dwFileVersionLS));
+        if (::VerQueryValueW(copy.data(), L"\\StringFileInfo\\040904B0\\FileDescription",
+                             reinterpret_cast<void**>(&description), &length) && description)
+            PrintUtf8(std::wstring(L"description ") + description);
+    }
+    if (const BYTE* manifest = resource(RT_MANIFEST, 1, &size))
+        std::fwrite(manifest, 1, size, stdout);
+    return 0;
+}
+
+// The icon of the user's .tnx type, found as Explorer finds it: the extension's ProgId, its
+// DefaultIcon "file,index".
+int TypeIcon()
+{
+    auto text = [](const std::wstring& key) {
+        wchar_t value[1024] = L"";
+        DWORD size = sizeof value - sizeof(wchar_t);
+        ::RegGetValueW(HKEY_CURRENT_USER, key.c_str(), nullptr, RRF_RT_REG_SZ, nullptr, value, &size);
+        return std::wstring(value);
+    };
+    const std::wstring progId = text(L"Software\\Classes\\.tnx");
+    const std::wstring location = text(L"Software\\Classes\\" + progId + L"\\DefaultIcon");
+    const size_t comma = location.rfind(L',');
+    if (progId.empty() || comma == std::wstring::npos)
+        return 1;
+    HICON icon = nullptr;
+    ::ExtractIconExW(location.substr(0, comma).c_str(), std::stoi(location.substr(comma + 1)), &icon, nullptr, 1);
+    std::printf(icon ? "icon\n" : "none\n");
+    return 0;
+}
+
+// The window's sizes in the screen's pixels, whatever this probe's own DPI awareness.
+int WindowSizes(HWND window)
+{
+    ::SetThreadDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+    RECT client{}, bar{};
+    ::GetClientRect(window, &client);
+    ::GetWindowRect(::FindWindowExW(window, nullptr, L"msctls_statusbar32", nullptr), &bar);
+    std::printf("client %ld %ld bar %ld dpi %u\n", client.right, client.bottom, bar.bottom - bar.top,
+                ::GetDpiForWindow(window));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     const std::string command = argc > 1 ? argv[1] : "";
+    if (command == "winpkg-resources" && argc > 2)
+        return ProgramResources(argv[2]);
+    if (command == "winpkg-typeicon")
+        return TypeIcon();
     if (command == "count") {
         int count = 0;
         ::EnumWindows(CountViewer, reinterpret_cast<LPARAM>(&count));
@@ -483,6 +586,8 @@ int main(int argc, char** argv)
         return CloseBox(window);
     } else if (command == "command" && argc > 2) {
         ::PostMessageW(window, WM_COMMAND, static_cast<WPARAM>(std::atoi(argv[2])), 0);
+    } else if (command == "winpkg-sizes") {
+        return WindowSizes(window);
     } else if (command == "close") {
         ::PostMessageW(window, WM_CLOSE, 0, 0);
     } else {

@@ -1,5 +1,7 @@
 #include "StatusLine.h"
 
+#include "Dpi.h"
+
 #include "core/StatusLayout.h"
 #include "platform/WidePath.h"
 
@@ -28,14 +30,8 @@ bool TStatusLine::Create(HWND parent)
                              nullptr, ::GetModuleHandleW(nullptr), nullptr);
     if (!FBar)
         return false;
-    // The system's status font, set here so that the texts are measured in the font they are
-    // drawn in.
-    NONCLIENTMETRICSW metrics{};
-    metrics.cbSize = sizeof metrics;
-    if (::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
-        FFont = ::CreateFontIndirectW(&metrics.lfStatusFont);
-        ::SendMessageW(FBar, WM_SETFONT, reinterpret_cast<WPARAM>(FFont), FALSE);
-    }
+    FDpi = WindowDpi(parent);
+    UseStatusFont();
     FTip = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, 0, 0, 0,
                              0, parent, nullptr, ::GetModuleHandleW(nullptr), nullptr);
     if (FTip) {
@@ -48,6 +44,29 @@ bool TStatusLine::Create(HWND parent)
         ::SendMessageW(FTip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
     }
     return true;
+}
+
+// The system's status font at the window's DPI, set here so that the texts are measured in the
+// font they are drawn in; the bar's height follows it.
+void TStatusLine::UseStatusFont()
+{
+    NONCLIENTMETRICSW metrics{};
+    if (!NonClientMetricsForDpi(metrics, FDpi))
+        return;
+    HFONT previous = FFont;
+    FFont = ::CreateFontIndirectW(&metrics.lfStatusFont);
+    ::SendMessageW(FBar, WM_SETFONT, reinterpret_cast<WPARAM>(FFont), FALSE);
+    if (previous)
+        ::DeleteObject(previous);
+}
+
+void TStatusLine::SetDpi(UINT dpi)
+{
+    if (!FBar || dpi == FDpi)
+        return;
+    FDpi = dpi;
+    UseStatusFont();
+    Layout();
 }
 
 int TStatusLine::TextWidth(const std::string& text) const
@@ -93,15 +112,11 @@ void TStatusLine::Layout()
     ::SendMessageW(FBar, WM_SIZE, 0, 0); // docked at the bottom
     RECT bar{};
     ::GetClientRect(FBar, &bar);
-    HDC screen = ::GetDC(nullptr);
-    const int dpi = ::GetDeviceCaps(screen, LOGPIXELSX);
-    ::ReleaseDC(nullptr, screen);
-    const int margin = ::MulDiv(PartMargin, dpi, 96);
-    const int room = std::max<int>(bar.right - ::GetSystemMetrics(SM_CXVSCROLL), 0);
+    const int margin = Scaled(PartMargin, FDpi);
+    const int room = std::max<int>(bar.right - SystemMetricForDpi(SM_CXVSCROLL, FDpi), 0);
     const TStatusPlaces places = LayOutStatusBar(
         room, {TextWidth(FStatus) + margin, FReadout.empty() ? 0 : TextWidth(FReadout) + margin,
-               FNotice.empty() ? 0 : TextWidth(FNotice) + margin,
-               ::MulDiv(LeastReadout, dpi, 96)});
+               FNotice.empty() ? 0 : TextWidth(FNotice) + margin, Scaled(LeastReadout, FDpi)});
     const std::string shown = FitStatusText(FStatus, std::max(places.Status.Width - margin, 0),
                                             [this](std::string_view text) { return TextWidth(std::string(text)); });
     const int statusEnd = places.Status.X + places.Status.Width;

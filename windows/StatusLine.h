@@ -19,15 +19,19 @@ public:
     // What happened that the user is to know without a box (a reload that failed), at the
     // bar's right end; empty takes it away.
     void SetNotice(const std::string& text);
+    // The status font and the margins at the window's new DPI.
+    void SetDpi(UINT dpi);
     // Docks the bar at the bottom of its parent and lays its texts out anew.
     void Layout();
 
 private:
     int TextWidth(const std::string& text) const;
+    void UseStatusFont();
 
     HWND FBar = nullptr;
     HWND FTip = nullptr;
     HFONT FFont = nullptr;
+    UINT FDpi = 96;
     std::string FStatus;
     std::string FReadout;
     std::string FNotice;

@@ -1,5 +1,6 @@
 #include "TileSetVieverU.h"
 
+#include "Dpi.h"
 #include "FileCheck.h"
 
 #include "core/AppIdentity.h"
@@ -117,14 +118,19 @@ bool TForm58::Create(int show)
     if (!TWindow::RegisterClass(windowClass.c_str(), icon ? icon : ::LoadIconW(nullptr, IDI_APPLICATION)) ||
         !TWindow::RegisterClass(TViewerPane::ClassName, nullptr))
         return false;
-    // The designed client area, whatever the frame and the menu take around it.
+    // The designed client area at the screen's DPI, whatever the frame and the menu take
+    // around it; again at the window's own DPI once it exists (it may be on another screen).
     HMENU menu = BuildMenu();
-    RECT outer{0, 0, DesignedClientWidth, DesignedClientHeight};
-    ::AdjustWindowRectEx(&outer, WS_OVERLAPPEDWINDOW, TRUE, 0);
+    auto designedOuter = [](UINT dpi) {
+        return OuterSizeForDpi({Scaled(DesignedClientWidth, dpi), Scaled(DesignedClientHeight, dpi)},
+                               WS_OVERLAPPEDWINDOW, true, 0, dpi);
+    };
+    const SIZE outer = designedOuter(WindowDpi(nullptr));
     if (!TWindow::Create(windowClass.c_str(), Wide(ApplicationTitle).c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
-                         CW_USEDEFAULT, CW_USEDEFAULT, outer.right - outer.left, outer.bottom - outer.top, nullptr,
-                         menu))
+                         CW_USEDEFAULT, CW_USEDEFAULT, outer.cx, outer.cy, nullptr, menu))
         return false;
+    if (const SIZE own = designedOuter(WindowDpi(Handle())); own.cx != outer.cx || own.cy != outer.cy)
+        ::SetWindowPos(Handle(), nullptr, 0, 0, own.cx, own.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     FAccelerators = BuildAccelerators();
     FRecent.Attach(::GetSubMenu(menu, 0), IdClose);
     AttachFileCommands(::GetSubMenu(menu, 0));
@@ -446,7 +452,18 @@ LRESULT TForm58::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_GETMINMAXINFO: {
         auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
-        limits->ptMinTrackSize = POINT{Placement::MinimumOuterSize.Width, Placement::MinimumOuterSize.Height};
+        const UINT dpi = WindowDpi(Handle());
+        limits->ptMinTrackSize =
+            POINT{Scaled(Placement::MinimumOuterSize.Width, dpi), Scaled(Placement::MinimumOuterSize.Height, dpi)};
+        return 0;
+    }
+    case WM_DPICHANGED: {
+        // Moved to a screen of another DPI, or its scale changed: the status font at the new
+        // DPI, and the size the system suggests, which keeps the window's look.
+        FStatus.SetDpi(HIWORD(wParam));
+        const RECT& suggested = *reinterpret_cast<const RECT*>(lParam);
+        ::SetWindowPos(Handle(), nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                       suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
         return 0;
     }
     case WM_MOUSEWHEEL:

@@ -3,6 +3,7 @@
 // window found by class and title, WM_COPYDATA, the registry, GetWindowPlacement.
 
 #include "ConsoleText.h"
+#include "FileType.h"
 #include "SingleInstance.h"
 #include "TileSetVieverU.h"
 
@@ -16,6 +17,7 @@
 #include <commctrl.h>
 
 #include <cwchar>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show)
     const wchar_t* line = ::GetCommandLineW();
     for (const std::u16string& argument : SplitWindowsCommandLine(std::u16string(line, line + std::wcslen(line))))
         arguments.emplace_back(argument.begin(), argument.end());
+    if (const std::optional<int> status = RunFileTypeSwitch(arguments))
+        return *status;
     std::vector<std::string> utf8;
     for (const std::wstring& argument : arguments)
         utf8.push_back(Utf8FromWide(argument));

@@ -1,5 +1,7 @@
 #include "ViewerPane.h"
 
+#include "Dpi.h"
+
 #include "core/TileGrid.h"
 #include "tileset/TilesetFormat.h"
 
@@ -41,7 +43,9 @@ void TViewerPane::Layout()
     RECT outer{};
     ::GetWindowRect(Handle(), &outer);
     const int width = outer.right - outer.left, height = outer.bottom - outer.top;
-    const int barWidth = ::GetSystemMetrics(SM_CXVSCROLL), barHeight = ::GetSystemMetrics(SM_CYHSCROLL);
+    // The scroll bars at the window's own DPI (another screen's than the system's, maybe).
+    const UINT dpi = WindowDpi(Handle());
+    const int barWidth = SystemMetricForDpi(SM_CXVSCROLL, dpi), barHeight = SystemMetricForDpi(SM_CYHSCROLL, dpi);
     const TSize image{Zoom::Shown(FImage.Width, FLevel), Zoom::Shown(FImage.Height, FLevel)};
     // Each bar takes room from the other's direction: settled in at most three rounds.
     bool vertical = false, horizontal = false;
