@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/Readout.h"
+#include "core/PaletteView.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -23,15 +23,6 @@ QColor ColourOf(const HackTileset::TPaletteEntry& entry)
     return QColor(entry.Red, entry.Green, entry.Blue);
 }
 
-// 1204 as "1,204", whatever the locale: the same text on every machine.
-QString Grouped(uint64_t n)
-{
-    QString digits = QString::number(n);
-    for (qsizetype at = digits.size() - 3; at > 0; at -= 3)
-        digits.insert(at, QLatin1Char(','));
-    return digits;
-}
-
 } // namespace
 
 TPalettePanel::TPalettePanel(QWidget* parent) : QWidget(parent)
@@ -44,7 +35,7 @@ TPalettePanel::TPalettePanel(QWidget* parent) : QWidget(parent)
 QString TPalettePanel::ColourValue(int index) const
 {
     const auto& e = FPalette[static_cast<size_t>(index)];
-    return QStringLiteral("#") + QString::fromStdString(HexText(uint32_t(e.Red) << 16 | e.Green << 8 | e.Blue, 6));
+    return QString::fromStdString(PaletteView::ColourValue(e.Red, e.Green, e.Blue));
 }
 
 void TPalettePanel::CopyValue(int index) const
@@ -157,13 +148,8 @@ int TPalettePanel::IndexAt(QPoint pos) const
 
 QString TPalettePanel::Describe(int index) const
 {
-    const QString text = QStringLiteral("Index %1  \u00B7  %2").arg(index).arg(ColourValue(index));
-    if (!FCounted)
-        return text;
-    const uint64_t pixels = Pixels(index);
-    if (pixels == 0)
-        return text + QStringLiteral("  \u00B7  not used");
-    return text + QStringLiteral("  \u00B7  %1 %2").arg(Grouped(pixels), pixels == 1 ? QStringLiteral("pixel") : QStringLiteral("pixels"));
+    const auto& e = FPalette[static_cast<size_t>(index)];
+    return QString::fromStdString(PaletteView::SwatchText(index, e.Red, e.Green, e.Blue, FCounted, Pixels(index)));
 }
 
 bool TPalettePanel::event(QEvent* event)

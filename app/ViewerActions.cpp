@@ -14,6 +14,7 @@
 #include "app/ViewerWindow.h"
 #include "platform/NativePath.h"
 #include "tileset/TilesetFormat.h"
+#include "core/PaletteView.h"
 #include "exporter/IndexedSheet.h"
 #include "exporter/PaletteFile.h"
 #include "exporter/PngSheet.h"
@@ -468,7 +469,7 @@ QImage TViewerActions::CopyImageOf(const TTilesetOnShow& tileset, int tile, int 
 
 int TViewerActions::ReachableTiles(const TTilesetOnShow& tileset, bool partialRow)
 {
-    return tileset.ShownTiles() + (partialRow ? tileset.PartialTiles() : 0);
+    return TilesetExport::ReachableTiles(tileset, partialRow);
 }
 
 void TViewerActions::CopyClick()
@@ -496,24 +497,7 @@ void TViewerActions::CopyClick()
 TilesetExport::TIndexedImage TViewerActions::IndexedPart(const TTilesetOnShow& tileset, int tile, int anchor,
                                                         bool partialRow)
 {
-    const HackTileset::TIndexSheet& indices = tileset.Indices;
-    const int reachable = ReachableTiles(tileset, partialRow);
-    if (tile < 0 || tile >= reachable)
-        return TilesetExport::IndexedImageOf(indices, tileset.Palette);
-    if (anchor < 0 || anchor >= reachable)
-        anchor = tile;
-    const int leftColumn = std::min(tile % TilesPerRow, anchor % TilesPerRow);
-    const int right = std::max(tile % TilesPerRow, anchor % TilesPerRow);
-    const int top = std::min(tile, anchor) / TilesPerRow, bottom = std::max(tile, anchor) / TilesPerRow;
-    TilesetExport::TIndexedImage image;
-    image.Width = (right - leftColumn + 1) * TileSide;
-    image.Height = (bottom - top + 1) * TileSide;
-    image.Palette = tileset.Palette;
-    image.Indices.resize(static_cast<size_t>(image.Width) * static_cast<size_t>(image.Height));
-    for (int y = 0; y < image.Height; ++y)
-        indices.ReadRow(top * TileSide + y, leftColumn * TileSide, image.Width,
-                        image.Indices.data() + static_cast<size_t>(y) * static_cast<size_t>(image.Width));
-    return image;
+    return TilesetExport::TilesIndicesOf(tileset, tile, anchor, partialRow);
 }
 
 QByteArray TViewerActions::CopyPng() const
@@ -553,13 +537,7 @@ TilesetExport::TWriteResult TViewerActions::ExportTile(const TTilesetOnShow* til
 
 QString TViewerActions::ExportTileName(const QString& base, int tile, int anchor)
 {
-    if (anchor < 0 || anchor == tile)
-        return QStringLiteral("%1-tile%2.png").arg(base).arg(tile);
-    // A rectangle: its top-left and bottom-right tiles.
-    const int left = std::min(tile % TilesPerRow, anchor % TilesPerRow);
-    const int right = std::max(tile % TilesPerRow, anchor % TilesPerRow);
-    const int top = std::min(tile, anchor) / TilesPerRow, bottom = std::max(tile, anchor) / TilesPerRow;
-    return QStringLiteral("%1-tiles-%2-%3.png").arg(base).arg(top * TilesPerRow + left).arg(bottom * TilesPerRow + right);
+    return QString::fromStdString(PaletteView::ExportTileName(base.toStdString(), tile, anchor));
 }
 
 void TViewerActions::ExportTileClick()

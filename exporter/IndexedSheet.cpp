@@ -1,5 +1,6 @@
 #include "IndexedSheet.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace TilesetExport {
@@ -64,6 +65,29 @@ TBitmap32 SheetColoursOf(const TTilesetOnShow& tileset, bool partialRow)
             std::memcpy(row, colours, static_cast<size_t>(width) * sizeof(uint32_t));
     }
     return sheet;
+}
+
+int ReachableTiles(const TTilesetOnShow& tileset, bool partialRow)
+{
+    return tileset.ShownTiles() + (partialRow ? tileset.PartialTiles() : 0);
+}
+
+TIndexedImage TilesIndicesOf(const TTilesetOnShow& tileset, int tile, int anchor, bool partialRow)
+{
+    const HackTileset::TIndexSheet& indices = tileset.Indices;
+    const int reachable = ReachableTiles(tileset, partialRow);
+    if (tile < 0 || tile >= reachable)
+        return IndexedImageOf(indices, tileset.Palette);
+    if (anchor < 0 || anchor >= reachable)
+        anchor = tile;
+    const int leftColumn = std::min(tile % TilesPerRow, anchor % TilesPerRow);
+    const int right = std::max(tile % TilesPerRow, anchor % TilesPerRow);
+    const int top = std::min(tile, anchor) / TilesPerRow, bottom = std::max(tile, anchor) / TilesPerRow;
+    TIndexedImage image = Blank((right - leftColumn + 1) * TileSide, (bottom - top + 1) * TileSide, tileset.Palette);
+    for (int y = 0; y < image.Height; ++y)
+        indices.ReadRow(top * TileSide + y, leftColumn * TileSide, image.Width,
+                        image.Indices.data() + static_cast<size_t>(y) * static_cast<size_t>(image.Width));
+    return image;
 }
 
 TIndexedImage TileImageOf(const HackTileset::TIndexSheet& indices, const TPalette& palette, size_t i)

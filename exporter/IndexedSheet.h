@@ -40,6 +40,16 @@ TIndexedImage TileImageOf(const HackTileset::TIndexSheet& indices, const TPalett
 // viewer shows the set with its last partial row.
 TIndexedImage SheetIndicesOf(const TTilesetOnShow& tileset, bool partialRow);
 
+// The tiles that can be picked out of tileset: those of its full rows, and with partialRow
+// those of a last partial row too.
+int ReachableTiles(const TTilesetOnShow& tileset, bool partialRow);
+
+// The rectangle of tiles from tile to anchor of tileset (tile alone for an anchor of -1, the
+// whole sheet for a tile of -1) as palette indices with its palette: what Copy and Export Tile
+// take from the selection. partialRow: the tiles of a last partial row are shown and may be
+// taken; a rectangle covers tiles only.
+TIndexedImage TilesIndicesOf(const TTilesetOnShow& tileset, int tile, int anchor = -1, bool partialRow = false);
+
 // The same sheet in colours: the drawn sheet, with partialRow and a partial row the sheet
 // with that row below it (cells past its last tile in palette colour 0).
 TBitmap32 SheetColoursOf(const TTilesetOnShow& tileset, bool partialRow);

@@ -455,6 +455,121 @@ Reason: "?*) ;;
   close_viewer
 }
 winfiles_checks
+# ---- The palette, Copy and Export ----------------------------------------------------------
+# What needs a sheet is greyed while none is shown. Export Sheet writes tileset-export's very
+# bytes; Export Tile the selected rectangle, under the name the Save dialog suggests; Export
+# Palette the exporter's palette file. Copy puts the tiles on the clipboard as a bitmap and as
+# the exporter's PNG under "PNG". The palette panel shows the 256 colours with their use, and a
+# click on one (or Space on the one the arrows reach) highlights its pixels on the sheet, Ctrl+C
+# there copies its value; the colours of the selected tile are marked.
+# What was copied stays after the close.
+palette_section() {
+  windows_path() { printf 'Z:%s' "$work/$1" | tr / '\\'; }
+  # The probe in the test's folder, where the PNGs are.
+  probe_here() {
+    (cd "$work" && probe "$@")
+    answer=$(tr -d '\r' <"$work/answer")
+  }
+  (cd "$work" && wine "$exporter" castle.tnx castle-indexed.png >/dev/null 2>&1 </dev/null &&
+    wine "$exporter" --palette castle-ref.gpl castle.tnx >/dev/null 2>&1 </dev/null) ||
+    { fail "the exporter wrote no reference"; return; }
+  wine reg delete "$key" /f >/dev/null 2>&1 </dev/null || true
+  start_viewer
+  wait_for 60 window_shown || { fail "the viewer without a file did not start"; return; }
+  probe palette-menu 101 102 1300 1301 1302
+  [ "$answer" = "grey grey grey grey grey" ] || fail "without a sheet the menu reads: $answer"
+  (cd "$work" && timeout 60 wine "$viewer" castle.tnx >/dev/null 2>&1 </dev/null) || fail "the hand-off ended with $?"
+  wait_for 60 status_names castle.tnx || fail "the hand-off did not show castle.tnx"
+  probe palette-menu 101 102 1300 1301 1302
+  [ "$answer" = "on on on on on" ] || fail "with a sheet the menu reads: $answer"
+
+  # Export Sheet: the name suggested, then tileset-export's bytes.
+  probe command 101
+  probe palette-save "$(windows_path sheet.png)"
+  [ "$answer" = castle.png ] || fail "Export Sheet suggests: $answer"
+  wait_for 20 test -s "$work/sheet.png" || fail "Export Sheet wrote nothing"
+  cmp -s "$work/sheet.png" "$work/castle-indexed.png" || fail "Export Sheet's PNG is not tileset-export's"
+
+  # Export Tile: a click selects tile 12, Shift+click makes the rectangle to tile 24.
+  xdotool mousemove $(wine "$probe" tilepoint 2 1 2>/dev/null </dev/null | tr -d '\r') click 1
+  xdotool mousemove $(wine "$probe" tilepoint 4 2 2>/dev/null </dev/null | tr -d '\r') keydown shift click 1 keyup shift
+  probe command 1300
+  probe palette-save "$(windows_path tiles.png)"
+  [ "$answer" = castle-tiles-12-24.png ] || fail "Export Tile suggests: $answer"
+  wait_for 20 test -s "$work/tiles.png" || fail "Export Tile wrote nothing"
+  probe_here palette-region tiles.png castle.png 64 32
+  [ "${answer%% *}" = region ] || fail "Export Tile: $answer"
+
+  # Copy of the selected rectangle: the same PNG as Export Tile; then of the whole sheet.
+  xdotool key ctrl+c
+  probe_here palette-clipboard clip-tiles.png castle.png 64 32
+  [ "${answer%% *}" = dib ] || fail "Copy's bitmap of tiles 12 to 24: $answer"
+  cmp -s "$work/clip-tiles.png" "$work/tiles.png" || fail "Copy of tiles 12 to 24 is not Export Tile's PNG"
+  xdotool mousemove $(wine "$probe" tilepoint -2 1 2>/dev/null </dev/null | tr -d '\r') click 1 # beside the sheet
+  xdotool key ctrl+c
+  probe_here palette-clipboard clip.png castle.png
+  [ "${answer%% *}" = dib ] || fail "Copy's bitmap: $answer"
+  cmp -s "$work/clip.png" "$work/castle-indexed.png" || fail "Copy's PNG is not tileset-export's"
+
+  # Export Palette: the exporter's palette file.
+  probe command 1301
+  probe palette-save "$(windows_path colours.gpl)"
+  [ "$answer" = castle.gpl ] || fail "Export Palette suggests: $answer"
+  wait_for 20 test -s "$work/colours.gpl" || fail "Export Palette wrote nothing"
+  cmp -s "$work/colours.gpl" "$work/castle-ref.gpl" || fail "Export Palette's file is not tileset-export's"
+
+  # The palette panel, its colours and their use; a click highlights a colour's pixels.
+  probe command 1303
+  probe palette-menu 1303
+  [ "$answer" = "on+checked" ] || fail "View > Palette Panel is not checked once shown: $answer"
+  used=$(cd "$work" && wine "$probe" palette-used castle-indexed.png 2>/dev/null </dev/null | tr -d '\r')
+  xdotool mousemove $(wine "$probe" palette-point "$used" 2>/dev/null </dev/null | tr -d '\r') click 1
+  described() {
+    probe_here palette-panel castle-indexed.png "$used"
+    count=$(echo "$answer" | sed -n 1p)
+    case $(echo "$answer" | sed -n 2p) in "Index $used "*"$count") return 0 ;; esac
+    return 1
+  }
+  wait_for 20 described || fail "the palette panel: $answer"
+  highlighted() {
+    probe_here palette-highlight castle-indexed.png "$used"
+    [ "${answer%% *}" = highlighted ]
+  }
+  wait_for 20 highlighted || fail "the highlight of index $used: $answer"
+  # A selected tile's colours are marked in the panel.
+  xdotool mousemove $(wine "$probe" tilepoint 3 1 2>/dev/null </dev/null | tr -d '\r') click 1
+  marked() {
+    probe_here palette-marks castle-indexed.png 13
+    [ "${answer%% *}" = marked ]
+  }
+  wait_for 20 marked || fail "the colours of tile 13 in the palette panel: $answer"
+  # From the keyboard: a click on the highlighted colour ends its highlight and puts the keys
+  # there, an arrow moves to the next colour, Space highlights it, Ctrl+C copies its value.
+  if [ $((used % 16)) -lt 15 ]; then next=$((used + 1)) arrow=Right; else next=$((used - 1)) arrow=Left; fi
+  xdotool mousemove $(wine "$probe" tilepoint -2 1 2>/dev/null </dev/null | tr -d '\r') click 1 # no selection
+  xdotool mousemove $(wine "$probe" palette-point "$used" 2>/dev/null </dev/null | tr -d '\r') click 1
+  xdotool key $arrow space ctrl+c
+  value=$(cd "$work" && wine "$probe" palette-colour castle-indexed.png "$next" 2>/dev/null </dev/null | tr -d '\r')
+  copied_value() {
+    probe palette-text
+    [ "$answer" = "$value" ]
+  }
+  wait_for 20 copied_value || fail "Ctrl+C on the palette panel copied ${answer:-nothing}, not $value"
+  next_highlighted() {
+    probe_here palette-highlight castle-indexed.png "$next"
+    [ "${answer%% *}" = highlighted ]
+  }
+  wait_for 20 next_highlighted || fail "Space on the palette panel: $answer"
+  # The whole sheet copied again, for after the close.
+  xdotool mousemove $(wine "$probe" tilepoint -2 1 2>/dev/null </dev/null | tr -d '\r') click 1
+  xdotool key ctrl+c
+  # What was copied stays on the clipboard once the viewer has ended.
+  close_viewer
+  probe_here palette-clipboard clip-after.png castle.png
+  [ "${answer%% *}" = dib ] || fail "after the close, Copy's bitmap: $answer"
+  cmp -s "$work/clip-after.png" "$work/castle-indexed.png" || fail "after the close, Copy's PNG is gone or changed"
+}
+palette_section
 # winpkg: every size from the window's DPI. Without a stored placement the window has the
 # designed client area, exactly at 96 pixels per inch and in proportion at a larger
 # LogPixels, where the status bar grows with the system's status font.

@@ -29,6 +29,27 @@
 //   windows_viewer_probe copydata N   sends a WM_COPYDATA record of N bytes (waits 30 s at most)
 //   windows_viewer_probe endsession   tells the window that the session ends
 //   windows_viewer_probe box          the text of a message box of the viewer, which it closes
+//   windows_viewer_probe palette-menu ID...   "grey" or "on" for each menu command, "checked"
+//                                    added for a checked one
+//   windows_viewer_probe palette-save PATH   waits for the viewer's Save dialog, prints the name
+//                                    it suggests, and saves under PATH
+//   windows_viewer_probe palette-clipboard OUT REF [LEFT TOP]   writes the clipboard's "PNG"
+//                                    bytes to OUT and compares its device-independent bitmap
+//                                    with the PNG REF's pixels (from LEFT, TOP; else all of
+//                                    them): "dib equal WxH" or the first difference
+//   windows_viewer_probe palette-region PNG REF LEFT TOP   whether PNG is a palette PNG whose
+//                                    pixels are REF's from LEFT, TOP: "region equal" or not
+//   windows_viewer_probe palette-text  the clipboard's text
+//   windows_viewer_probe palette-colour REF I   colour I of the palette PNG REF as "#A0B0C0"
+//   windows_viewer_probe palette-used REF   a palette index that pixel 40,40 of REF uses
+//   windows_viewer_probe palette-point I   the screen point of swatch I of the palette panel
+//   windows_viewer_probe palette-panel REF I   whether the panel shows REF's 256 colours, and
+//                                    the text describing swatch I with REF's count of its pixels
+//   windows_viewer_probe palette-marks REF T   whether exactly the colours that tile T of the
+//                                    palette PNG REF uses are marked in the panel
+//   windows_viewer_probe palette-highlight REF I   whether the pane (zoom 1, centred, from the
+//                                    top) shows the pixels of index I of the palette PNG REF
+//                                    bright and the others dimmed
 //   windows_viewer_probe winpkg-resources EXE   what the program carries, read back: each icon
 //                                    group's sizes (and whether the system makes an icon of
 //                                    it), the version and description, then the manifest
@@ -40,6 +61,7 @@
 
 #include <windows.h>
 #include <commctrl.h>
+#include <dlgs.h>
 #include <shellapi.h>
 
 #include <png.h>
@@ -50,6 +72,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <csetjmp>
 #include <string>
 
 namespace {
@@ -423,6 +446,390 @@ int WinfilesCommand(const std::string& command, int argc, char** argv)
     return 0;
 }
 
+// ---- The palette, Copy and Export ---------------------------------------------------------
+
+// A palette PNG's indices and palette, as stored; false for any other PNG.
+bool ReadIndexed(const char* path, std::vector<uint8_t>& indices, std::vector<uint32_t>& palette, int& width,
+                 int& height)
+{
+    FILE* file = std::fopen(path, "rb");
+    if (!file)
+        return false;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    bool ok = false;
+    if (setjmp(png_jmpbuf(png)) == 0) {
+        png_init_io(png, file);
+        png_read_info(png, info);
+        png_colorp colours = nullptr;
+        int count = 0;
+        if (png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE && png_get_bit_depth(png, info) == 8 &&
+            png_get_PLTE(png, info, &colours, &count)) {
+            width = static_cast<int>(png_get_image_width(png, info));
+            height = static_cast<int>(png_get_image_height(png, info));
+            palette.assign(256, 0);
+            for (int i = 0; i < count; ++i)
+                palette[static_cast<size_t>(i)] = uint32_t(colours[i].red) << 16 | uint32_t(colours[i].green) << 8 | colours[i].blue;
+            indices.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+            for (int y = 0; y < height; ++y)
+                png_read_row(png, indices.data() + static_cast<size_t>(y) * width, nullptr);
+            ok = true;
+        }
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(file);
+    return ok;
+}
+
+uint32_t Dimmed(uint32_t c)
+{
+    return (c >> 2 & 0x3F3F3Fu) + 0x202020u;
+}
+
+std::string Grouped(uint64_t n)
+{
+    std::string digits = std::to_string(n);
+    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
+        digits.insert(static_cast<size_t>(at), 1, ',');
+    return digits;
+}
+
+std::wstring TextOf(HWND control)
+{
+    wchar_t text[1024] = L"";
+    ::SendMessageW(control, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text));
+    return text;
+}
+
+// A menu item's state as the viewer's own thread reads it, through windows_viewer_hook.dll
+// (beside the probe) hooked onto that thread; -1 when it gives no answer.
+class TMenuReader {
+public:
+    explicit TMenuReader(HWND window) : FWindow(window)
+    {
+        wchar_t path[MAX_PATH] = L"";
+        ::GetModuleFileNameW(nullptr, path, MAX_PATH);
+        std::wstring dll(path);
+        dll = dll.substr(0, dll.find_last_of(L"\\/") + 1) + L"windows_viewer_hook.dll";
+        HMODULE module = ::LoadLibraryW(dll.c_str());
+        auto* proc = module ? reinterpret_cast<HOOKPROC>(reinterpret_cast<void*>(::GetProcAddress(module, "ProbeGetMessage"))) : nullptr;
+        FMap = ::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 2 * sizeof(LONG), L"TnxProbeMenuState");
+        FAnswer = FMap ? static_cast<volatile LONG*>(::MapViewOfFile(FMap, FILE_MAP_WRITE, 0, 0, 2 * sizeof(LONG))) : nullptr;
+        if (proc)
+            FHook = ::SetWindowsHookExW(WH_GETMESSAGE, proc, module, ::GetWindowThreadProcessId(window, nullptr));
+    }
+    ~TMenuReader()
+    {
+        if (FHook)
+            ::UnhookWindowsHookEx(FHook);
+        if (FAnswer)
+            ::UnmapViewOfFile(const_cast<LONG*>(FAnswer));
+        if (FMap)
+            ::CloseHandle(FMap);
+    }
+    LONG State(UINT id)
+    {
+        if (!FHook || !FAnswer)
+            return -1;
+        ::InterlockedExchange(const_cast<LONG*>(&FAnswer[1]), 0);
+        ::PostMessageW(FWindow, ::RegisterWindowMessageW(L"TnxProbeMenuState"), id, 0);
+        for (int tries = 0; tries < 100 && FAnswer[1] == 0; ++tries)
+            ::Sleep(50);
+        return FAnswer[1] ? FAnswer[0] : -1;
+    }
+
+private:
+    HWND FWindow;
+    HHOOK FHook = nullptr;
+    HANDLE FMap = nullptr;
+    volatile LONG* FAnswer = nullptr;
+};
+
+int PaletteMenu(HWND window, int count, char** ids)
+{
+    TMenuReader menu(window);
+    std::string out;
+    for (int i = 0; i < count; ++i) {
+        const LONG state = menu.State(static_cast<UINT>(std::atoi(ids[i])));
+        if (state == -1)
+            out += "missing";
+        else
+            out += state & (MF_GRAYED | MF_DISABLED) ? "grey" : "on";
+        if (state != -1 && (state & MF_CHECKED))
+            out += "+checked";
+        out += i + 1 < count ? " " : "";
+    }
+    std::printf("%s\n", out.c_str());
+    return 0;
+}
+
+// The viewer's Save dialog: the name it suggests, then PATH typed in its place and saved.
+int PaletteSave(HWND window, const char* path)
+{
+    DWORD viewer = 0;
+    ::GetWindowThreadProcessId(window, &viewer);
+    HWND dialog = nullptr;
+    for (int tries = 0; tries < 300 && !dialog; ++tries) {
+        struct TFind {
+            DWORD Process;
+            HWND Found;
+        } find{viewer, nullptr};
+        ::EnumWindows(
+            [](HWND candidate, LPARAM data) -> BOOL {
+                auto& find = *reinterpret_cast<TFind*>(data);
+                wchar_t name[16];
+                DWORD process = 0;
+                ::GetWindowThreadProcessId(candidate, &process);
+                if (process == find.Process && ::GetClassNameW(candidate, name, 16) &&
+                    std::wcscmp(name, L"#32770") == 0 && ::IsWindowVisible(candidate) &&
+                    (::GetDlgItem(candidate, cmb13) || ::GetDlgItem(candidate, edt1))) {
+                    find.Found = candidate;
+                    return FALSE;
+                }
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&find));
+        dialog = find.Found;
+        if (!dialog)
+            ::Sleep(100);
+    }
+    if (!dialog) {
+        std::printf("no Save dialog\n");
+        return 1;
+    }
+    HWND name = ::GetDlgItem(dialog, cmb13);
+    if (!name)
+        name = ::GetDlgItem(dialog, edt1);
+    PrintUtf8(TextOf(name));
+    const int size = ::MultiByteToWideChar(CP_UTF8, 0, path, -1, nullptr, 0);
+    std::wstring wide(static_cast<size_t>(size), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, path, -1, wide.data(), size);
+    ::SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wide.c_str()));
+    ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(dialog, IDOK)));
+    return 0;
+}
+
+int PaletteClipboard(const char* out, const char* reference, int left, int top)
+{
+    std::vector<uint32_t> expected;
+    int width = 0, height = 0;
+    if (!ReadPng(reference, expected, width, height)) {
+        std::printf("cannot read %s\n", reference);
+        return 1;
+    }
+    if (!::OpenClipboard(nullptr)) {
+        std::printf("the clipboard cannot be opened\n");
+        return 1;
+    }
+    int status = 0;
+    HANDLE png = ::GetClipboardData(::RegisterClipboardFormatW(L"PNG"));
+    if (png) {
+        FILE* file = std::fopen(out, "wb");
+        std::fwrite(::GlobalLock(png), 1, ::GlobalSize(png), file);
+        ::GlobalUnlock(png);
+        std::fclose(file);
+    } else {
+        std::printf("no PNG on the clipboard\n");
+        status = 1;
+    }
+    HANDLE dib = ::GetClipboardData(CF_DIB);
+    if (!dib) {
+        std::printf("no bitmap on the clipboard\n");
+        ::CloseClipboard();
+        return 1;
+    }
+    const auto* header = static_cast<const BITMAPINFOHEADER*>(::GlobalLock(dib));
+    const int w = header->biWidth, h = std::abs(header->biHeight);
+    const bool bottomUp = header->biHeight > 0;
+    const auto* colours = reinterpret_cast<const RGBQUAD*>(reinterpret_cast<const uint8_t*>(header) + header->biSize);
+    const int used = header->biBitCount <= 8 ? (header->biClrUsed ? static_cast<int>(header->biClrUsed) : 1 << header->biBitCount) : 0;
+    const auto* bits = reinterpret_cast<const uint8_t*>(colours + used);
+    const size_t stride = (static_cast<size_t>(w) * header->biBitCount + 31) / 32 * 4;
+    if ((left < 0 ? w != width || h != height : left + w > width || top + h > height) || header->biCompression != BI_RGB ||
+        (header->biBitCount != 8 && header->biBitCount != 24 && header->biBitCount != 32)) {
+        std::printf("the bitmap is %dx%d at %d bits, the PNG %dx%d\n", w, h, header->biBitCount, width, height);
+        status = 1;
+    }
+    for (int y = 0; y < h && status == 0; ++y) {
+        const uint8_t* row = bits + stride * static_cast<size_t>(bottomUp ? h - 1 - y : y);
+        for (int x = 0; x < w; ++x) {
+            uint32_t shown;
+            if (header->biBitCount == 8) {
+                const RGBQUAD c = colours[row[x]];
+                shown = uint32_t(c.rgbRed) << 16 | uint32_t(c.rgbGreen) << 8 | c.rgbBlue;
+            } else {
+                const uint8_t* p = row + x * (header->biBitCount / 8);
+                shown = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+            }
+            const uint32_t want = expected[static_cast<size_t>(std::max(top, 0) + y) * width + std::max(left, 0) + x];
+            if (shown != want) {
+                std::printf("at %d,%d the bitmap has %06x, the PNG %06x\n", x, y, shown, want);
+                status = 1;
+                break;
+            }
+        }
+    }
+    ::GlobalUnlock(dib);
+    ::CloseClipboard();
+    if (status == 0)
+        std::printf("dib equal %dx%d\n", w, h);
+    return status;
+}
+
+int PaletteRegion(const char* path, const char* reference, int left, int top)
+{
+    std::vector<uint8_t> indices;
+    std::vector<uint32_t> palette, expected;
+    int width = 0, height = 0, rw = 0, rh = 0;
+    if (!ReadIndexed(path, indices, palette, width, height)) {
+        std::printf("%s is not an 8-bit palette PNG\n", path);
+        return 1;
+    }
+    if (!ReadPng(reference, expected, rw, rh) || left + width > rw || top + height > rh) {
+        std::printf("%s does not hold %dx%d at %d,%d\n", reference, width, height, left, top);
+        return 1;
+    }
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (palette[indices[static_cast<size_t>(y) * width + x]] != expected[static_cast<size_t>(top + y) * rw + left + x]) {
+                std::printf("at %d,%d of %s the colour differs\n", x, y, path);
+                return 1;
+            }
+    std::printf("region equal %dx%d\n", width, height);
+    return 0;
+}
+
+HWND PalettePanelOf(HWND window)
+{
+    DWORD viewer = 0;
+    ::GetWindowThreadProcessId(window, &viewer);
+    for (HWND panel = ::FindWindowW(L"TPalettePanel", nullptr); panel;
+         panel = ::FindWindowExW(nullptr, panel, L"TPalettePanel", nullptr)) {
+        DWORD process = 0;
+        ::GetWindowThreadProcessId(panel, &process);
+        if (process == viewer)
+            return panel;
+    }
+    return nullptr;
+}
+
+// Swatch i's middle in the panel's client area: 16 pixels a swatch from a margin of 4, at
+// 96 pixels per inch.
+POINT SwatchMiddle(HWND panel, int i)
+{
+    const int dpi = static_cast<int>(::GetDpiForWindow(panel) ? ::GetDpiForWindow(panel) : 96);
+    const int side = ::MulDiv(16, dpi, 96), margin = ::MulDiv(4, dpi, 96);
+    return POINT{margin + i % 16 * side + side / 2, margin + i / 16 * side + side / 2};
+}
+
+int PalettePanel(HWND window, const char* reference, int index)
+{
+    std::vector<uint8_t> indices;
+    std::vector<uint32_t> palette;
+    int width = 0, height = 0;
+    if (!ReadIndexed(reference, indices, palette, width, height))
+        return 1;
+    HWND panel = PalettePanelOf(window);
+    if (!panel || !::IsWindowVisible(panel)) {
+        std::printf("no palette panel shown\n");
+        return 1;
+    }
+    HDC screen = ::GetDC(nullptr);
+    int status = 0;
+    for (int i = 0; i < 256 && status == 0; ++i) {
+        POINT at = SwatchMiddle(panel, i);
+        at.x -= 5; // off a cross that marks an unused colour
+        at.y -= 5;
+        ::ClientToScreen(panel, &at);
+        const COLORREF c = ::GetPixel(screen, at.x, at.y);
+        const uint32_t shown = uint32_t(GetRValue(c)) << 16 | uint32_t(GetGValue(c)) << 8 | GetBValue(c);
+        if (shown != palette[static_cast<size_t>(i)]) {
+            std::printf("swatch %d shows %06x, the palette has %06x\n", i, shown, palette[static_cast<size_t>(i)]);
+            status = 1;
+        }
+    }
+    ::ReleaseDC(nullptr, screen);
+    uint64_t pixels = 0;
+    for (uint8_t i : indices)
+        pixels += i == index;
+    std::printf("%s\n", pixels == 0 ? "not used" : (Grouped(pixels) + (pixels == 1 ? " pixel" : " pixels")).c_str());
+    PrintUtf8(TextOf(::FindWindowExW(panel, nullptr, L"STATIC", nullptr)));
+    return status;
+}
+
+// Whether exactly the colours tile's pixels use (in the palette PNG REF) carry the mark: a
+// white middle in a black square.
+int PaletteMarks(HWND window, const char* reference, int tile)
+{
+    std::vector<uint8_t> indices;
+    std::vector<uint32_t> palette;
+    int width = 0, height = 0;
+    if (!ReadIndexed(reference, indices, palette, width, height) || (tile / 10 + 1) * 32 > height)
+        return 1;
+    bool used[256] = {};
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            used[indices[static_cast<size_t>(tile / 10 * 32 + y) * width + tile % 10 * 32 + x]] = true;
+    HWND panel = PalettePanelOf(window);
+    if (!panel)
+        return 1;
+    HDC screen = ::GetDC(nullptr);
+    int status = 0, marked = 0;
+    for (int i = 0; i < 256 && status == 0; ++i) {
+        POINT at = SwatchMiddle(panel, i);
+        ::ClientToScreen(panel, &at);
+        const bool mark = ::GetPixel(screen, at.x, at.y) == RGB(255, 255, 255) &&
+                          ::GetPixel(screen, at.x + 2, at.y) == RGB(0, 0, 0);
+        marked += mark;
+        if (mark != used[i]) {
+            std::printf("swatch %d is %s, but tile %d %s it\n", i, mark ? "marked" : "not marked", tile,
+                        used[i] ? "uses" : "does not use");
+            status = 1;
+        }
+    }
+    ::ReleaseDC(nullptr, screen);
+    if (status == 0)
+        std::printf("marked %d\n", marked);
+    return status;
+}
+
+int PaletteHighlight(HWND window, const char* reference, int index)
+{
+    std::vector<uint8_t> indices;
+    std::vector<uint32_t> palette;
+    int width = 0, height = 0;
+    if (!ReadIndexed(reference, indices, palette, width, height))
+        return 1;
+    HWND frame = Pane(window);
+    RECT client{}, outer{};
+    ::GetClientRect(frame, &client);
+    ::GetWindowRect(frame, &outer);
+    const int left = (outer.right - outer.left) / 2 - width / 2;
+    POINT origin{0, 0};
+    ::ClientToScreen(frame, &origin);
+    HDC screen = ::GetDC(nullptr);
+    int status = 0, bright = 0;
+    // Every third pixel of what the pane shows, in each direction.
+    for (int y = 0; y < std::min<int>(client.bottom, height) && status == 0; y += 3)
+        for (int x = std::max(left, 0); x < std::min<int>(client.right, left + width); x += 3) {
+            const uint8_t i = indices[static_cast<size_t>(y) * width + (x - left)];
+            const uint32_t colour = palette[i];
+            const uint32_t want = i == index ? colour : Dimmed(colour);
+            const COLORREF c = ::GetPixel(screen, origin.x + x, origin.y + y);
+            const uint32_t shown = uint32_t(GetRValue(c)) << 16 | uint32_t(GetGValue(c)) << 8 | GetBValue(c);
+            bright += i == index;
+            if (shown != want) {
+                std::printf("at %d,%d of the sheet the pane shows %06x, not %06x\n", x - left, y, shown, want);
+                status = 1;
+                break;
+            }
+        }
+    ::ReleaseDC(nullptr, screen);
+    if (status == 0)
+        std::printf("highlighted %d\n", bright);
+    return status;
+}
+
 // The resources of a program file, read as another program (Explorer) reads them.
 int ProgramResources(const char* path)
 {
@@ -531,6 +938,29 @@ int main(int argc, char** argv)
     }
     if (command.rfind("winfiles-", 0) == 0)
         return WinfilesCommand(command, argc, argv);
+    // The clipboard is read whether the viewer still runs or not.
+    if (command == "palette-clipboard" && argc > 3)
+        return PaletteClipboard(argv[2], argv[3], argc > 5 ? std::atoi(argv[4]) : -1, argc > 5 ? std::atoi(argv[5]) : -1);
+    if (command == "palette-text") {
+        if (!::OpenClipboard(nullptr))
+            return 1;
+        HANDLE text = ::GetClipboardData(CF_UNICODETEXT);
+        if (text) {
+            PrintUtf8(static_cast<const wchar_t*>(::GlobalLock(text)));
+            ::GlobalUnlock(text);
+        }
+        ::CloseClipboard();
+        return text ? 0 : 1;
+    }
+    if (command == "palette-colour" && argc > 3) {
+        std::vector<uint8_t> indices;
+        std::vector<uint32_t> palette;
+        int width = 0, height = 0;
+        if (!ReadIndexed(argv[2], indices, palette, width, height))
+            return 1;
+        std::printf("#%06X\n", palette[static_cast<size_t>(std::atoi(argv[3]) & 255)]);
+        return 0;
+    }
     HWND window = ::FindWindowW(L"TForm58", L"Tarnix TileSet Viewer");
     if (!window)
         return 1;
@@ -586,6 +1016,32 @@ int main(int argc, char** argv)
         return CloseBox(window);
     } else if (command == "command" && argc > 2) {
         ::PostMessageW(window, WM_COMMAND, static_cast<WPARAM>(std::atoi(argv[2])), 0);
+    } else if (command == "palette-menu" && argc > 2) {
+        return PaletteMenu(window, argc - 2, argv + 2);
+    } else if (command == "palette-save" && argc > 2) {
+        return PaletteSave(window, argv[2]);
+    } else if (command == "palette-region" && argc > 5) {
+        return PaletteRegion(argv[2], argv[3], std::atoi(argv[4]), std::atoi(argv[5]));
+    } else if (command == "palette-used" && argc > 2) {
+        std::vector<uint8_t> indices;
+        std::vector<uint32_t> palette;
+        int width = 0, height = 0;
+        if (!ReadIndexed(argv[2], indices, palette, width, height) || height <= 40)
+            return 1;
+        std::printf("%d\n", indices[static_cast<size_t>(40) * width + 40]);
+    } else if (command == "palette-point" && argc > 2) {
+        HWND panel = PalettePanelOf(window);
+        if (!panel)
+            return 1;
+        POINT at = SwatchMiddle(panel, std::atoi(argv[2]));
+        ::ClientToScreen(panel, &at);
+        std::printf("%ld %ld\n", at.x, at.y);
+    } else if (command == "palette-panel" && argc > 3) {
+        return PalettePanel(window, argv[2], std::atoi(argv[3]));
+    } else if (command == "palette-marks" && argc > 3) {
+        return PaletteMarks(window, argv[2], std::atoi(argv[3]));
+    } else if (command == "palette-highlight" && argc > 3) {
+        return PaletteHighlight(window, argv[2], std::atoi(argv[3]));
     } else if (command == "winpkg-sizes") {
         return WindowSizes(window);
     } else if (command == "close") {

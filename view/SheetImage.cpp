@@ -1,5 +1,6 @@
 #include "SheetImage.h"
 
+#include "core/PaletteView.h"
 #include "core/TileGrid.h"
 
 #include <QFontMetrics>
@@ -85,11 +86,7 @@ std::array<bool, 256> TSheetImage::IndicesOfTile(int tile) const
     if (tile < 0 || tile >= ShownTiles() || Indices().Width() != Bitmap().Width() ||
         Indices().Height() != Bitmap().Height() || static_cast<size_t>(tile) >= Indices().TileCount())
         return used;
-    std::array<uint8_t, TilePixelCount> indices;
-    Indices().ReadTile(static_cast<size_t>(tile), indices.data());
-    for (const uint8_t index : indices)
-        used[index] = true;
-    return used;
+    return PaletteView::ColoursOfTile(Indices(), tile);
 }
 
 void TSheetImage::SetGrid(bool on)
@@ -127,9 +124,7 @@ void TSheetImage::SetHighlight(int index)
 
 uint32_t TSheetImage::Dimmed(uint32_t c)
 {
-    // A quarter of the colour over a dark grey: every colour but the highlighted sinks back,
-    // and a highlighted black still stands out.
-    return (c & 0xFF000000u) | ((c >> 2 & 0x3F3F3Fu) + 0x202020u);
+    return PaletteView::Dimmed(c);
 }
 
 uint32_t TSheetImage::GridLine(uint32_t shown)

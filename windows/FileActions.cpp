@@ -51,8 +51,10 @@ bool EndsWithSuffix(const std::wstring& path)
 
 void TForm58::AttachFileCommands(HMENU fileMenu)
 {
-    ::InsertMenuW(fileMenu, IdClose, MF_BYCOMMAND | MF_STRING, IdNextFile, L"&Next Tileset in Folder\tCtrl+PgDn");
-    ::InsertMenuW(fileMenu, IdClose, MF_BYCOMMAND | MF_STRING, IdPreviousFile,
+    // Greyed until a file is on show to step from.
+    ::InsertMenuW(fileMenu, IdClose, MF_BYCOMMAND | MF_STRING | MF_GRAYED, IdNextFile,
+                  L"&Next Tileset in Folder\tCtrl+PgDn");
+    ::InsertMenuW(fileMenu, IdClose, MF_BYCOMMAND | MF_STRING | MF_GRAYED, IdPreviousFile,
                   L"&Previous Tileset in Folder\tCtrl+PgUp");
     FFollower.Attach(Handle());
     FFollower.OnChanged = [this] { Reload(true); };
@@ -75,6 +77,11 @@ void TForm58::Opened()
     if (!FReloading)
         FFollower.Follow(FStepBase);
     FStatus.SetNotice({});
+    for (UINT id : {static_cast<UINT>(IdNextFile), static_cast<UINT>(IdPreviousFile)})
+        ::EnableMenuItem(::GetMenu(Handle()), id, MF_BYCOMMAND | MF_ENABLED);
+    // The keys go to the window again, not to a file's button that is gone with the pane.
+    if (FStartPane.Handle() && ::IsChild(FStartPane.Handle(), ::GetFocus()))
+        ::SetFocus(Handle());
     FStartPane.Layout(false);
 }
 

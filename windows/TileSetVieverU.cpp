@@ -1,11 +1,13 @@
 #include "TileSetVieverU.h"
 
 #include "Dpi.h"
+#include "ExportActions.h"
 #include "FileCheck.h"
 
 #include "core/AppIdentity.h"
 #include "core/HandOff.h"
 #include "core/OpenableName.h"
+#include "core/PaletteView.h"
 #include "core/Placement.h"
 #include "exporter/PngSheet.h"
 #include "platform/CopyData.h"
@@ -32,6 +34,8 @@ constexpr int DesignedFrameWidth = 493;
 constexpr int DesignedFrameHeight = 476;
 // Told after the window is shown: a placement value that was junk.
 constexpr UINT WmReportPlacement = WM_APP + 1;
+// Told after a program's paste: memory ran out while the copy was made for it.
+constexpr UINT WmReportCopyMemory = WM_APP + 0x300;
 
 std::wstring Wide(const std::string& utf8)
 {
@@ -76,14 +80,20 @@ HMENU BuildMenu()
     HMENU file = ::CreatePopupMenu();
     ::AppendMenuW(file, MF_STRING, TForm58::IdOpen, L"&Open...\tCtrl+O");
     ::AppendMenuW(file, MF_STRING, TForm58::IdExport, L"&Export Sheet...\tCtrl+E");
+    ::AppendMenuW(file, MF_STRING, TForm58::IdExportTile, L"Export &Tile...\tCtrl+Shift+E");
+    ::AppendMenuW(file, MF_STRING, TForm58::IdExportPalette, L"Export &Palette...");
     ::AppendMenuW(file, MF_STRING, TForm58::IdReload, L"&Reload\tF5");
     ::AppendMenuW(file, MF_STRING, TForm58::IdClose, L"Close &Program\tCtrl+Q");
     HMENU view = ::CreatePopupMenu();
     ::AppendMenuW(view, MF_STRING, TForm58::IdZoomIn, L"Zoom &In\tCtrl++");
     ::AppendMenuW(view, MF_STRING, TForm58::IdZoomOut, L"Zoom &Out\tCtrl+-");
     ::AppendMenuW(view, MF_STRING, TForm58::IdZoomReset, L"&Actual Size\tCtrl+0");
+    ::AppendMenuW(view, MF_STRING, TForm58::IdPalettePanel, L"&Palette Panel\tCtrl+Shift+P");
+    HMENU edit = ::CreatePopupMenu();
+    ::AppendMenuW(edit, MF_STRING, TForm58::IdCopy, L"&Copy\tCtrl+C");
     HMENU bar = ::CreateMenu();
     ::AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), L"&File");
+    ::AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(edit), L"&Edit");
     ::AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(view), L"&View");
     return bar;
 }
@@ -102,6 +112,9 @@ HACCEL BuildAccelerators()
         {FCONTROL | FVIRTKEY, VK_SUBTRACT, TForm58::IdZoomOut},
         {FCONTROL | FVIRTKEY, '0', TForm58::IdZoomReset},
         {FCONTROL | FVIRTKEY, VK_NUMPAD0, TForm58::IdZoomReset},
+        {FCONTROL | FSHIFT | FVIRTKEY, 'E', TForm58::IdExportTile},
+        {FCONTROL | FVIRTKEY, 'C', TForm58::IdCopy},
+        {FCONTROL | FSHIFT | FVIRTKEY, 'P', TForm58::IdPalettePanel},
         {FCONTROL | FVIRTKEY, VK_NEXT, TForm58::IdNextFile},
         {FCONTROL | FVIRTKEY, VK_PRIOR, TForm58::IdPreviousFile},
     };
@@ -134,6 +147,7 @@ bool TForm58::Create(int show)
     FAccelerators = BuildAccelerators();
     FRecent.Attach(::GetSubMenu(menu, 0), IdClose);
     AttachFileCommands(::GetSubMenu(menu, 0));
+    UpdateMenus();
     FormCreate();
     FormResize();
     WINDOWPLACEMENT placement{};
@@ -160,7 +174,7 @@ int TForm58::Run()
             continue;
         if (got == 0)
             break;
-        if (!::TranslateAcceleratorW(Handle(), FAccelerators, &message)) {
+        if (FPalette.TakesKey(message) || !::TranslateAcceleratorW(Handle(), FAccelerators, &message)) {
             ::TranslateMessage(&message);
             ::DispatchMessageW(&message);
         }
@@ -211,10 +225,23 @@ bool TForm58::OpenLevel(const std::wstring& path, std::string* failure)
         return false;
     }
     FPath = path;
-    FTiles.Assign(std::move(opened.TileAddresses));
+    FTiles.Assign(opened.TileAddresses);
+    FPane.SetHighlight(nullptr, -1); // before the indices it read go
     FPane.Show(std::move(opened.Sheet));
+    opened.Sheet = TBitmap32(); // the pane's alone: a sheet is not held twice
+    FOnShow = std::make_shared<const TTilesetOnShow>(std::move(opened));
+    FPalette.SetPalette(FOnShow->Palette);
+    FPalette.SetHighlight(-1);
+    FPalette.SetMarked({}); // the selection ends with the sheet
+    if (FPalette.Visible()) {
+        const TColourUse use = CountColourUse(*FOnShow);
+        FPalette.SetColourUse(&use);
+    } else {
+        FPalette.SetColourUse(nullptr); // counted when the panel is shown
+    }
+    UpdateMenus();
     // On one line, read as stored: a title's line break or a name's bidirectional control shows.
-    FStatus.SetStatus(ShownOnOneLine(opened.StatusText()));
+    FStatus.SetStatus(ShownOnOneLine(FOnShow->StatusText()));
     FStatus.SetReadout({});
     FPane.ScrollTo({FPane.Scroll().X, 0});
     FRecent.Opened(path);
@@ -224,6 +251,38 @@ bool TForm58::OpenLevel(const std::wstring& path, std::string* failure)
     if (!FRecent.StoreError.empty())
         ShowMessage(std::exchange(FRecent.StoreError, {}), MB_ICONERROR);
     return true;
+}
+
+void TForm58::UpdateMenus()
+{
+    HMENU menu = ::GetMenu(Handle());
+    const bool sheet = FOnShow && FOnShow->Indices.Height() > 0;
+    for (UINT id : {static_cast<UINT>(IdExport), static_cast<UINT>(IdExportTile), static_cast<UINT>(IdCopy)})
+        ::EnableMenuItem(menu, id, MF_BYCOMMAND | (sheet ? MF_ENABLED : MF_GRAYED));
+    ::EnableMenuItem(menu, IdExportPalette, MF_BYCOMMAND | (FOnShow ? MF_ENABLED : MF_GRAYED));
+    ::EnableMenuItem(menu, IdReload, MF_BYCOMMAND | (FPath.empty() ? MF_GRAYED : MF_ENABLED));
+    ::CheckMenuItem(menu, IdPalettePanel, MF_BYCOMMAND | (FPalette.Visible() ? MF_CHECKED : MF_UNCHECKED));
+    ::DrawMenuBar(Handle());
+}
+
+void TForm58::ShowPalette(bool visible)
+{
+    if (visible && FOnShow) {
+        const TColourUse use = CountColourUse(*FOnShow);
+        FPalette.SetColourUse(&use);
+    }
+    FPalette.SetVisible(visible);
+    UpdateMenus();
+}
+
+// A colour clicked in the panel: its pixels highlighted, or on the highlighted one, the end of it.
+void TForm58::PaletteClick(int index)
+{
+    if (!FOnShow)
+        return;
+    const int highlight = index == FPalette.Highlight() ? -1 : index;
+    FPalette.SetHighlight(highlight);
+    FPane.SetHighlight(&FOnShow->Indices, highlight);
 }
 
 void TForm58::ShowHover(int tile)
@@ -246,28 +305,11 @@ void TForm58::Open1Click()
         OpenLevel(name);
 }
 
-// Export Sheet: the sheet on show as an RGB PNG.
+// Export Sheet: the sheet on show as the palette PNG, what was on show when it was chosen.
 void TForm58::ExportClick()
 {
-    if (FPane.Sheet().Empty()) {
-        ShowMessage(L"There is no sheet to export");
-        return;
-    }
-    const TBitmap32 sheet = FPane.Sheet(); // what was on show when Export was chosen
-    wchar_t name[32768] = L"";
-    OPENFILENAMEW dialog{};
-    dialog.lStructSize = sizeof dialog;
-    dialog.hwndOwner = Handle();
-    dialog.lpstrFilter = L"PNG image\0*.png\0";
-    dialog.lpstrDefExt = L"png";
-    dialog.lpstrFile = name;
-    dialog.nMaxFile = static_cast<DWORD>(std::size(name));
-    dialog.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER | OFN_NOCHANGEDIR;
-    if (!::GetSaveFileNameW(&dialog))
-        return;
-    const TilesetExport::TWriteResult written = TilesetExport::WriteSheetPng(sheet, Utf8FromWide(name));
-    if (!written.Ok())
-        ShowMessage(Wide(written.Message), MB_ICONERROR);
+    if (const std::shared_ptr<const TTilesetOnShow> tileset = FOnShow)
+        ExportActions::ExportSheet(Handle(), *tileset, FPath);
 }
 
 void TForm58::ReloadClick()
@@ -285,6 +327,20 @@ void TForm58::OnCommand(UINT id)
     case IdZoomIn: FPane.ZoomBy(1); break;
     case IdZoomOut: FPane.ZoomBy(-1); break;
     case IdZoomReset: FPane.ZoomTo({1, 1}); break;
+    case IdExportTile:
+        if (const std::shared_ptr<const TTilesetOnShow> tileset = FOnShow)
+            ExportActions::ExportTile(Handle(), *tileset, FPath, FPane.SelectedTile(), FPane.SelectionAnchor());
+        break;
+    case IdExportPalette:
+        if (const std::shared_ptr<const TTilesetOnShow> tileset = FOnShow)
+            ExportActions::ExportPalette(Handle(), *tileset, FPath);
+        break;
+    case IdCopy:
+        if (FOnShow && FOnShow->Indices.Height() > 0 &&
+            !FCopy.Copy(Handle(), FOnShow, FPane.SelectedTile(), FPane.SelectionAnchor()))
+            ShowMessage(L"The clipboard is in use by another program: nothing was copied", MB_ICONERROR);
+        break;
+    case IdPalettePanel: ShowPalette(!FPalette.Visible()); break;
     case IdNextFile: Step(1); break;
     case IdPreviousFile: Step(-1); break;
     default:
@@ -444,6 +500,16 @@ LRESULT TForm58::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
         if (!FPane.Create(Handle(), DesignedFrameWidth, DesignedFrameHeight) || !FStatus.Create(Handle()))
             return -1;
         FPane.OnHover = [this](int tile) { ShowHover(tile); };
+        if (!FPalette.Create(Handle()))
+            return -1;
+        FPalette.OnClick = [this](int index) { PaletteClick(index); };
+        FPane.OnSelect = [this] {
+            FPalette.SetMarked(FOnShow ? PaletteView::ColoursOfTile(FOnShow->Indices, FPane.SelectedTile())
+                                       : std::array<bool, 256>{});
+        };
+        FPalette.OnHidden = [this] { UpdateMenus(); };
+        // Told once the program that asked has its answer.
+        FCopy.OnOutOfMemory = [this] { ::PostMessageW(Handle(), WmReportCopyMemory, 0, 0); };
         ::DragAcceptFiles(Handle(), TRUE);
         return 0;
     case WM_SIZE:
@@ -491,6 +557,20 @@ LRESULT TForm58::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WmHandOffNext:
         OpenNextHandOff();
+        return 0;
+    case WM_RENDERFORMAT:
+        FCopy.RenderFormat(static_cast<UINT>(wParam));
+        return 0;
+    case WM_RENDERALLFORMATS:
+        FCopy.RenderAllFormats(Handle());
+        return 0;
+    case WM_DESTROYCLIPBOARD:
+        FCopy.Release();
+        return 0;
+    case WmReportCopyMemory:
+        ShowMessage(L"Memory ran out, so the copied tiles could not be handed to the program that asked for them; "
+                    L"the sheet on show stays as it was",
+                    MB_ICONERROR);
         return 0;
     case WmReportPlacement:
         ShowMessage(Wide(FPlacementError), MB_ICONERROR);

@@ -4,7 +4,9 @@
 // placement in the registry, the hand-off's receiving end, and OpenLevel, which every open
 // goes through.
 
+#include "ClipboardCopy.h"
 #include "Follower.h"
+#include "PalettePanel.h"
 #include "RecentMenu.h"
 #include "StartPane.h"
 #include "StatusLine.h"
@@ -12,10 +14,12 @@
 #include "Window.h"
 
 #include "core/Readout.h"
+#include "tileset/TilesetOnShow.h"
 
 #include <shellapi.h>
 
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,6 +37,13 @@ public:
         // The files' own commands (FileActions.cpp).
         IdNextFile = 1220,
         IdPreviousFile,
+    };
+    // Export Tile, Export Palette, Copy and the palette panel.
+    enum TSheetCommand : UINT {
+        IdExportTile = 1300,
+        IdExportPalette,
+        IdCopy,
+        IdPalettePanel,
     };
 
     explicit TForm58(std::vector<std::wstring> arguments) : FArguments(std::move(arguments)) {}
@@ -69,6 +80,10 @@ private:
     void DropFiles(HDROP drop);
     void ShowHover(int tile);
     void ShowMessage(const std::wstring& text, UINT icon = 0);
+    // Greys what needs a sheet while none is on show.
+    void UpdateMenus();
+    void PaletteClick(int index);
+    void ShowPalette(bool visible);
 
     std::vector<std::wstring> FArguments;
     TViewerPane FPane;
@@ -82,6 +97,11 @@ private:
     // The file on show and its tile table, swapped in only when an open succeeds.
     std::wstring FPath;
     TTileTable FTiles;
+    // The rest of the tileset on show (its sheet is the pane's): what Export, Copy and the
+    // palette panel read.
+    std::shared_ptr<const TTilesetOnShow> FOnShow;
+    TClipboardCopy FCopy;
+    TPalettePanel FPalette;
     // A placement value that was junk, told once the window is shown.
     std::string FPlacementError;
     bool FDestroyed = false;

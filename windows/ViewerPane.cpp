@@ -2,6 +2,7 @@
 
 #include "Dpi.h"
 
+#include "core/PaletteView.h"
 #include "core/TileGrid.h"
 #include "tileset/TilesetFormat.h"
 
@@ -31,6 +32,7 @@ void TViewerPane::Show(TBitmap32 sheet)
     if (!FSheet.Empty())
         FImage = {FSheet.Width(), FSheet.Height()};
     FHover = -1;
+    FSelected = FAnchor = -1;
     Layout();
     ::InvalidateRect(Handle(), nullptr, FALSE);
 }
@@ -171,17 +173,71 @@ void TViewerPane::Paint(HDC dc, const RECT& dirty)
     info.bmiHeader.biCompression = BI_RGB;
     // The sheet holds 0x00BBGGRR, GDI takes 0x00RRGGBB: the rows shown are turned over.
     std::vector<uint32_t> rgb(static_cast<size_t>(rows) * static_cast<size_t>(width));
+    const bool highlight = FHighlight >= 0 && FIndices && FIndices->Width() == width && FIndices->Height() == FSheet.Height();
+    std::vector<uint8_t> indices(highlight ? static_cast<size_t>(width) : 0);
     for (int row = 0; row < rows; ++row) {
         const uint32_t* in = FSheet.ScanLine(firstRow + row);
         uint32_t* out = rgb.data() + static_cast<size_t>(row) * static_cast<size_t>(width);
         for (int i = 0; i < width; ++i)
             out[i] = (in[i] & 0x00FF00) | (in[i] & 0xFF) << 16 | (in[i] >> 16 & 0xFF);
+        if (highlight) {
+            FIndices->ReadRow(firstRow + row, 0, width, indices.data());
+            for (int i = 0; i < width; ++i)
+                if (indices[static_cast<size_t>(i)] != FHighlight)
+                    out[i] = PaletteView::Dimmed(out[i]);
+        }
     }
     const int x = FImageLeft - FScroll.X;
     const int y = Zoom::ShownAt(firstRow, FLevel) - FScroll.Y;
     ::SetStretchBltMode(dc, COLORONCOLOR); // nearest neighbour
     ::StretchDIBits(dc, x, y, Zoom::Shown(width, FLevel), Zoom::Shown(rows, FLevel), 0, 0, width, rows, rgb.data(),
                     &info, DIB_RGB_COLORS, SRCCOPY);
+    if (FSelected >= 0) {
+        // The selection: white round black, seen on any colour.
+        RECT frame = SelectionRect();
+        ::FrameRect(dc, &frame, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+        ::InflateRect(&frame, -1, -1);
+        ::FrameRect(dc, &frame, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
+    }
+}
+
+RECT TViewerPane::SelectionRect() const
+{
+    using TilesetFormat::TilesPerRow;
+    using TilesetFormat::TileSide;
+    const int anchor = FAnchor >= 0 ? FAnchor : FSelected;
+    const int left = std::min(FSelected % TilesPerRow, anchor % TilesPerRow) * TileSide;
+    const int right = (std::max(FSelected % TilesPerRow, anchor % TilesPerRow) + 1) * TileSide;
+    const int top = std::min(FSelected, anchor) / TilesPerRow * TileSide;
+    const int bottom = (std::max(FSelected, anchor) / TilesPerRow + 1) * TileSide;
+    const int x = FImageLeft - FScroll.X, y = -FScroll.Y;
+    return {x + Zoom::ShownAt(left, FLevel), y + Zoom::ShownAt(top, FLevel), x + Zoom::ShownAt(right, FLevel),
+            y + Zoom::ShownAt(bottom, FLevel)};
+}
+
+void TViewerPane::Select(int tile, bool extend)
+{
+    const int shown = TilesetFormat::TilesOnSheet(FSheet.Height());
+    if (tile < 0 || tile >= shown) {
+        FSelected = FAnchor = -1;
+    } else if (extend && FSelected >= 0) {
+        const int anchor = FAnchor >= 0 ? FAnchor : FSelected;
+        FSelected = TileGrid::WholeRectangleCorner(anchor, tile, shown);
+        FAnchor = FSelected == anchor ? -1 : anchor;
+    } else {
+        FSelected = tile;
+        FAnchor = -1;
+    }
+    ::InvalidateRect(Handle(), nullptr, FALSE);
+    if (OnSelect)
+        OnSelect();
+}
+
+void TViewerPane::SetHighlight(const HackTileset::TIndexSheet* indices, int index)
+{
+    FIndices = indices;
+    FHighlight = index;
+    ::InvalidateRect(Handle(), nullptr, FALSE);
 }
 
 void TViewerPane::OnScrollBar(int bar, WORD request)
@@ -228,6 +284,10 @@ LRESULT TViewerPane::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
             FTracking = ::TrackMouseEvent(&track) != FALSE;
         }
         Hover(TileAt({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}));
+        return 0;
+    case WM_LBUTTONDOWN:
+        ::SetFocus(::GetParent(Handle())); // the keys stay the window's
+        Select(TileAt({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}), (wParam & MK_SHIFT) != 0);
         return 0;
     case WM_MOUSELEAVE:
         FTracking = false;

@@ -9,6 +9,7 @@
 #include "core/Geometry.h"
 #include "core/Zoom.h"
 #include "platform/TBitmap32.h"
+#include "tileset/HackTileset.h"
 
 #include <functional>
 
@@ -45,6 +46,16 @@ public:
     // Told the tile under the pointer whenever it changes (-1: none, the pointer gone).
     std::function<void(int tile)> OnHover;
 
+    // The selected tile (a click; -1: none) and the other corner of a rectangle of tiles
+    // (Shift+click; -1: the tile alone), which Copy and Export Tile take.
+    int SelectedTile() const { return FSelected; }
+    int SelectionAnchor() const { return FAnchor; }
+    // Told whenever the selection changes.
+    std::function<void()> OnSelect;
+    // The palette index whose pixels stay bright, the others dimmed, read from indices (the
+    // sheet's, kept by its owner while it is on show); -1 ends the highlight.
+    void SetHighlight(const HackTileset::TIndexSheet* indices, int index);
+
 protected:
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
@@ -57,7 +68,14 @@ private:
     // The readout follows a pointer that stays while the sheet moves under it.
     void HoverAtPointer();
 
+    void Select(int tile, bool extend);
+    RECT SelectionRect() const;
+
     TBitmap32 FSheet;
+    int FSelected = -1;
+    int FAnchor = -1;
+    const HackTileset::TIndexSheet* FIndices = nullptr;
+    int FHighlight = -1;
     TSize FImage{320, 448}; // Image1 at factor 1: designed, then the last non-empty sheet's
     Zoom::TLevel FLevel;
     int FImageLeft = 96;
