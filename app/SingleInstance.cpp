@@ -96,11 +96,6 @@ std::string WhyNotAFile(const QString& argument)
     return "it is not a regular file";
 }
 
-std::string Seconds(int ms)
-{
-    return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
-}
-
 // The token the desktop gave this start for the window it would have shown: the running
 // viewer's window comes forward with it instead. A Wayland session's own kind first.
 std::string ActivationTokenOfThisStart()
@@ -137,7 +132,7 @@ THandOff HandOff(const std::vector<uint8_t>& message, std::string& why)
             // The session is ending: no window of this start's own is to appear in it.
             return THandOff::NotOpened;
         case TSendOutcome::NoAcknowledgement:
-            why = "the running viewer did not answer within " + Seconds(HandOffWaitMs());
+            why = NoAnswerText(HandOffWaitMs());
             return THandOff::ShowItself;
         case TSendOutcome::Abandoned:
             // The viewer took the file and died before it was open: start over.
@@ -150,7 +145,7 @@ THandOff HandOff(const std::vector<uint8_t>& message, std::string& why)
             if (Clock::now() >= deadline) {
                 why = "found no running viewer listening at " +
                       ForTerminal(QString::fromStdU16String(PathFromNative(Place->SocketPath))) + " within " +
-                      Seconds(HandOffWaitMs());
+                      WaitText(HandOffWaitMs());
                 return THandOff::ShowItself;
             }
             std::this_thread::sleep_for(RetryInterval);
@@ -163,11 +158,7 @@ THandOff HandOff(const std::vector<uint8_t>& message, std::string& why)
 
 int HandOffWaitMs()
 {
-    static const int wait = [] {
-        bool ok = false;
-        const int asked = qEnvironmentVariableIntValue(HandOffWaitVariable, &ok);
-        return ok ? std::clamp(asked, 100, DefaultHandOffWaitMs) : DefaultHandOffWaitMs;
-    }();
+    static const int wait = HandOffWaitMsFrom(std::getenv(HandOffWaitVariable));
     return wait;
 }
 
@@ -209,7 +200,7 @@ void CheckSingleInstance(const QStringList& arguments)
     }
     const QString& file = arguments.first();
     if (!NamesExistingFile(file)) {
-        Say("cannot open " + ForTerminal(file) + ": " + WhyNotAFile(file) + "; nothing was handed to the running viewer");
+        Say(NothingHandedText(ForTerminal(file), WhyNotAFile(file)));
         CloseInstanceMutex();
         std::exit(FileNotOpenedStatus);
     }
@@ -242,7 +233,7 @@ void CheckSingleInstance(const QStringList& arguments)
         }
     }
     if (!why.empty()) {
-        Say(why + "; showing " + ForTerminal(file) + " in a window of its own");
+        Say(ShowingItselfText(why, ForTerminal(file)));
         CloseInstanceMutex();
         ShowsItself = true;
         return;

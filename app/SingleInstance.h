@@ -6,6 +6,7 @@
 // file, says why and shows it in a window of its own.
 
 #include "app/AppIdentity.h"
+#include "core/HandOff.h"
 #include "platform/CopyData.h"
 #include "platform/TInstanceMutex.h"
 
@@ -20,17 +21,8 @@ extern std::unique_ptr<TInstanceMutex> InstanceMutex;
 // Filled only in a second instance, and kept until the send has returned.
 extern TCopyDataStruct HandOffRecord;
 
-// How long a second start waits for the running viewer's socket, and then for its
-// acknowledgement of the record, before it shows the file itself.
-inline constexpr int DefaultHandOffWaitMs = 10000;
-// The environment variable that shortens that wait, in milliseconds, so that tests need not
-// sit through it; it can only shorten it (HandOffWaitMs keeps it within 100 ms and the default).
-inline constexpr char HandOffWaitVariable[] = "TNX_HANDOFF_WAIT_MS";
+// The wait, DefaultHandOffWaitMs unless HandOffWaitVariable shortens it (core/HandOff.h).
 int HandOffWaitMs();
-
-// The exit status of a second start whose file was not opened: it names no regular file, or
-// the running viewer ended in order before it opened it.
-inline constexpr int FileNotOpenedStatus = 1;
 
 // Returns in the first instance, and in a start that shows its file itself. A second instance
 // hands the first of arguments, when it names an existing regular file, made absolute, to the

@@ -282,6 +282,179 @@ first=
 wait_for 30 window_gone || fail "the viewer's window stayed after its process was ended"
 [ "$(registry_value State)" != missing ] || fail "the end of the session did not store the placement"
 
+# ---- Files and the hand-off -----------------------------------------------------------------
+# --help and --version print the Qt viewer's texts and end without a window. A second start
+# naming no file says so on standard error and ends with 1; a hand-off brings the window
+# forward; a pipe's name is refused before it is connected to, and the box names the file and
+# the system's reason; a flood of bad records raises one box at a time; the recent files; the
+# next and previous file in the folder; the file followed on disk; a running viewer that does
+# not answer leaves the start to show its file itself.
+winfiles_checks() {
+  timeout 60 wine "$viewer" --help >"$work/help" 2>/dev/null </dev/null || fail "--help ended with $?"
+  [ "$(head -n 1 "$work/help")" = "Usage: TileSetViewer [FILE.tnx]" ] && grep -q -- '--version' "$work/help" ||
+    fail "--help printed: $(head -c 200 "$work/help")"
+  timeout 60 wine "$viewer" --version >"$work/version" 2>/dev/null </dev/null || fail "--version ended with $?"
+  grep -q '^TileSetViewer [0-9][0-9.]*$' "$work/version" || fail "--version printed: $(head -c 200 "$work/version")"
+  probe count
+  [ "$answer" = 0 ] || fail "--help or --version left $answer windows"
+
+  start_viewer castle.tnx
+  wait_for 60 status_names castle.tnx || fail "the viewer did not show castle.tnx (status: $answer)"
+  set +e
+  (cd "$work" && timeout 60 wine "$viewer" nosuch.tnx >/dev/null 2>"$work/said" </dev/null)
+  said=$?
+  set -e
+  [ "$said" = 1 ] || fail "a second start naming no file ended with $said, not 1"
+  grep -q '^TileSetViewer: cannot open nosuch\.tnx: .*; nothing was handed to the running viewer' "$work/said" ||
+    fail "a second start naming no file said: $(tr -d '\r' <"$work/said")"
+  probe box
+  [ -z "$answer" ] || fail "a start naming no file raised a box: $answer"
+
+  # The hand-off restores the minimised window and brings it forward.
+  probe show min
+  wait_for 20 state_is 1 || fail "the window did not minimise: $answer"
+  (cd "$work" && timeout 60 wine "$viewer" "Château.tnx" >/dev/null 2>&1 </dev/null) || fail "the hand-off ended with $?"
+  wait_for 30 status_names "Château.tnx" || fail "the hand-off did not open Château.tnx"
+  forward() {
+    probe winfiles-state
+    [ "$answer" = "normal front" ]
+  }
+  wait_for 20 forward || fail "the hand-off left the window $answer"
+
+  # A pipe's name is never connected to; the box names it and why.
+  probe winfiles-pipe viewer-check.tnx
+  case $answer in
+  "not connected
+Error with reading the File"*"File: \\\\.\\pipe\\viewer-check.tnx
+Reason: "?*) ;;
+  *) fail "a pipe handed over: $answer" ;;
+  esac
+  status_names "Château.tnx" || fail "the pipe changed the sheet on show"
+
+  # Bad records in a flood: one box at a time, each naming its file and the reason.
+  probe winfiles-flood 4 missing.tnx
+  one_box() {
+    probe winfiles-boxes
+    [ "$answer" -ge 1 ]
+  }
+  wait_for 20 one_box || fail "no box for a missing file handed over"
+  [ "$answer" = 1 ] || fail "$answer boxes at once for a flood of bad records"
+  closed=0
+  box_up() {
+    probe winfiles-boxes
+    [ "$answer" -ge 1 ]
+  }
+  while [ "$closed" -lt 4 ] && wait_for 20 box_up; do
+    [ "$answer" = 1 ] || fail "$answer boxes at once after $closed were closed"
+    probe box
+    case $answer in
+    "Error with reading the File"*"File: missing.tnx
+Reason: "?*) ;;
+    *) fail "the box for a missing file handed over: $answer" ;;
+    esac
+    closed=$((closed + 1))
+  done
+  [ "$closed" = 4 ] || fail "$closed boxes for 4 bad records"
+  close_viewer
+
+  # Open Recent: the files opened, newest first, in the registry beside the placement, chosen
+  # by a later start from its start pane and from the File menu; a file that is gone leaves
+  # the list with the usual box; Clear List empties it.
+  recent_entry() {
+    wine reg query "$key"'\RecentFiles' /v "$1" >"$work/reg" 2>/dev/null </dev/null || { echo missing; return; }
+    tr -d '\r' <"$work/reg" | sed -n "s/^ *$1 *REG_SZ *//p"
+  }
+  case $(recent_entry 1) in *'teau.tnx') ;; *) fail "the newest recent file: $(recent_entry 1)" ;; esac
+  case $(recent_entry 2) in *'\castle.tnx') ;; *) fail "the second recent file: $(recent_entry 2)" ;; esac
+  [ "$(recent_entry 3)" = missing ] || fail "a file that did not open is in the recent list: $(recent_entry 3)"
+  # Without a file, the start pane lists them; a click opens one, and the pane goes.
+  start_viewer
+  start_lists() {
+    probe winfiles-start
+    case $answer in "shown
+"*'teau.tnx
+'*'\castle.tnx') return 0 ;; esac
+    return 1
+  }
+  wait_for 60 start_lists || fail "the start pane without a file: $answer"
+  probe winfiles-start-click 2
+  wait_for 30 status_names castle.tnx || fail "the start pane's click did not open castle.tnx (status: $answer)"
+  probe winfiles-start
+  [ "${answer%%
+*}" = hidden ] || fail "the start pane stayed over the sheet: $answer"
+  case $(recent_entry 1) in *'\castle.tnx') ;; *) fail "the file opened from the list is not first: $(recent_entry 1)" ;; esac
+  (cd "$work" && wine "$sample" gone.tnx --tiles 20 >/dev/null 2>&1 </dev/null)
+  (cd "$work" && timeout 60 wine "$viewer" gone.tnx >/dev/null 2>&1 </dev/null) || fail "the hand-off of gone.tnx ended with $?"
+  wait_for 60 status_names gone.tnx || fail "the viewer did not show gone.tnx"
+  probe command 1202 # the third place: Château.tnx
+  wait_for 30 status_names "Château.tnx" || fail "Open Recent did not open Château.tnx (status: $answer)"
+  case $(recent_entry 1) in *'teau.tnx') ;; *) fail "the file opened from the menu is not first: $(recent_entry 1)" ;; esac
+  rm -f "$work/gone.tnx"
+  probe command 1201 # gone.tnx, now second
+  wait_for 20 box_cannot_read || fail "no box for a recent file that is gone (${answer:-none})"
+  case $answer in *"File: "*gone.tnx*"Reason: "?*) ;; *) fail "the box for a recent file that is gone: $answer" ;; esac
+  case "$(recent_entry 1) $(recent_entry 2) $(recent_entry 3)" in
+  *gone.tnx*) fail "a recent file that is gone stayed in the list" ;;
+  esac
+  probe command 1210 # Clear List
+  cleared() { [ "$(recent_entry 1)" = missing ]; }
+  wait_for 20 cleared || fail "Clear List left $(recent_entry 1)"
+  close_viewer
+
+  # Next and Previous Tileset in Folder in natural order, wrapping; the file on show followed
+  # on disk: reloaded when rewritten, a half-written file told and not shown.
+  (cd "$work" && wine "$sample" set2.tnx --tiles 30 >/dev/null 2>&1 </dev/null &&
+    wine "$sample" set10.tnx --tiles 40 >/dev/null 2>&1 </dev/null)
+  start_viewer castle.tnx
+  wait_for 60 status_names castle.tnx || fail "the viewer did not show castle.tnx"
+  for next in "Château.tnx" set2.tnx set10.tnx castle.tnx; do
+    probe command 1220
+    wait_for 30 status_names "$next" || fail "Next Tileset in Folder did not open $next (status: $answer)"
+  done
+  xdotool key ctrl+Prior
+  wait_for 30 status_names set10.tnx || fail "Ctrl+Page Up did not open set10.tnx (status: $answer)"
+  counts() {
+    probe status
+    case $answer in *"Tilecount: $1") return 0 ;; esac
+    return 1
+  }
+  (cd "$work" && wine "$sample" set10.tnx --tiles 70 >/dev/null 2>&1 </dev/null)
+  wait_for 30 counts 70 || fail "a rewritten file was not reloaded (status: $answer)"
+  # Maximised, so that the bar has room for the notice beside the status text.
+  probe show max
+  wait_for 20 state_is 2 || fail "the window did not maximise: $answer"
+  (cd "$work" && head -c "$(($(wc -c <set10.tnx) / 2))" set10.tnx >half.tnx && cat half.tnx >set10.tnx)
+  notice_reads() {
+    probe parts
+    notice=$(echo "$answer" | sed -n 4p)
+    [ "$notice" = "$1" ]
+  }
+  wait_for 30 notice_reads "set10.tnx is incomplete (still being written?); the sheet shown is the one read before" ||
+    fail "a half-written file: the notice reads '$notice'"
+  counts 70 || fail "a half-written file changed the sheet on show (status: $answer)"
+  (cd "$work" && wine "$sample" set10.tnx --tiles 80 >/dev/null 2>&1 </dev/null)
+  wait_for 30 counts 80 || fail "the file written whole again was not reloaded (status: $answer)"
+  notice_reads "" || fail "the notice stayed after the reload: $notice"
+  close_viewer
+
+  # A running viewer that does not answer: the start shows its file itself after the wait.
+  rm -f "$work/standin-end"
+  (cd "$work" && exec wine "$probe" winfiles-standin standin-end >"$work/standin" 2>/dev/null </dev/null) &
+  standin=$!
+  standin_ready() { grep -q ready "$work/standin"; }
+  wait_for 30 standin_ready || fail "the stand-in did not start"
+  (cd "$work" && TNX_HANDOFF_WAIT_MS=500 exec wine "$viewer" castle.tnx >/dev/null 2>"$work/said" </dev/null) &
+  first=$!
+  told() { grep -q 'did not answer' "$work/said"; }
+  wait_for 60 told || fail "the start did not tell that the running viewer did not answer"
+  grep -q '^TileSetViewer: the running viewer did not answer within 500 ms; showing castle\.tnx in a window of its own' \
+    "$work/said" || fail "the start without an answer said: $(tr -d '\r' <"$work/said")"
+  : >"$work/standin-end"
+  wait "$standin" || true
+  wait_for 60 status_names castle.tnx || fail "the start without an answer did not show castle.tnx itself"
+  close_viewer
+}
+winfiles_checks
 # ---- The palette, Copy and Export ----------------------------------------------------------
 # What needs a sheet is greyed while none is shown. Export Sheet writes tileset-export's very
 # bytes; Export Tile the selected rectangle, under the name the Save dialog suggests; Export

@@ -5,6 +5,7 @@
 #include "core/FolderOrder.h"
 #include "core/GoToTile.h"
 #include "core/HandOff.h"
+#include "core/OpenableName.h"
 #include "core/Placement.h"
 #include "core/Readout.h"
 #include "core/RecentList.h"
@@ -1228,3 +1229,56 @@ TEST(CoreViewStore, ValuesComeBackInRangeAndJunkStopsTheReading)
 }
 
 } // namespace
+
+// A name is refused from its text alone when it names a device or pipe: asking the system
+// about it would already connect to it.
+TEST(CoreOpenableName, DevicesAndPipesAreKnownByTheirForm)
+{
+    const struct {
+        const char16_t* Path;
+        bool Device;
+        bool Network;
+    } cases[] = {
+        {u"C:\\tiles\\castle.tnx", false, false},
+        {u"castle.tnx", false, false},
+        {u"\\\\.\\pipe\\viewer", true, false},
+        {u"//./pipe/viewer", true, false},
+        {u"\\\\.\\C:\\castle.tnx", true, false},
+        {u"\\\\?\\pipe\\viewer", true, false},
+        {u"\\\\?\\GLOBALROOT\\Device\\Null", true, false},
+        {u"\\??\\C:\\castle.tnx", true, false},
+        {u"\\\\?\\C:\\tiles\\castle.tnx", false, false},
+        {u"\\\\?\\C:\\tiles\\nul.tnx", false, false}, // taken as written there
+        {u"\\\\?\\UNC\\server\\share\\castle.tnx", false, true},
+        {u"\\\\?\\UNC\\server\\PIPE\\viewer", true, true},
+        {u"\\\\server\\share\\castle.tnx", false, true},
+        {u"\\\\server\\pipe\\viewer", true, true},
+        {u"\\\\server\\MailSlot\\x", true, true},
+        {u"C:\\tiles\\NUL", true, false},
+        {u"nul.tnx", true, false},
+        {u"C:con", true, false},
+        {u"tiles\\COM1 .tnx", true, false},
+        {u"LPT\u00B9", true, false},
+        {u"CONOUT$", true, false},
+        {u"console.tnx", false, false},
+        {u"COM10.tnx", false, false},
+        {u"tiles\\nul\\castle.tnx", false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(NamesDeviceOrPipe(c.Path), c.Device) << std::string(c.Path, c.Path + std::char_traits<char16_t>::length(c.Path));
+        EXPECT_EQ(NamesNetworkPath(c.Path), c.Network) << std::string(c.Path, c.Path + std::char_traits<char16_t>::length(c.Path));
+    }
+}
+
+TEST(CoreHandOff, WaitComesFromTheVariableOnlyShorter)
+{
+    EXPECT_EQ(HandOffWaitMsFrom(nullptr), DefaultHandOffWaitMs);
+    EXPECT_EQ(HandOffWaitMsFrom(""), DefaultHandOffWaitMs);
+    EXPECT_EQ(HandOffWaitMsFrom("500"), 500);
+    EXPECT_EQ(HandOffWaitMsFrom("0x200"), 512);
+    EXPECT_EQ(HandOffWaitMsFrom("5"), 100);
+    EXPECT_EQ(HandOffWaitMsFrom("60000"), DefaultHandOffWaitMs);
+    EXPECT_EQ(HandOffWaitMsFrom("500ms"), DefaultHandOffWaitMs);
+    EXPECT_EQ(NoAnswerText(10000), "the running viewer did not answer within 10 s");
+    EXPECT_EQ(NoAnswerText(250), "the running viewer did not answer within 250 ms");
+}

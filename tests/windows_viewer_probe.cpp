@@ -316,6 +316,145 @@ int CloseBox(HWND window)
     return 0;
 }
 
+// ---- Files and the hand-off ----------------------------------------------------------------
+//   winfiles-boxes              the number of message boxes of the viewer up at once
+//   winfiles-state              "iconic" or "normal", then "front" when the viewer's window
+//                               is the foreground window, else "behind"
+//   winfiles-pipe NAME          serves the named pipe \\.\pipe\NAME, hands its name to the
+//                               viewer, waits for the viewer's box (30 s at most) and prints
+//                               "connected" or "not connected", then the box's text (closed)
+//   winfiles-flood N PATH       hands PATH to the viewer N times as fast as it takes them
+//                               (1 s at most each)
+//   winfiles-standin FILE       stands in for a viewer that does not answer: owns the mutex and
+//                               a window of the viewer's class and title whose messages it
+//                               never reads, prints "ready", and ends once FILE exists (60 s
+//                               at most)
+//   winfiles-start              "shown" or "hidden": the start pane; then its files' texts
+//   winfiles-start-click N      clicks the start pane's file N (1 the newest)
+
+HWND ViewerWindow()
+{
+    return ::FindWindowW(L"TForm58", L"Tarnix TileSet Viewer");
+}
+
+std::wstring WideOf(const char* text)
+{
+    const int size = ::MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
+    std::wstring wide(static_cast<size_t>(size), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, text, -1, wide.data(), size);
+    wide.resize(wide.empty() ? 0 : wide.size() - 1);
+    return wide;
+}
+
+bool HandOver(HWND window, const std::wstring& path, UINT waitMs)
+{
+    COPYDATASTRUCT record{0, static_cast<DWORD>(path.size() * sizeof(wchar_t)), const_cast<wchar_t*>(path.data())};
+    DWORD_PTR result = 0;
+    return ::SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&record), SMTO_NORMAL, waitMs,
+                                 &result) != 0;
+}
+
+int BoxCount(HWND window)
+{
+    struct TCount {
+        DWORD Process;
+        int Boxes;
+    } count{0, 0};
+    ::GetWindowThreadProcessId(window, &count.Process);
+    ::EnumWindows(
+        [](HWND candidate, LPARAM data) -> BOOL {
+            auto& count = *reinterpret_cast<TCount*>(data);
+            wchar_t name[16];
+            DWORD process = 0;
+            ::GetWindowThreadProcessId(candidate, &process);
+            if (process == count.Process && ::GetClassNameW(candidate, name, 16) && std::wcscmp(name, L"#32770") == 0 &&
+                ::IsWindowVisible(candidate))
+                ++count.Boxes;
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&count));
+    return count.Boxes;
+}
+
+int WinfilesCommand(const std::string& command, int argc, char** argv)
+{
+    if (command == "winfiles-standin" && argc > 2) {
+        HANDLE mutex = ::CreateMutexW(nullptr, TRUE, L"TarnixTileSetViewver");
+        WNDCLASSW type{};
+        type.lpfnWndProc = ::DefWindowProcW;
+        type.hInstance = ::GetModuleHandleW(nullptr);
+        type.lpszClassName = L"TForm58";
+        ::RegisterClassW(&type);
+        HWND window = ::CreateWindowW(L"TForm58", L"Tarnix TileSet Viewer", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr,
+                                      nullptr, type.hInstance, nullptr);
+        if (!mutex || !window)
+            return 1;
+        std::printf("ready\n");
+        std::fflush(stdout);
+        const std::wstring stop = WideOf(argv[2]);
+        for (int i = 0; i < 1200 && ::GetFileAttributesW(stop.c_str()) == INVALID_FILE_ATTRIBUTES; ++i)
+            ::Sleep(50);
+        ::DestroyWindow(window);
+        ::CloseHandle(mutex);
+        return 0;
+    }
+    HWND window = ViewerWindow();
+    if (!window)
+        return 1;
+    if (command == "winfiles-boxes") {
+        std::printf("%d\n", BoxCount(window));
+    } else if (command == "winfiles-state") {
+        std::printf("%s %s\n", ::IsIconic(window) ? "iconic" : "normal",
+                    ::GetForegroundWindow() == window ? "front" : "behind");
+    } else if (command == "winfiles-pipe" && argc > 2) {
+        const std::wstring name = L"\\\\.\\pipe\\" + WideOf(argv[2]);
+        HANDLE pipe = ::CreateNamedPipeW(name.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED, PIPE_TYPE_BYTE, 1, 4096,
+                                         4096, 0, nullptr);
+        if (pipe == INVALID_HANDLE_VALUE)
+            return 1;
+        OVERLAPPED waiting{};
+        waiting.hEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        bool connected = ::ConnectNamedPipe(pipe, &waiting) != 0 || ::GetLastError() == ERROR_PIPE_CONNECTED;
+        HandOver(window, name, 1000);
+        for (int i = 0; i < 300 && BoxCount(window) == 0; ++i)
+            ::Sleep(100);
+        DWORD done = 0;
+        connected = connected || ::GetOverlappedResult(pipe, &waiting, &done, FALSE) != 0;
+        std::printf("%s\n", connected ? "connected" : "not connected");
+        std::fflush(stdout);
+        CloseBox(window);
+        ::CancelIo(pipe);
+        ::CloseHandle(pipe);
+    } else if (command == "winfiles-start" || command == "winfiles-start-click") {
+        HWND pane = ::FindWindowExW(window, nullptr, L"TFrame32", nullptr);
+        HWND start = ::FindWindowExW(pane, nullptr, L"TStartPane", nullptr);
+        if (!start)
+            return 1;
+        const int chosen = command == "winfiles-start" ? 0 : (argc > 2 ? std::atoi(argv[2]) : 1);
+        if (chosen == 0)
+            std::printf("%s\n", ::IsWindowVisible(start) ? "shown" : "hidden");
+        int place = 0;
+        for (HWND button = ::FindWindowExW(start, nullptr, L"Button", nullptr); button;
+             button = ::FindWindowExW(start, button, L"Button", nullptr)) {
+            ++place;
+            if (chosen == 0) {
+                wchar_t text[1024] = L"";
+                ::SendMessageW(button, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text));
+                PrintUtf8(text);
+            } else if (place == chosen) {
+                ::PostMessageW(button, BM_CLICK, 0, 0);
+            }
+        }
+    } else if (command == "winfiles-flood" && argc > 3) {
+        const std::wstring path = WideOf(argv[3]);
+        for (int i = 0; i < std::atoi(argv[2]); ++i)
+            HandOver(window, path, 1000);
+    } else {
+        return 2;
+    }
+    return 0;
+}
+
 // ---- The palette, Copy and Export ---------------------------------------------------------
 
 // A palette PNG's indices and palette, as stored; false for any other PNG.
@@ -1026,6 +1165,8 @@ int main(int argc, char** argv)
         std::printf("%d\n", count);
         return 0;
     }
+    if (command.rfind("winfiles-", 0) == 0)
+        return WinfilesCommand(command, argc, argv);
     // The clipboard is read whether the viewer still runs or not.
     if (command == "palette-clipboard" && argc > 3)
         return PaletteClipboard(argv[2], argv[3], argc > 5 ? std::atoi(argv[4]) : -1, argc > 5 ? std::atoi(argv[5]) : -1);

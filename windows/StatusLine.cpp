@@ -97,6 +97,14 @@ void TStatusLine::SetReadout(const std::string& text)
     Layout();
 }
 
+void TStatusLine::SetNotice(const std::string& text)
+{
+    if (text == FNotice)
+        return;
+    FNotice = text;
+    Layout();
+}
+
 void TStatusLine::Layout()
 {
     if (!FBar)
@@ -107,16 +115,19 @@ void TStatusLine::Layout()
     const int margin = Scaled(PartMargin, FDpi);
     const int room = std::max<int>(bar.right - SystemMetricForDpi(SM_CXVSCROLL, FDpi), 0);
     const TStatusPlaces places = LayOutStatusBar(
-        room, {TextWidth(FStatus) + margin, FReadout.empty() ? 0 : TextWidth(FReadout) + margin, 0,
-               Scaled(LeastReadout, FDpi)});
+        room, {TextWidth(FStatus) + margin, FReadout.empty() ? 0 : TextWidth(FReadout) + margin,
+               FNotice.empty() ? 0 : TextWidth(FNotice) + margin, Scaled(LeastReadout, FDpi)});
     const std::string shown = FitStatusText(FStatus, std::max(places.Status.Width - margin, 0),
                                             [this](std::string_view text) { return TextWidth(std::string(text)); });
-    const int parts[] = {places.Status.X + places.Status.Width, -1};
-    ::SendMessageW(FBar, SB_SETPARTS, 2, reinterpret_cast<LPARAM>(parts));
+    const int statusEnd = places.Status.X + places.Status.Width;
+    const int parts[] = {statusEnd, std::max(statusEnd, places.Readout.X + places.Readout.Width), -1};
+    ::SendMessageW(FBar, SB_SETPARTS, 3, reinterpret_cast<LPARAM>(parts));
     const std::wstring status = Wide(shown);
     const std::wstring readout = places.Readout.Width > 0 ? Wide(FReadout) : std::wstring();
     ::SendMessageW(FBar, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(status.c_str()));
     ::SendMessageW(FBar, SB_SETTEXTW, 1, reinterpret_cast<LPARAM>(readout.c_str()));
+    const std::wstring notice = places.Notice.Width > 0 ? Wide(FNotice) : std::wstring();
+    ::SendMessageW(FBar, SB_SETTEXTW, 2, reinterpret_cast<LPARAM>(notice.c_str()));
     if (FTip) {
         // The whole text, where the bar shows it cut.
         const std::wstring whole = shown == FStatus ? std::wstring() : Wide(FStatus);

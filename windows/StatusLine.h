@@ -16,6 +16,9 @@ public:
     // Texts in UTF-8.
     void SetStatus(const std::string& text);
     void SetReadout(const std::string& text);
+    // What happened that the user is to know without a box (a reload that failed), at the
+    // bar's right end; empty takes it away.
+    void SetNotice(const std::string& text);
     // The status font and the margins at the window's new DPI.
     void SetDpi(UINT dpi);
     // Docks the bar at the bottom of its parent and lays its texts out anew.
@@ -31,4 +34,5 @@ private:
     UINT FDpi = 96;
     std::string FStatus;
     std::string FReadout;
+    std::string FNotice;
 };

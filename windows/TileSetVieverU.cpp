@@ -2,9 +2,11 @@
 
 #include "Dpi.h"
 #include "ExportActions.h"
+#include "FileCheck.h"
 
 #include "core/AppIdentity.h"
 #include "core/HandOff.h"
+#include "core/OpenableName.h"
 #include "core/PaletteView.h"
 #include "core/Placement.h"
 #include "exporter/PngSheet.h"
@@ -22,6 +24,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -44,11 +47,6 @@ std::wstring Wide(const std::string& utf8)
 std::wstring Wide(const char* ascii)
 {
     return Wide(std::string(ascii));
-}
-
-bool NamesExistingFile(const std::wstring& path)
-{
-    return IsExistingFile(std::u16string(path.begin(), path.end()));
 }
 
 // The free areas of the screens, the primary first.
@@ -120,6 +118,8 @@ HACCEL BuildAccelerators()
         {FCONTROL | FSHIFT | FVIRTKEY, 'E', TForm58::IdExportTile},
         {FCONTROL | FVIRTKEY, 'C', TForm58::IdCopy},
         {FCONTROL | FSHIFT | FVIRTKEY, 'P', TForm58::IdPalettePanel},
+        {FCONTROL | FVIRTKEY, VK_NEXT, TForm58::IdNextFile},
+        {FCONTROL | FVIRTKEY, VK_PRIOR, TForm58::IdPreviousFile},
     };
     TViewMenu::AddKeys(keys);
     return ::CreateAcceleratorTableW(keys.data(), static_cast<int>(keys.size()));
@@ -149,6 +149,8 @@ bool TForm58::Create(int show)
     if (const SIZE own = designedOuter(WindowDpi(Handle())); own.cx != outer.cx || own.cy != outer.cy)
         ::SetWindowPos(Handle(), nullptr, 0, 0, own.cx, own.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     FAccelerators = BuildAccelerators();
+    FRecent.Attach(::GetSubMenu(menu, 0), IdClose);
+    AttachFileCommands(::GetSubMenu(menu, 0));
     UpdateMenus();
     FormCreate();
     FormResize();
@@ -186,13 +188,28 @@ int TForm58::Run()
 
 void TForm58::ShowMessage(const std::wstring& text, UINT icon)
 {
+    // Hand-offs that arrive while a box is up wait for it, so boxes come one at a time.
+    ++FBoxes;
     ::MessageBoxW(Handle(), text.c_str(), Wide(ApplicationTitle).c_str(), MB_OK | icon);
+    --FBoxes;
+    if (FBoxes == 0 && !FHandOffs.empty())
+        ::PostMessageW(Handle(), WmHandOffNext, 0, 0);
 }
 
 // ---- OpenLevel -----------------------------------------------------------------------------
 
-void TForm58::OpenLevel(const std::wstring& path)
+bool TForm58::OpenLevel(const std::wstring& path, std::string* failure)
 {
+    // Only a regular file is opened: a device's or a pipe's name is refused before anything
+    // touches it, and a network that is slow to answer does not hold the window.
+    const TFileCheck check = CheckRegularFile(path);
+    if (!check.Regular) {
+        if (failure)
+            *failure = OpenResultText({TOpenStatus::CannotOpen});
+        else
+            ShowMessage(Wide(OpenResultText({TOpenStatus::CannotOpen})) + L"\n\n" + OpenFailureDetail(path));
+        return false;
+    }
     // The same open as the Linux viewer's: the same checks, texts and bytes a pixel. It is
     // drawn into a value of its own, so a failure leaves the sheet on show untouched.
     TTilesetOnShow opened;
@@ -201,12 +218,18 @@ void TForm58::OpenLevel(const std::wstring& path)
     const TOpenResult result = OpenTilesetOnShow(Utf8FromWide(path), opened);
     ::SetCursor(previous);
     // The decoder is idle by now: a hand-off may open another file inside a box.
+    // A reload in the background keeps what was on show rather than a damaged drawing.
+    if (failure && (!result.Shown() || result.Status == TOpenStatus::Damaged)) {
+        *failure = result.Message();
+        return false;
+    }
     if (!result.Shown()) {
+        const std::wstring text = Wide(result.Message()) + L"\n\n" + OpenFailureDetail(path);
         if (result.Status <= TOpenStatus::UnknownVersion)
-            ShowMessage(Wide(result.Message())); // the designed box of a failed load
+            ShowMessage(text); // the designed box of a failed load
         else
-            ShowMessage(Wide(result.Message()), MB_ICONERROR);
-        return;
+            ShowMessage(text, MB_ICONERROR);
+        return false;
     }
     FPath = path;
     FTiles.Assign(opened.TileAddresses);
@@ -228,8 +251,13 @@ void TForm58::OpenLevel(const std::wstring& path)
     }
     UpdateMenus();
     FPane.ScrollTo({FPane.Scroll().X, 0});
+    FRecent.Opened(path);
+    Opened();
     if (result.Status == TOpenStatus::Damaged)
         ShowMessage(Wide(result.Message()));
+    if (!FRecent.StoreError.empty())
+        ShowMessage(std::exchange(FRecent.StoreError, {}), MB_ICONERROR);
+    return true;
 }
 
 void TForm58::UpdateMenus()
@@ -293,13 +321,7 @@ void TForm58::ExportClick()
 
 void TForm58::ReloadClick()
 {
-    if (FPath.empty())
-        return;
-    const TPoint keep = FPane.Scroll(); // a reload keeps its place and its selected tile
-    const int selected = FPane.Selected();
-    OpenLevel(std::wstring(FPath));
-    FPane.Select(selected);
-    FPane.ScrollTo(keep);
+    Reload(false);
 }
 
 void TForm58::OnCommand(UINT id)
@@ -326,14 +348,28 @@ void TForm58::OnCommand(UINT id)
             ShowMessage(L"The clipboard is in use by another program: nothing was copied", MB_ICONERROR);
         break;
     case IdPalettePanel: ShowPalette(!FPalette.Visible()); break;
-    default: FViewMenu.Command(id, Handle()); break;
+    case IdNextFile: Step(1); break;
+    case IdPreviousFile: Step(-1); break;
+    default:
+        if (TRecentMenu::Handles(id)) {
+            std::wstring path;
+            if (FRecent.Choose(id, path))
+                OpenLevel(path); // a file that is gone gets the usual box
+            if (!FRecent.StoreError.empty())
+                ShowMessage(std::exchange(FRecent.StoreError, {}), MB_ICONERROR);
+        } else {
+            FViewMenu.Command(id, Handle());
+        }
+        break;
     }
 }
 
 // ---- The hand-off's receiving end ---------------------------------------------------------
 
-// The path a second start sent: the exact name when it names a file, else the design's trim.
-// A record longer than any path is not read at all.
+// The path a second start sent: the exact name when it names a file, else the design's trim,
+// decided at receipt. A record longer than any path is not read at all. The record is only
+// queued here, so the sender never waits on a box; the files open one after the other, each
+// after the box of the one before has closed.
 void TForm58::WMCopyData(const COPYDATASTRUCT& data)
 {
     if (!data.lpData || data.cbData > MaxCopyDataBytes)
@@ -343,8 +379,40 @@ void TForm58::WMCopyData(const COPYDATASTRUCT& data)
     record.cbData = data.cbData;
     const auto* bytes = static_cast<const uint8_t*>(data.lpData);
     record.lpData.assign(bytes, bytes + record.cbData);
-    const std::u16string path = HandOffPath(record, [](std::u16string_view p) { return IsExistingFile(p); });
-    OpenLevel(std::wstring(path.begin(), path.end()));
+    THandOff handOff{ReceivedText(record), false};
+    // A device or a pipe is never asked about; a network path is asked when its turn comes,
+    // where a slow answer does not hold the sender.
+    if (NamesNetworkPath(handOff.Text) && !NamesDeviceOrPipe(handOff.Text))
+        handOff.Decided = false;
+    else {
+        handOff.Text = HandOffPath(handOff.Text, [](std::u16string_view p) {
+            return !NamesDeviceOrPipe(p) && IsExistingFile(p);
+        });
+        handOff.Decided = true;
+    }
+    FHandOffs.push_back(std::move(handOff));
+    ::PostMessageW(Handle(), WmHandOffNext, 0, 0);
+    // The window that shows the file comes forward, as the start that sent it would have.
+    if (::IsIconic(Handle()))
+        ::ShowWindow(Handle(), SW_RESTORE);
+    ::SetForegroundWindow(Handle());
+}
+
+void TForm58::OpenNextHandOff()
+{
+    if (FBoxes > 0 || FOpeningHandOff || FHandOffs.empty())
+        return;
+    THandOff next = std::move(FHandOffs.front());
+    FHandOffs.pop_front();
+    if (!next.Decided)
+        next.Text = HandOffPath(next.Text, [](std::u16string_view p) {
+            return CheckRegularFile(std::wstring(p.begin(), p.end())).Regular;
+        });
+    FOpeningHandOff = true;
+    OpenLevel(std::wstring(next.Text.begin(), next.Text.end()));
+    FOpeningHandOff = false;
+    if (!FHandOffs.empty())
+        ::PostMessageW(Handle(), WmHandOffNext, 0, 0);
 }
 
 // ---- Placement in the registry -------------------------------------------------------------
@@ -429,18 +497,16 @@ void TForm58::FormResize()
     ::GetWindowRect(FStatus.Handle(), &bar);
     ::MoveWindow(FPane.Handle(), 0, 0, client.right, std::max<int>(client.bottom - (bar.bottom - bar.top), 0), TRUE);
     FPane.Layout();
+    FStartPane.Layout(FPath.empty());
 }
 
 void TForm58::FormShow()
 {
     if (FArguments.size() < 2)
         return;
-    // A mistyped name is told as any file that cannot be read is; a folder or a device is
-    // never opened.
-    if (NamesExistingFile(FArguments[1]))
-        OpenLevel(FArguments[1]);
-    else
-        ShowMessage(Wide(OpenResultText({TOpenStatus::CannotOpen})));
+    // A mistyped name is told as any file that cannot be read is, with the system's reason; a
+    // folder or a device is never opened.
+    OpenLevel(FArguments[1]);
 }
 
 LRESULT TForm58::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
@@ -501,18 +567,20 @@ LRESULT TForm58::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_COPYDATA:
         WMCopyData(*reinterpret_cast<const COPYDATASTRUCT*>(lParam));
         return TRUE;
-    case WM_DROPFILES: {
-        auto drop = reinterpret_cast<HDROP>(wParam);
-        const UINT length = ::DragQueryFileW(drop, 0, nullptr, 0);
-        std::wstring path(length + 1, L'\0');
-        ::DragQueryFileW(drop, 0, path.data(), length + 1);
-        ::DragFinish(drop);
-        path.resize(length);
-        OpenLevel(path);
+    case WM_DROPFILES:
+        DropFiles(reinterpret_cast<HDROP>(wParam));
         return 0;
-    }
+    case WM_TIMER:
+        if (wParam == TFollower::TimerId) {
+            FFollower.OnTimer();
+            return 0;
+        }
+        break;
     case WM_COMMAND:
         OnCommand(LOWORD(wParam));
+        return 0;
+    case WmHandOffNext:
+        OpenNextHandOff();
         return 0;
     case WM_RENDERFORMAT:
         FCopy.RenderFormat(static_cast<UINT>(wParam));

@@ -5,7 +5,10 @@
 // goes through.
 
 #include "ClipboardCopy.h"
+#include "Follower.h"
 #include "PalettePanel.h"
+#include "RecentMenu.h"
+#include "StartPane.h"
 #include "StatusLine.h"
 #include "ViewMenu.h"
 #include "ViewerPane.h"
@@ -14,6 +17,9 @@
 #include "core/Readout.h"
 #include "tileset/TilesetOnShow.h"
 
+#include <shellapi.h>
+
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +35,9 @@ public:
         IdZoomIn,
         IdZoomOut,
         IdZoomReset,
+        // The files' own commands (FileActions.cpp).
+        IdNextFile = 1220,
+        IdPreviousFile,
     };
     // Export Tile, Export Palette, Copy and the palette panel.
     enum TSheetCommand : UINT {
@@ -45,7 +54,9 @@ public:
     // Runs the message loop until the window is gone.
     int Run();
 
-    void OpenLevel(const std::wstring& path);
+    // Opens path, or tells why not in a box; with failure, says why there instead, and a
+    // damaged file leaves the sheet on show as it was.
+    bool OpenLevel(const std::wstring& path, std::string* failure = nullptr);
 
 protected:
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -60,6 +71,14 @@ private:
     void ReloadClick();
     void OnCommand(UINT id);
     void WMCopyData(const COPYDATASTRUCT& data);
+    void OpenNextHandOff();
+    // FileActions.cpp: the file on show followed on disk, its folder stepped through, files
+    // dropped on the window.
+    void AttachFileCommands(HMENU fileMenu);
+    void Opened();
+    void Reload(bool automatic);
+    void Step(int step);
+    void DropFiles(HDROP drop);
     void ShowHover();
     void ShowMessage(const std::wstring& text, UINT icon = 0);
     // Greys what needs a sheet while none is on show.
@@ -71,6 +90,11 @@ private:
     TViewerPane FPane;
     TViewMenu FViewMenu{FPane};
     TStatusLine FStatus;
+    TRecentMenu FRecent;
+    TFollower FFollower;
+    TStartPane FStartPane;
+    bool FReloading = false;
+    std::wstring FStepBase; // where Next and Previous step from
     HACCEL FAccelerators = nullptr;
     // The file on show and its tile table, swapped in only when an open succeeds.
     std::wstring FPath;
@@ -83,4 +107,14 @@ private:
     // A placement value that was junk, told once the window is shown.
     std::string FPlacementError;
     bool FDestroyed = false;
+    // Files handed over and not opened yet; the text is the path once Decided.
+    struct THandOff {
+        std::u16string Text;
+        bool Decided = false;
+    };
+    std::deque<THandOff> FHandOffs;
+    // Opens the next of them, once no box is up.
+    static constexpr UINT WmHandOffNext = WM_APP + 0x200;
+    bool FOpeningHandOff = false;
+    int FBoxes = 0; // message boxes up
 };

@@ -2,11 +2,14 @@
 // rules in core/. The design's own platform calls are used as they are: the named mutex, the
 // window found by class and title, WM_COPYDATA, the registry, GetWindowPlacement.
 
+#include "ConsoleText.h"
 #include "FileType.h"
+#include "SingleInstance.h"
 #include "TileSetVieverU.h"
 
 #include "core/AppIdentity.h"
 #include "core/CommandLine.h"
+#include "core/ShownText.h"
 #include "platform/NativePath.h"
 #include "platform/WidePath.h"
 
@@ -20,46 +23,18 @@
 
 namespace {
 
-// How long a second start waits for the first one's window to appear.
-constexpr DWORD HandOffWaitMs = 10000;
-
-HANDLE InstanceMutex = nullptr;
-
-// Returns in the first instance. A second one hands its first argument, when it names a file,
-// to the running window and ends with 0. The running viewer may not have its window yet (the
-// mutex comes first): the start waits for it up to HandOffWaitMs, and becomes the viewer
-// itself if the running one ends meanwhile.
-bool CheckSingleInstance(const std::vector<std::wstring>& arguments)
+// The command line's files as the system gave them, whatever the UTF-8 the options are read
+// in would make of a name: each file is the next argument that reads as it.
+std::vector<std::wstring> FilesOf(const std::vector<std::wstring>& arguments, const TCommandLine& parsed)
 {
-    InstanceMutex = ::CreateMutexW(nullptr, TRUE, WidePath(InstanceMutexName).c_str());
-    if (::GetLastError() != ERROR_ALREADY_EXISTS)
-        return true;
-    if (arguments.size() < 2 || !IsExistingFile(std::u16string(arguments[1].begin(), arguments[1].end())))
-        return false;
-    // Made absolute first: the running viewer has a folder of its own.
-    const std::u16string absolute = AbsolutePath(std::u16string(arguments[1].begin(), arguments[1].end()));
-    const std::wstring path(absolute.begin(), absolute.end());
-    const std::wstring windowClass = WidePath(WindowClassName), title = WidePath(ApplicationTitle);
-    const ULONGLONG deadline = ::GetTickCount64() + HandOffWaitMs;
-    while (true) {
-        if (HWND window = ::FindWindowW(windowClass.c_str(), title.c_str())) {
-            COPYDATASTRUCT record{0, static_cast<DWORD>(path.size() * sizeof(wchar_t)),
-                                  const_cast<wchar_t*>(path.data())};
-            ::SendMessageW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&record));
-            return false;
-        }
-        const DWORD waited = ::WaitForSingleObject(InstanceMutex, 50);
-        if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED)
-            return true; // the running viewer ended before it had a window
-        if (::GetTickCount64() >= deadline)
-            return true; // it does not come: the file is shown in a window of this start's own
+    std::vector<std::wstring> files;
+    size_t next = 1;
+    for (const std::string& file : parsed.Arguments) {
+        while (next < arguments.size() && Utf8FromWide(arguments[next]) != file)
+            ++next;
+        files.push_back(next < arguments.size() ? arguments[next++] : WidePath(file));
     }
-}
-
-void CloseInstanceMutex()
-{
-    if (InstanceMutex)
-        ::CloseHandle(InstanceMutex);
+    return files;
 }
 
 } // namespace
@@ -72,10 +47,35 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show)
         arguments.emplace_back(argument.begin(), argument.end());
     if (const std::optional<int> status = RunFileTypeSwitch(arguments))
         return *status;
-    if (!CheckSingleInstance(arguments)) {
-        CloseInstanceMutex();
+    std::vector<std::string> utf8;
+    for (const std::wstring& argument : arguments)
+        utf8.push_back(Utf8FromWide(argument));
+    const TCommandLine commandLine = ParseCommandLine(utf8);
+    if (commandLine.Error.empty() && !commandLine.ScreenshotPath.empty()) {
+        WriteStandard(STD_ERROR_HANDLE, "TileSetViewer: " + std::string(ScreenshotOption) +
+                                            " is not available in the Windows edition\n");
+        return 2;
+    }
+    if (!commandLine.Error.empty()) {
+        WriteStandard(STD_ERROR_HANDLE, "TileSetViewer: " + EscapedForTerminal(commandLine.Error) +
+                                            "\nTry 'TileSetViewer --help'.\n");
+        return 2;
+    }
+    if (commandLine.Help || commandLine.Version) {
+        WriteStandard(STD_OUTPUT_HANDLE, commandLine.Help ? HelpText() : VersionText());
         return 0;
     }
+    std::vector<std::wstring> files = FilesOf(arguments, commandLine);
+    const TInstance instance = CheckSingleInstance(files);
+    if (instance.Role == TInstanceRole::Done) {
+        CloseInstanceMutex();
+        return instance.ExitStatus;
+    }
+    if (instance.Role == TInstanceRole::ShowItself)
+        CloseInstanceMutex();
+    // The window opens the first file; the program's name stands before it as it always did.
+    files.insert(files.begin(), arguments.empty() ? std::wstring() : arguments.front());
+    arguments = std::move(files);
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_BAR_CLASSES | ICC_WIN95_CLASSES};
     ::InitCommonControlsEx(&controls);
     int status = 1;
