@@ -28,7 +28,7 @@ status=0
 for exe in "$folder"/*.exe; do
   for dll in $(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p'); do
     case $(echo "$dll" | tr 'A-Z' 'a-z') in
-      kernel32.dll|user32.dll|gdi32.dll|shell32.dll|advapi32.dll|comdlg32.dll|comctl32.dll|ole32.dll|msvcrt.dll|api-ms-win-*) ;;
+      kernel32.dll|user32.dll|gdi32.dll|shell32.dll|advapi32.dll|comdlg32.dll|comctl32.dll|ole32.dll|shlwapi.dll|msvcrt.dll|api-ms-win-*) ;;
       *) echo "windows-package: $(basename "$exe") imports $dll, which is not a system DLL" >&2; status=1 ;;
     esac
   done

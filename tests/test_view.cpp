@@ -836,6 +836,25 @@ uint32_t DrawnColour(const TilesetWriter::TTilesetContent& content, int tile, in
     return HackTileset::MakeColor(c.Red, c.Green, c.Blue);
 }
 
+// Copy's palette PNG (or Export Tile's file) png and its colour image copied both show, at
+// every step-th pixel, tile tileAt(x, y) of content: its index and its drawn colour.
+template <class TTileAt>
+void ExpectTilesCopied(const QImage& png, const QImage& copied, const TilesetWriter::TTilesetContent& content,
+                       TTileAt tileAt, int stepX = 1, int stepY = 1)
+{
+    ASSERT_EQ(png.format(), QImage::Format_Indexed8);
+    ASSERT_EQ(png.size(), copied.size());
+    for (int y = 0; y < png.height(); y += stepY)
+        for (int x = 0; x < png.width(); x += stepX) {
+            const int t = tileAt(x, y);
+            ASSERT_EQ(png.pixelIndex(x, y), content.Tiles[size_t(t)][size_t(y % 32 * 32 + x % 32)]) << x << "," << y;
+            const QRgb c = copied.pixel(x, y);
+            ASSERT_EQ(HackTileset::MakeColor(uint8_t(qRed(c)), uint8_t(qGreen(c)), uint8_t(qBlue(c))),
+                      DrawnColour(content, t, x % 32, y % 32))
+                << x << "," << y;
+        }
+}
+
 // Off, the view is the designed one; on, the tiles of the partial row lie after the last full
 // row at their columns, and the status text stays as designed either way.
 TEST_F(View, TheLastPartialRowShowsOnlyWhileItsToggleIsOn)
@@ -1077,18 +1096,8 @@ TEST_F(View, PartialRowTilesAreSelectedCopiedAndExported)
         RunWatchingDialogs([&] { form->Actions->ExportTile1->trigger(); }, {}, ChooseFile(exported));
         const QImage copied = qvariant_cast<QImage>(offered->imageData()).convertToFormat(QImage::Format_RGB32);
         for (const QImage& png : {QImage::fromData(offered->data("image/png"), "PNG"), QImage(exported)}) {
-            ASSERT_EQ(png.format(), QImage::Format_Indexed8);
             ASSERT_EQ(png.size(), size);
-            ASSERT_EQ(copied.size(), size);
-            for (int y = 0; y < size.height(); ++y)
-                for (int x = 0; x < size.width(); ++x) {
-                    const int t = tileAt(x, y);
-                    ASSERT_EQ(png.pixelIndex(x, y), content.Tiles[size_t(t)][size_t(y % 32 * 32 + x % 32)]) << x << "," << y;
-                    const QRgb c = copied.pixel(x, y);
-                    ASSERT_EQ(HackTileset::MakeColor(uint8_t(qRed(c)), uint8_t(qGreen(c)), uint8_t(qBlue(c))),
-                              DrawnColour(content, t, x % 32, y % 32))
-                        << x << "," << y;
-                }
+            ExpectTilesCopied(png, copied, content, tileAt);
         }
     }
     // With no tile selected Copy gives the designed sheet of full rows.
@@ -1231,15 +1240,7 @@ TEST_F(Columns, EveryTileIsDrawnPointedAtSelectedAndCopiedWhereTheColumnsPutIt)
     ASSERT_EQ(copied.size(), size);
     for (const QImage& png : {QImage::fromData(offered->data("image/png"), "PNG"), QImage(exported)}) {
         ASSERT_EQ(png.size(), size);
-        for (int y = 0; y < size.height(); y += 3)
-            for (int x = 0; x < size.width(); x += 5) {
-                const int t = (y / 32) * 25 + 5 + x / 32;
-                ASSERT_EQ(png.pixelIndex(x, y), content.Tiles[size_t(t)][size_t(y % 32 * 32 + x % 32)]) << x << "," << y;
-                const QRgb c = copied.pixel(x, y);
-                ASSERT_EQ(HackTileset::MakeColor(uint8_t(qRed(c)), uint8_t(qGreen(c)), uint8_t(qBlue(c))),
-                          DrawnColour(content, t, x % 32, y % 32))
-                    << x << "," << y;
-            }
+        ExpectTilesCopied(png, copied, content, [](int x, int y) { return (y / 32) * 25 + 5 + x / 32; }, 5, 3);
     }
     // Export Sheet writes the designed ten columns whatever the view shows.
     viewer.SelectTile(-1);

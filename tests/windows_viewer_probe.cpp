@@ -124,6 +124,8 @@ bool ReadPng(const char* path, std::vector<uint32_t>& pixels, int& width, int& h
     return true;
 }
 
+std::vector<uint32_t> PanePixels(HWND pane, int& w, int& h);
+
 int CompareSheet(HWND window, const char* png, int zoom, const char* leftText, const char* topText)
 {
     std::vector<uint32_t> expected;
@@ -133,28 +135,10 @@ int CompareSheet(HWND window, const char* png, int zoom, const char* leftText, c
         return 1;
     }
     HWND frame = ::FindWindowExW(window, nullptr, L"TFrame32", nullptr);
-    RECT client{}, outer{};
-    ::GetClientRect(frame, &client);
+    RECT outer{};
     ::GetWindowRect(frame, &outer);
-    const int w = client.right, h = client.bottom;
-    // From the screen: a window's own device context belongs to its process, the screen's
-    // shows what was painted.
-    POINT origin{0, 0};
-    ::ClientToScreen(frame, &origin);
-    HDC source = ::GetDC(nullptr);
-    HDC memory = ::CreateCompatibleDC(source);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = w;
-    info.bmiHeader.biHeight = -h;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HBITMAP shot = ::CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ previous = ::SelectObject(memory, shot);
-    ::BitBlt(memory, 0, 0, w, h, source, origin.x, origin.y, SRCCOPY);
-    ::GdiFlush();
+    int w = 0, h = 0;
+    const std::vector<uint32_t> screen = PanePixels(frame, w, h);
     // Image1 is centred in the frame by its outer width, scroll bars counted, and shown from
     // the top after an open.
     const int left = leftText && std::strcmp(leftText, "c") != 0 ? std::atoi(leftText)
@@ -163,13 +147,12 @@ int CompareSheet(HWND window, const char* png, int zoom, const char* leftText, c
                     : std::strcmp(topText, "page") == 0 ? h
                     : std::strcmp(topText, "end") == 0  ? height * zoom - h
                                                         : std::atoi(topText);
-    const auto* screen = static_cast<const uint32_t*>(bits);
     int rows = 0;
     int status = 0;
     for (int y = 0; y < std::min(h, height * zoom - top) && status == 0; ++y, ++rows)
         for (int x = std::max(left, 0); x < std::min(w, left + width * zoom); ++x) {
             const int sx = (x - left) / zoom, sy = (y + top) / zoom;
-            const uint32_t shown = screen[static_cast<size_t>(y) * w + x] & 0xFFFFFF;
+            const uint32_t shown = screen[static_cast<size_t>(y) * w + x];
             const uint32_t want = expected[static_cast<size_t>(sy) * width + sx];
             if (shown != want) {
                 std::printf("at %d,%d of the sheet the pane shows %06x, the PNG has %06x\n", sx, sy, shown, want);
@@ -177,10 +160,6 @@ int CompareSheet(HWND window, const char* png, int zoom, const char* leftText, c
                 break;
             }
         }
-    ::SelectObject(memory, previous);
-    ::DeleteObject(shot);
-    ::DeleteDC(memory);
-    ::ReleaseDC(nullptr, source);
     if (status == 0)
         std::printf("equal %d\n", rows);
     return status;
