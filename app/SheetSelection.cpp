@@ -6,6 +6,7 @@
 #include "app/PalettePanel.h"
 #include "app/PlainText.h"
 #include "app/ViewerWindow.h"
+#include "core/GoToTile.h"
 #include "core/TileGrid.h"
 #include "view/Unit32.h"
 
@@ -63,36 +64,16 @@ void TSheetViewer::GoToTile()
     // is refused as it was typed, never cut to the digits a number field holds.
     bool ok = false;
     const QString typed = QInputDialog::getText(FWindow.Widget(), QStringLiteral("Go to Tile"),
-                                                QStringLiteral("Tile number (0 to %1):").arg(shown - 1), QLineEdit::Normal,
-                                                QString::number(std::max(0, SelectedTile())), &ok)
-                              .trimmed();
+                                                QString::fromStdString(GoToTile::Prompt(shown)), QLineEdit::Normal,
+                                                QString::number(std::max(0, SelectedTile())), &ok);
     if (ok) {
-        const bool digits = !typed.isEmpty() && std::all_of(typed.begin(), typed.end(), [](QChar c) {
-            return c >= u'0' && c <= u'9';
-        });
-        bool fits = false;
-        const int tile = digits ? typed.toInt(&fits) : -1;
         const std::shared_ptr<const TTilesetOnShow> tileset = FWindow.OnShow();
         const int inPartialRow = tileset && !FImage.PartialRow() ? tileset->PartialTiles() : 0;
-        if (fits && tile < shown)
-            SelectTile(tile);
-        else if (fits && tile < shown + inPartialRow)
-            ShowBox(QMessageBox::Warning,
-                    QStringLiteral("Tile %1 is in the last partial row, which is hidden: turn on View > Show Last "
-                                   "Partial Row to go to it. The sheet shows tiles 0 to %2.")
-                        .arg(tile)
-                        .arg(shown - 1),
-                    FWindow.Widget());
-        else if (digits)
-            ShowBox(QMessageBox::Warning,
-                    QStringLiteral("There is no tile %1 on the sheet: its tiles are 0 to %2.").arg(typed).arg(shown - 1),
-                    FWindow.Widget());
+        const GoToTile::TAnswer answer = GoToTile::Answer(typed.toStdString(), shown, inPartialRow);
+        if (answer.Tile >= 0)
+            SelectTile(answer.Tile);
         else
-            ShowBox(QMessageBox::Warning,
-                    QStringLiteral("\u201C%1\u201D is no tile number: give a whole number from 0 to %2.")
-                        .arg(typed)
-                        .arg(shown - 1),
-                    FWindow.Widget());
+            ShowBox(QMessageBox::Warning, QString::fromStdString(answer.Refusal), FWindow.Widget());
     }
     FWindow.Pane().setFocus();
 }

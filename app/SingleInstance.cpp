@@ -226,7 +226,7 @@ void CheckSingleInstance(const QStringList& arguments)
             case THandOff::ShowItself:
                 break;
             case THandOff::NotOpened:
-                Say("the running viewer ended before it opened " + ForTerminal(file));
+                Say(EndedBeforeOpenedText(ForTerminal(file)));
                 CloseInstanceMutex();
                 std::exit(FileNotOpenedStatus);
             }

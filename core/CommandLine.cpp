@@ -82,8 +82,27 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments)
     return result;
 }
 
-std::string HelpText()
+std::string HelpText(TEdition edition)
 {
+    if (edition == TEdition::Windows)
+        return R"(Usage: TileSetViewer [FILE.tnx]
+       TileSetViewer --register-file-type | --unregister-file-type
+
+Shows every tile of a Tarnix tileset, ten to a row, in one window. FILE is opened as
+soon as the window appears; a FILE that does not exist is reported. While a viewer is
+open, a second start hands FILE to it and ends.
+
+Options:
+  --register-file-type     open .tnx files with this TileSetViewer.exe, for this user
+                           only (no administrator rights), and end
+  --unregister-file-type   take that back and end
+  -h, --help               print this help and end
+  --version                print the version and end
+  --                       every argument after it is a file
+
+The window's size, position, state and view settings and the recent files are kept in
+the registry under HKEY_CURRENT_USER\Software\Orlundsoft\TarnixTileSetViewer.
+)";
     return R"(Usage: TileSetViewer [FILE.tnx]
        TileSetViewer --screenshot OUTPUT.png [FILE.tnx]
 

@@ -19,8 +19,10 @@ struct TCommandLine {
     std::string Error;                  // empty unless the options were malformed
 };
 
-// What --help and --version print, in UTF-8.
-std::string HelpText();
+// What --help and --version print, in UTF-8: the help of each edition names its own options
+// and where its settings live.
+enum class TEdition { Linux, Windows };
+std::string HelpText(TEdition edition = TEdition::Linux);
 std::string VersionText();
 
 // arguments as the toolkit leaves them, the program's name first. The options may stand

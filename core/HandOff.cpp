@@ -31,6 +31,11 @@ std::string ShowingItselfText(std::string_view why, std::string_view name)
     return std::string(why) + "; showing " + std::string(name) + " in a window of its own";
 }
 
+std::string EndedBeforeOpenedText(std::string_view name)
+{
+    return "the running viewer ended before it opened " + std::string(name);
+}
+
 std::string NoAnswerText(int ms)
 {
     return "the running viewer did not answer within " + WaitText(ms);

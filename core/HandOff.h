@@ -42,3 +42,5 @@ std::string NothingHandedText(std::string_view name, std::string_view reason);
 std::string ShowingItselfText(std::string_view why, std::string_view name);
 // Why, when the running viewer took no record within ms.
 std::string NoAnswerText(int ms);
+// What a start says when the running viewer ended with its file still waiting to be opened.
+std::string EndedBeforeOpenedText(std::string_view name);

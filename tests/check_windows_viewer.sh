@@ -283,7 +283,7 @@ wait_for 30 window_gone || fail "the viewer's window stayed after its process wa
 [ "$(registry_value State)" != missing ] || fail "the end of the session did not store the placement"
 
 # ---- Files and the hand-off -----------------------------------------------------------------
-# --help and --version print the Qt viewer's texts and end without a window. A second start
+# --help (the Windows edition's own text) and --version print and end without a window. A second start
 # naming no file says so on standard error and ends with 1; a hand-off brings the window
 # forward; a pipe's name is refused before it is connected to, and the box names the file and
 # the system's reason; a flood of bad records raises one box at a time; the recent files; the
@@ -291,7 +291,8 @@ wait_for 30 window_gone || fail "the viewer's window stayed after its process wa
 # not answer leaves the start to show its file itself.
 winfiles_checks() {
   timeout 60 wine "$viewer" --help >"$work/help" 2>/dev/null </dev/null || fail "--help ended with $?"
-  [ "$(head -n 1 "$work/help")" = "Usage: TileSetViewer [FILE.tnx]" ] && grep -q -- '--version' "$work/help" ||
+  [ "$(head -n 1 "$work/help")" = "Usage: TileSetViewer [FILE.tnx]" ] && grep -q -- '--version' "$work/help" &&
+    grep -q -- '--register-file-type' "$work/help" && ! grep -q -- '--screenshot' "$work/help" ||
     fail "--help printed: $(head -c 200 "$work/help")"
   timeout 60 wine "$viewer" --version >"$work/version" 2>/dev/null </dev/null || fail "--version ended with $?"
   grep -q '^TileSetViewer [0-9][0-9.]*$' "$work/version" || fail "--version printed: $(head -c 200 "$work/version")"
@@ -355,7 +356,38 @@ Reason: "?*) ;;
     closed=$((closed + 1))
   done
   [ "$closed" = 4 ] || fail "$closed boxes for 4 bad records"
-  close_viewer
+
+  # A start ends only once its file is open or its box closed: one whose file gets a box is
+  # still there while the box is up, and one whose file waits behind that box, when the
+  # viewer ends first, says so and ends with 1.
+  printf 'not a tileset at all' >"$work/junk.tnx"
+  (cd "$work" && exec wine "$viewer" junk.tnx >/dev/null 2>&1 </dev/null) &
+  junk=$!
+  wait_for 30 box_up || fail "no box for a file that is no tileset"
+  kill -0 "$junk" 2>/dev/null || fail "the start of a file with a box up ended before its box was closed"
+  probe winfiles-ticket
+  ticket=$answer
+  (cd "$work" && exec wine "$viewer" castle.tnx >/dev/null 2>"$work/waiting-said" </dev/null) &
+  waiting=$!
+  queued() {
+    probe winfiles-ticket
+    [ "$answer" -gt "$ticket" ]
+  }
+  wait_for 30 queued || fail "the start behind a box was not queued"
+  kill -0 "$waiting" 2>/dev/null || fail "the start behind a box ended before its file was open"
+  probe close
+  set +e
+  wait "$waiting"
+  said=$?
+  set -e
+  [ "$said" = 1 ] || fail "a start whose file waited when the viewer ended ended with $said, not 1"
+  grep -q '^TileSetViewer: the running viewer ended before it opened castle\.tnx' "$work/waiting-said" ||
+    fail "a start whose file waited when the viewer ended said: $(tr -d '\r' <"$work/waiting-said")"
+  wait "$junk" 2>/dev/null || true
+  wait_for 30 window_gone || fail "the window did not close with a box up"
+  wait "$first" 2>/dev/null || true
+  first=
+  rm -f "$work/junk.tnx" # not a neighbour for Next and Previous below
 
   # Open Recent: the files opened, newest first, in the registry beside the placement, chosen
   # by a later start from its start pane and from the File menu; a file that is gone leaves

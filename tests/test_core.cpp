@@ -898,6 +898,12 @@ TEST(CoreCommandLine, OwnOptionsAreNeverFiles)
     EXPECT_EQ(ParseCommandLine({"viewer", "--screenshot"}).Error, "--screenshot needs the path of the PNG file to write");
     EXPECT_TRUE(HelpText().starts_with("Usage: TileSetViewer [FILE.tnx]\n"));
     EXPECT_TRUE(HelpText().ends_with("(default ~/.config/...).\n"));
+    // Each edition names only the options it has and where it keeps its settings.
+    const std::string windows = HelpText(TEdition::Windows);
+    EXPECT_TRUE(windows.starts_with("Usage: TileSetViewer [FILE.tnx]\n"));
+    EXPECT_NE(windows.find("--register-file-type"), std::string::npos);
+    EXPECT_EQ(windows.find("--screenshot"), std::string::npos);
+    EXPECT_EQ(HelpText().find("--register-file-type"), std::string::npos);
     EXPECT_EQ(VersionText(), "TileSetViewer " TNX_TEST_VERSION "\n");
 }
 

@@ -297,6 +297,7 @@ int CloseBox(HWND window)
 
 // ---- Files and the hand-off ----------------------------------------------------------------
 //   winfiles-boxes              the number of message boxes of the viewer up at once
+//   winfiles-ticket             the hand-off ticket the next record will get (how many went before)
 //   winfiles-state              "iconic" or "normal", then "front" when the viewer's window
 //                               is the foreground window, else "behind"
 //   winfiles-pipe NAME          serves the named pipe \\.\pipe\NAME, hands its name to the
@@ -382,6 +383,11 @@ int WinfilesCommand(const std::string& command, int argc, char** argv)
         return 1;
     if (command == "winfiles-boxes") {
         std::printf("%d\n", BoxCount(window));
+    } else if (command == "winfiles-ticket") {
+        DWORD_PTR next = 0;
+        ::SendMessageTimeoutW(window, ::RegisterWindowMessageW(L"TarnixTileSetViewer.HandOffDone"), 0, 0, SMTO_NORMAL,
+                              30000, &next);
+        std::printf("%lu\n", static_cast<unsigned long>(next));
     } else if (command == "winfiles-state") {
         std::printf("%s %s\n", ::IsIconic(window) ? "iconic" : "normal",
                     ::GetForegroundWindow() == window ? "front" : "behind");

@@ -1,6 +1,7 @@
 #include "SheetImage.h"
 
 #include "core/PaletteView.h"
+#include "core/SheetMarks.h"
 #include "core/TileGrid.h"
 
 #include <QFontMetrics>
@@ -147,11 +148,7 @@ uint32_t TSheetImage::Dimmed(uint32_t c)
 
 uint32_t TSheetImage::GridLine(uint32_t shown)
 {
-    // Half the colour, toward black on a light pixel and toward white on a dark one, so the
-    // line shows on every tile.
-    const uint32_t r = shown >> 16 & 0xFF, g = shown >> 8 & 0xFF, b = shown & 0xFF;
-    const uint32_t half = shown >> 1 & 0x7F7F7Fu;
-    return 0xFF000000u | (2 * r + 5 * g + b >= 8 * 128 ? half : half + 0x808080u);
+    return 0xFF000000u | SheetMarks::GridLine(shown & 0xFFFFFFu);
 }
 
 QRect TSheetImage::NumberBox(const QRect& tile, int number, int scale)

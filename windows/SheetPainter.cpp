@@ -2,6 +2,7 @@
 
 #include "core/PaletteView.h"
 #include "core/SheetMarks.h"
+#include "core/TileGrid.h"
 #include "tileset/TilesetFormat.h"
 
 #include <algorithm>
@@ -21,7 +22,7 @@ uint32_t DibColour(uint32_t c)
 // A tile's place in image coordinates at the view's level.
 RECT TileRect(const TSheetView& view, int tile)
 {
-    const auto origin = TileOrigin(tile);
+    const TPoint origin = TileGrid::Origin(tile);
     const int left = Zoom::ShownAt(origin.X, view.Level), top = Zoom::ShownAt(origin.Y, view.Level);
     const int side = Zoom::Shown(TileSide, view.Level);
     return {left, top, left + side, top + side};
@@ -125,10 +126,10 @@ void PaintNumbers(HDC memory, const TSheetView& view, const RECT& area, uint32_t
     const int width = area.right - area.left;
     const int firstRow = std::max<int>(area.top, 0) / side, lastRow = std::max<int>(area.bottom - 1, 0) / side;
     const int firstColumn = std::max<int>(area.left, 0) / side;
-    const int lastColumn = std::min<int>(TilesPerRow - 1, std::max<int>(area.right - 1, 0) / side);
+    const int lastColumn = std::min<int>(TileGrid::DesignedColumns - 1, std::max<int>(area.right - 1, 0) / side);
     for (int row = firstRow; row <= lastRow; ++row)
         for (int column = firstColumn; column <= lastColumn; ++column) {
-            const int tile = row * TilesPerRow + column;
+            const int tile = TileGrid::TileOf({column, row});
             if (tile >= view.ShownTiles)
                 break;
             const std::wstring number = std::to_wstring(tile);

@@ -36,6 +36,35 @@ bool TakeMutex(DWORD waitMs)
     return waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
 }
 
+// The start ends with 0 only once its file is open (or its box closed) in the window, which
+// it asks every 100 ms, waking at once when the viewer's process ends.
+int WaitUntilOpened(HWND window, DWORD viewer, DWORD_PTR ticket, const std::string& shown)
+{
+    if (ticket < FirstHandOffTicket)
+        return 0;
+    const UINT done = ::RegisterWindowMessageW(HandOffDoneMessageName);
+    HANDLE process = ::OpenProcess(SYNCHRONIZE, FALSE, viewer);
+    int status = FileNotOpenedStatus;
+    for (;;) {
+        DWORD_PTR opened = 0;
+        if (::SendMessageTimeoutW(window, done, ticket, 0, SMTO_NORMAL | SMTO_ABORTIFHUNG, 1000, &opened) && opened) {
+            status = 0;
+            break;
+        }
+        if (!::IsWindow(window))
+            break;
+        if (process)
+            ::WaitForSingleObject(process, 100);
+        else
+            ::Sleep(100);
+    }
+    if (process)
+        ::CloseHandle(process);
+    if (status != 0)
+        Say(EndedBeforeOpenedText(shown));
+    return status;
+}
+
 } // namespace
 
 TInstance CheckSingleInstance(const std::vector<std::wstring>& arguments)
@@ -75,7 +104,7 @@ TInstance CheckSingleInstance(const std::vector<std::wstring>& arguments)
             DWORD_PTR answer = 0;
             if (::SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data),
                                       SMTO_NORMAL | SMTO_ABORTIFHUNG, static_cast<UINT>(wait), &answer))
-                return {TInstanceRole::Done, 0};
+                return {TInstanceRole::Done, WaitUntilOpened(window, viewer, answer, shown)};
             if (::IsWindow(window)) {
                 Say(ShowingItselfText(NoAnswerText(wait), shown));
                 return {TInstanceRole::ShowItself};

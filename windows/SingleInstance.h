@@ -25,3 +25,10 @@ struct TInstance {
 TInstance CheckSingleInstance(const std::vector<std::wstring>& arguments);
 
 void CloseInstanceMutex();
+
+// The window's answer to a record it queued: a ticket (from FirstHandOffTicket on) that the
+// start then holds up in the message named here until the window answers 1, its file open or
+// its box closed; the window gone first, the start says so and ends with 1. An answer below
+// FirstHandOffTicket leaves nothing to wait for. Ticket 0 asks for the next ticket.
+inline constexpr wchar_t HandOffDoneMessageName[] = L"TarnixTileSetViewer.HandOffDone";
+inline constexpr unsigned FirstHandOffTicket = 2;

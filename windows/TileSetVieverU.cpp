@@ -370,10 +370,10 @@ void TForm58::OnCommand(UINT id)
 // decided at receipt. A record longer than any path is not read at all. The record is only
 // queued here, so the sender never waits on a box; the files open one after the other, each
 // after the box of the one before has closed.
-void TForm58::WMCopyData(const COPYDATASTRUCT& data)
+LRESULT TForm58::WMCopyData(const COPYDATASTRUCT& data)
 {
     if (!data.lpData || data.cbData > MaxCopyDataBytes)
-        return;
+        return TRUE; // nothing queued: nothing to wait for
     TCopyDataStruct record;
     record.dwData = data.dwData;
     record.cbData = data.cbData;
@@ -390,12 +390,15 @@ void TForm58::WMCopyData(const COPYDATASTRUCT& data)
         });
         handOff.Decided = true;
     }
+    handOff.Ticket = FNextTicket++;
+    const unsigned ticket = handOff.Ticket;
     FHandOffs.push_back(std::move(handOff));
     ::PostMessageW(Handle(), WmHandOffNext, 0, 0);
     // The window that shows the file comes forward, as the start that sent it would have.
     if (::IsIconic(Handle()))
         ::ShowWindow(Handle(), SW_RESTORE);
     ::SetForegroundWindow(Handle());
+    return ticket;
 }
 
 void TForm58::OpenNextHandOff()
@@ -411,6 +414,7 @@ void TForm58::OpenNextHandOff()
     FOpeningHandOff = true;
     OpenLevel(std::wstring(next.Text.begin(), next.Text.end()));
     FOpeningHandOff = false;
+    FDoneTicket = next.Ticket; // open, or its box closed: its start may end
     if (!FHandOffs.empty())
         ::PostMessageW(Handle(), WmHandOffNext, 0, 0);
 }
@@ -511,6 +515,11 @@ void TForm58::FormShow()
 
 LRESULT TForm58::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    // A start asking whether its file is open yet (tickets open in order); ticket 0 asks for
+    // the ticket the next record will get.
+    static const UINT handOffDone = ::RegisterWindowMessageW(HandOffDoneMessageName);
+    if (message == handOffDone)
+        return wParam == 0 ? FNextTicket : wParam <= FDoneTicket ? 1 : 0;
     switch (message) {
     case WM_CREATE:
         if (!FPane.Create(Handle(), DesignedFrameWidth, DesignedFrameHeight) || !FStatus.Create(Handle()))
@@ -565,8 +574,7 @@ LRESULT TForm58::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
         FPane.KeyUp(VK_SPACE); // its release goes elsewhere
         break;
     case WM_COPYDATA:
-        WMCopyData(*reinterpret_cast<const COPYDATASTRUCT*>(lParam));
-        return TRUE;
+        return WMCopyData(*reinterpret_cast<const COPYDATASTRUCT*>(lParam));
     case WM_DROPFILES:
         DropFiles(reinterpret_cast<HDROP>(wParam));
         return 0;

@@ -8,6 +8,7 @@
 #include "Follower.h"
 #include "PalettePanel.h"
 #include "RecentMenu.h"
+#include "SingleInstance.h"
 #include "StartPane.h"
 #include "StatusLine.h"
 #include "ViewMenu.h"
@@ -70,7 +71,8 @@ private:
     void ExportClick();
     void ReloadClick();
     void OnCommand(UINT id);
-    void WMCopyData(const COPYDATASTRUCT& data);
+    // The record queued; the ticket its start waits on.
+    LRESULT WMCopyData(const COPYDATASTRUCT& data);
     void OpenNextHandOff();
     // FileActions.cpp: the file on show followed on disk, its folder stepped through, files
     // dropped on the window.
@@ -111,7 +113,10 @@ private:
     struct THandOff {
         std::u16string Text;
         bool Decided = false;
+        unsigned Ticket = 0; // what the start waits on until the file is open
     };
+    unsigned FNextTicket = FirstHandOffTicket;
+    unsigned FDoneTicket = 0; // tickets open in order: every one up to this one is done
     std::deque<THandOff> FHandOffs;
     // Opens the next of them, once no box is up.
     static constexpr UINT WmHandOffNext = WM_APP + 0x200;

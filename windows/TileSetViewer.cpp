@@ -62,7 +62,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show)
         return 2;
     }
     if (commandLine.Help || commandLine.Version) {
-        WriteStandard(STD_OUTPUT_HANDLE, commandLine.Help ? HelpText() : VersionText());
+        WriteStandard(STD_OUTPUT_HANDLE, commandLine.Help ? HelpText(TEdition::Windows) : VersionText());
         return 0;
     }
     std::vector<std::wstring> files = FilesOf(arguments, commandLine);

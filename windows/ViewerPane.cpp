@@ -213,7 +213,7 @@ void TViewerPane::SetPartialRow(bool on)
 
 TRect TViewerPane::TileRect(int tile) const
 {
-    const auto origin = TilesetFormat::TileOrigin(tile);
+    const TPoint origin = TileGrid::Origin(tile);
     const int side = Zoom::Shown(TilesetFormat::TileSide, FLevel);
     return {FImageLeft - FScroll.X + Zoom::ShownAt(origin.X, FLevel), Zoom::ShownAt(origin.Y, FLevel) - FScroll.Y, side,
             side};
@@ -275,15 +275,15 @@ std::string TViewerPane::Readout(const TTileTable& table) const
     if (FTileset && FLevel != Zoom::TLevel{})
         detail.Zoom = Zoom::Text(FLevel);
     if (FSelected >= 0) {
-        const int anchor = Anchor();
-        detail.Columns = std::abs(anchor % TilesetFormat::TilesPerRow - FSelected % TilesetFormat::TilesPerRow) + 1;
-        detail.Rows = std::abs(anchor / TilesetFormat::TilesPerRow - FSelected / TilesetFormat::TilesPerRow) + 1;
+        const TileGrid::TCellRect rectangle = TileGrid::Rectangle(FSelected, Anchor());
+        detail.Columns = rectangle.Columns();
+        detail.Rows = rectangle.Rows();
     }
     // The pixel under the pointer, while the pointer is over the tile the readout names.
     if (FTileset && tile >= 0 && FPointer.X >= 0 && TileAt(FPointer) == tile &&
         FTileset->Indices.Width() == Sheet().Width()) {
         using TilesetFormat::TileSide;
-        const auto origin = TilesetFormat::TileOrigin(tile);
+        const TPoint origin = TileGrid::Origin(tile);
         const int x = Zoom::SheetAt(FPointer.X + FScroll.X - FImageLeft, FLevel);
         const int y = Zoom::SheetAt(FPointer.Y + FScroll.Y, FLevel);
         detail.PixelX = std::clamp(x - origin.X, 0, TileSide - 1);
@@ -319,15 +319,14 @@ bool TViewerPane::Key(WPARAM key)
     // With a tile selected, the arrows move it (Shift: the rectangle's corner), Escape clears it.
     const bool shift = ::GetKeyState(VK_SHIFT) < 0;
     if (FSelected >= 0 && ::GetKeyState(VK_CONTROL) >= 0 && ::GetKeyState(VK_MENU) >= 0) {
-        using TilesetFormat::TilesPerRow;
-        const int tile = FSelected, shown = ShownTiles(), column = tile % TilesPerRow;
+        const int tile = FSelected, shown = ShownTiles();
         int next = tile;
         switch (key) {
         case VK_ESCAPE: Select(-1); return true;
-        case VK_LEFT: next = column > 0 ? tile - 1 : tile; break;
-        case VK_RIGHT: next = column < TilesPerRow - 1 && tile + 1 < shown ? tile + 1 : tile; break;
-        case VK_UP: next = tile >= TilesPerRow ? tile - TilesPerRow : tile; break;
-        case VK_DOWN: next = tile + TilesPerRow < shown ? tile + TilesPerRow : tile; break;
+        case VK_LEFT: next = TileGrid::Stepped(tile, -1, 0, shown); break;
+        case VK_RIGHT: next = TileGrid::Stepped(tile, 1, 0, shown); break;
+        case VK_UP: next = TileGrid::Stepped(tile, 0, -1, shown); break;
+        case VK_DOWN: next = TileGrid::Stepped(tile, 0, 1, shown); break;
         default: next = -2; break;
         }
         if (next != -2) {
