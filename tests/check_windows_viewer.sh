@@ -61,7 +61,8 @@ wine reg delete 'HKCU\Control Panel\Desktop' /v LogPixels /f >/dev/null 2>&1 </d
 
 failures=0
 fail() {
-  echo "FAIL: $*" >&2
+  # printf, not echo: a Windows path's \c or \f is data, never an escape.
+  printf 'FAIL: %s\n' "$*" >&2
   failures=$((failures + 1))
 }
 # probe COMMAND: the probe's answer in $answer (through a file, never a pipe).
@@ -396,8 +397,15 @@ Reason: "?*) ;;
     wine reg query "$key"'\RecentFiles' /v "$1" >"$work/reg" 2>/dev/null </dev/null || { echo missing; return; }
     tr -d '\r' <"$work/reg" | sed -n "s/^ *$1 *REG_SZ *//p"
   }
-  case $(recent_entry 1) in *'teau.tnx') ;; *) fail "the newest recent file: $(recent_entry 1)" ;; esac
-  case $(recent_entry 2) in *'\castle.tnx') ;; *) fail "the second recent file: $(recent_entry 2)" ;; esac
+  # Read again until it holds: a query of wine's registry from another process can come back
+  # empty while the machine is busy.
+  recent_is() {
+    entry=$(recent_entry "$1")
+    case $entry in *"$2") return 0 ;; esac
+    return 1
+  }
+  wait_for 20 recent_is 1 'teau.tnx' || fail "the newest recent file: $entry"
+  wait_for 20 recent_is 2 '\castle.tnx' || fail "the second recent file: $entry"
   [ "$(recent_entry 3)" = missing ] || fail "a file that did not open is in the recent list: $(recent_entry 3)"
   # Without a file, the start pane lists them; a click opens one, and the pane goes.
   start_viewer
@@ -414,13 +422,13 @@ Reason: "?*) ;;
   probe winfiles-start
   [ "${answer%%
 *}" = hidden ] || fail "the start pane stayed over the sheet: $answer"
-  case $(recent_entry 1) in *'\castle.tnx') ;; *) fail "the file opened from the list is not first: $(recent_entry 1)" ;; esac
+  wait_for 20 recent_is 1 '\castle.tnx' || fail "the file opened from the list is not first: $entry"
   (cd "$work" && wine "$sample" gone.tnx --tiles 20 >/dev/null 2>&1 </dev/null)
   (cd "$work" && timeout 60 wine "$viewer" gone.tnx >/dev/null 2>&1 </dev/null) || fail "the hand-off of gone.tnx ended with $?"
   wait_for 60 status_names gone.tnx || fail "the viewer did not show gone.tnx"
   probe command 1202 # the third place: Château.tnx
   wait_for 30 status_names "Château.tnx" || fail "Open Recent did not open Château.tnx (status: $answer)"
-  case $(recent_entry 1) in *'teau.tnx') ;; *) fail "the file opened from the menu is not first: $(recent_entry 1)" ;; esac
+  wait_for 20 recent_is 1 'teau.tnx' || fail "the file opened from the menu is not first: $entry"
   rm -f "$work/gone.tnx"
   probe command 1201 # gone.tnx, now second
   wait_for 20 box_cannot_read || fail "no box for a recent file that is gone (${answer:-none})"
