@@ -1,5 +1,6 @@
 #include "ViewerActions.h"
 
+#include "core/ReloadNotice.h"
 #include "core/FolderOrder.h"
 #include "core/TileGrid.h"
 #include "app/DialogState.h"
@@ -200,13 +201,12 @@ void TViewerActions::Reload(bool automatic)
     // regular file (a pipe, a device, a folder) is never opened, not even for a moment.
     if (const char* kind = NotARegularFile(current)) {
         FFollower.SeenAs(snapshot); // the next change tries again
-        Notice(tr("Reloading %1 failed: it is %2 now, not a regular file; the sheet shown is the one read before")
-                   .arg(name, QString::fromUtf8(kind)));
+        Notice(QString::fromStdString(ReloadNotice::NotRegular(name.toStdString(), kind)));
         return;
     }
     if (automatic && !TilesetLooksComplete(NativeFromPath(current.toStdU16String()))) {
         FFollower.SeenAs(snapshot); // the next change tries again
-        Notice(tr("%1 is incomplete (still being written?); the sheet shown is the one read before").arg(name));
+        Notice(QString::fromStdString(ReloadNotice::Incomplete(name.toStdString())));
         return;
     }
     TFrame32& pane = FWindow.Pane();
@@ -221,7 +221,7 @@ void TViewerActions::Reload(bool automatic)
         AfterReloadRead();
     FReloading = false;
     if (!failure.isEmpty())
-        Notice(tr("Reloading %1 failed: %2; the sheet shown is the one read before").arg(name, failure));
+        Notice(QString::fromStdString(ReloadNotice::Failed(name.toStdString(), failure.toStdString())));
     if (shown) {
         // The open scrolled to the top and cleared the selection; the view goes back where it
         // was (clamped to the new sheet), with the same tile selected while the new sheet

@@ -5,14 +5,14 @@
 // 32-bit values whose low three bytes are the channels; both rules treat the channels alike
 // except the grid's brightness test, which takes 0x00RRGGBB.
 
+#include "platform/BlockAverage.h"
+
 #include <cstdint>
 
 namespace SheetMarks {
 
-// A reduction by divisor of one row of blocks: rows are the rowCount (1 … divisor) sheet rows
-// the blocks cover, each width pixels; out gets (width + divisor − 1) / divisor averages,
-// rounded to the nearest, a block cut short by the edge the average of the pixels it has.
-void AverageBlocks(const uint32_t* const* rows, int rowCount, int width, int divisor, uint32_t* out);
+// A reduction's averages: the platform's one rule, which the Qt image control uses too.
+using BlockAverage::AverageBlocks;
 
 // A shown pixel (0x00RRGGBB) under a grid line: half the colour, toward black on a light pixel
 // and toward white on a dark one, so the line shows on every tile.

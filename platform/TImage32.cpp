@@ -1,5 +1,7 @@
 #include "TImage32.h"
 
+#include "BlockAverage.h"
+
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -87,32 +89,23 @@ void TImage32::RenderReduced(const QRect& area, QImage& buffer) const
     const int d = FReduction;
     const int width = Area().width(), height = PaintedHeight();
     const int first = area.left() * d;
-    const int count = std::min(width, (area.right() + 1) * d) - first;
-    FScratch.resize(static_cast<size_t>(count));
-    FSums.resize(static_cast<size_t>(area.width()) * 3);
+    const int count = std::max(0, std::min(width, (area.right() + 1) * d) - first);
+    FScratch.resize(static_cast<size_t>(count) * static_cast<size_t>(d));
+    FSums.resize(static_cast<size_t>(area.width()));
+    std::vector<const uint32_t*> rows(static_cast<size_t>(d));
+    const int blocks = std::min(area.width(), (count + d - 1) / d);
     for (int y = area.top(); y <= area.bottom(); ++y) {
-        std::fill(FSums.begin(), FSums.end(), 0u);
         const int top = y * d, bottom = std::min(height, top + d);
-        for (int row = top; row < bottom; ++row) {
-            const uint32_t* colours = ShownColours(first, row, count, FScratch.data());
-            for (int i = 0; i < count; ++i) {
-                uint32_t* sum = &FSums[static_cast<size_t>(i / d) * 3];
-                const uint32_t c = colours[i];
-                sum[0] += c & 0xFFu;
-                sum[1] += c >> 8 & 0xFFu;
-                sum[2] += c >> 16 & 0xFFu;
-            }
-        }
-        // A block cut short by the bitmap's edge is the average of the pixels it has.
+        for (int row = top; row < bottom; ++row)
+            rows[static_cast<size_t>(row - top)] =
+                ShownColours(first, row, count, FScratch.data() + static_cast<size_t>(row - top) * static_cast<size_t>(count));
+        // Blocks past the bitmap's right edge (none in it) stay black.
+        std::fill(FSums.begin(), FSums.end(), 0u);
+        if (bottom > top && count > 0)
+            BlockAverage::AverageBlocks(rows.data(), bottom - top, count, d, FSums.data());
         auto* line = reinterpret_cast<uint32_t*>(buffer.scanLine(y - area.top()));
-        const int rows = bottom - top;
-        for (int x = 0; x < area.width(); ++x) {
-            const int columns = std::min(d, width - (area.left() + x) * d);
-            const uint32_t n = static_cast<uint32_t>(std::max(1, rows * columns));
-            const uint32_t* sum = &FSums[static_cast<size_t>(x) * 3];
-            const uint32_t r = (sum[0] + n / 2) / n, g = (sum[1] + n / 2) / n, b = (sum[2] + n / 2) / n;
-            line[x] = ShownColour(r | g << 8 | b << 16);
-        }
+        for (int x = 0; x < area.width(); ++x)
+            line[x] = ShownColour(x < blocks ? FSums[static_cast<size_t>(x)] : 0u);
     }
 }
 

@@ -104,6 +104,6 @@ private:
     QSize FBand{0, 0};
     QSize FLayout{0, 0};
     QImage FBuffer;                        // kept between paints of the same size
-    mutable std::vector<uint32_t> FScratch; // one row of shown colours
-    mutable std::vector<uint32_t> FSums;    // a reduced row's channel sums
+    mutable std::vector<uint32_t> FScratch; // the rows of shown colours a reduced row covers
+    mutable std::vector<uint32_t> FSums;    // a reduced row's averages
 };

@@ -6,6 +6,7 @@
 
 #include "FileCheck.h"
 
+#include "core/ReloadNotice.h"
 #include "core/FolderOrder.h"
 #include "core/ShownText.h"
 #include "platform/NativePath.h"
@@ -98,14 +99,12 @@ void TForm58::Reload(bool automatic)
     // regular file is never opened.
     if (const char* kind = NotARegularFile(path)) {
         FFollower.SeenAs(snapshot); // the next change tries again
-        FStatus.SetNotice(ShownOnOneLine("Reloading " + name + " failed: it is " + kind +
-                                         " now, not a regular file; the sheet shown is the one read before"));
+        FStatus.SetNotice(ShownOnOneLine(ReloadNotice::NotRegular(name, kind)));
         return;
     }
     if (automatic && !TilesetLooksComplete(Utf8FromWide(path))) {
         FFollower.SeenAs(snapshot);
-        FStatus.SetNotice(
-            ShownOnOneLine(name + " is incomplete (still being written?); the sheet shown is the one read before"));
+        FStatus.SetNotice(ShownOnOneLine(ReloadNotice::Incomplete(name)));
         return;
     }
     const TPoint keep = FPane.Scroll(); // a reload keeps its place and its selected tile
@@ -115,8 +114,7 @@ void TForm58::Reload(bool automatic)
     const bool shown = OpenLevel(path, &failure);
     FReloading = false;
     if (!failure.empty())
-        FStatus.SetNotice(
-            ShownOnOneLine("Reloading " + name + " failed: " + failure + "; the sheet shown is the one read before"));
+        FStatus.SetNotice(ShownOnOneLine(ReloadNotice::Failed(name, failure)));
     if (shown) {
         FPane.Select(selected); // held to the tiles the new content shows
         FPane.ScrollTo(keep);
