@@ -263,35 +263,47 @@ int StatusParts(HWND window)
     return 0;
 }
 
-// The text of a message box of the viewer's process, which is then closed with OK.
-int CloseBox(HWND window)
+// The visible top-level windows of the viewer's process that match, found as another program
+// finds them: its message boxes and dialogs.
+std::vector<HWND> ViewerWindowsWhere(HWND window, bool (*match)(HWND))
 {
-    DWORD viewer = 0;
-    ::GetWindowThreadProcessId(window, &viewer);
     struct TFind {
-        DWORD Process;
-        HWND Box;
-    } find{viewer, nullptr};
+        DWORD Process = 0;
+        bool (*Match)(HWND);
+        std::vector<HWND> Found;
+    } find{0, match, {}};
+    ::GetWindowThreadProcessId(window, &find.Process);
     ::EnumWindows(
         [](HWND candidate, LPARAM data) -> BOOL {
             auto& find = *reinterpret_cast<TFind*>(data);
-            wchar_t name[16];
             DWORD process = 0;
             ::GetWindowThreadProcessId(candidate, &process);
-            if (process == find.Process && ::GetClassNameW(candidate, name, 16) && std::wcscmp(name, L"#32770") == 0 &&
-                ::IsWindowVisible(candidate)) {
-                find.Box = candidate;
-                return FALSE;
-            }
+            if (process == find.Process && ::IsWindowVisible(candidate) && find.Match(candidate))
+                find.Found.push_back(candidate);
             return TRUE;
         },
         reinterpret_cast<LPARAM>(&find));
-    if (!find.Box)
+    return find.Found;
+}
+
+// A dialog's window class: message boxes, the file dialogs, Go to Tile.
+bool IsDialog(HWND candidate)
+{
+    wchar_t name[16];
+    return ::GetClassNameW(candidate, name, 16) && std::wcscmp(name, L"#32770") == 0;
+}
+
+// The text of a message box of the viewer's process, which is then closed with OK.
+int CloseBox(HWND window)
+{
+    const std::vector<HWND> boxes = ViewerWindowsWhere(window, IsDialog);
+    if (boxes.empty())
         return 1;
+    HWND box = boxes.front();
     wchar_t text[1024] = L"";
-    ::SendMessageW(::GetDlgItem(find.Box, 0xFFFF), WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text));
+    ::SendMessageW(::GetDlgItem(box, 0xFFFF), WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text));
     PrintUtf8(text);
-    ::PostMessageW(find.Box, WM_COMMAND, IDOK, 0);
+    ::PostMessageW(box, WM_COMMAND, IDOK, 0);
     return 0;
 }
 
@@ -336,24 +348,7 @@ bool HandOver(HWND window, const std::wstring& path, UINT waitMs)
 
 int BoxCount(HWND window)
 {
-    struct TCount {
-        DWORD Process;
-        int Boxes;
-    } count{0, 0};
-    ::GetWindowThreadProcessId(window, &count.Process);
-    ::EnumWindows(
-        [](HWND candidate, LPARAM data) -> BOOL {
-            auto& count = *reinterpret_cast<TCount*>(data);
-            wchar_t name[16];
-            DWORD process = 0;
-            ::GetWindowThreadProcessId(candidate, &process);
-            if (process == count.Process && ::GetClassNameW(candidate, name, 16) && std::wcscmp(name, L"#32770") == 0 &&
-                ::IsWindowVisible(candidate))
-                ++count.Boxes;
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&count));
-    return count.Boxes;
+    return static_cast<int>(ViewerWindowsWhere(window, IsDialog).size());
 }
 
 int WinfilesCommand(const std::string& command, int argc, char** argv)
@@ -560,30 +555,12 @@ int PaletteMenu(HWND window, int count, char** ids)
 // The viewer's Save dialog: the name it suggests, then PATH typed in its place and saved.
 int PaletteSave(HWND window, const char* path)
 {
-    DWORD viewer = 0;
-    ::GetWindowThreadProcessId(window, &viewer);
     HWND dialog = nullptr;
     for (int tries = 0; tries < 300 && !dialog; ++tries) {
-        struct TFind {
-            DWORD Process;
-            HWND Found;
-        } find{viewer, nullptr};
-        ::EnumWindows(
-            [](HWND candidate, LPARAM data) -> BOOL {
-                auto& find = *reinterpret_cast<TFind*>(data);
-                wchar_t name[16];
-                DWORD process = 0;
-                ::GetWindowThreadProcessId(candidate, &process);
-                if (process == find.Process && ::GetClassNameW(candidate, name, 16) &&
-                    std::wcscmp(name, L"#32770") == 0 && ::IsWindowVisible(candidate) &&
-                    (::GetDlgItem(candidate, cmb13) || ::GetDlgItem(candidate, edt1))) {
-                    find.Found = candidate;
-                    return FALSE;
-                }
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&find));
-        dialog = find.Found;
+        const std::vector<HWND> found = ViewerWindowsWhere(window, [](HWND candidate) {
+            return IsDialog(candidate) && (::GetDlgItem(candidate, cmb13) || ::GetDlgItem(candidate, edt1));
+        });
+        dialog = found.empty() ? nullptr : found.front();
         if (!dialog)
             ::Sleep(100);
     }
@@ -1011,35 +988,20 @@ int CompareView(HWND window, int argc, char** argv)
 // The Go to Tile box of the viewer's process: TEXT typed, OK chosen; its prompt printed.
 int GoToTileBox(HWND window, const char* typed)
 {
-    DWORD viewer = 0;
-    ::GetWindowThreadProcessId(window, &viewer);
-    struct TFind {
-        DWORD Process;
-        HWND Box;
-    } find{viewer, nullptr};
-    ::EnumWindows(
-        [](HWND candidate, LPARAM data) -> BOOL {
-            auto& find = *reinterpret_cast<TFind*>(data);
-            wchar_t title[64] = L"";
-            DWORD process = 0;
-            ::GetWindowThreadProcessId(candidate, &process);
-            if (process == find.Process && ::GetWindowTextW(candidate, title, 64) && std::wcscmp(title, L"Go to Tile") == 0 &&
-                ::IsWindowVisible(candidate)) {
-                find.Box = candidate;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&find));
-    if (!find.Box)
+    const std::vector<HWND> boxes = ViewerWindowsWhere(window, [](HWND candidate) {
+        wchar_t title[64] = L"";
+        return ::GetWindowTextW(candidate, title, 64) && std::wcscmp(title, L"Go to Tile") == 0;
+    });
+    if (boxes.empty())
         return 1;
+    HWND box = boxes.front();
     wchar_t prompt[256] = L"";
-    ::SendMessageW(::GetDlgItem(find.Box, 100), WM_GETTEXT, 256, reinterpret_cast<LPARAM>(prompt));
+    ::SendMessageW(::GetDlgItem(box, 100), WM_GETTEXT, 256, reinterpret_cast<LPARAM>(prompt));
     const int size = ::MultiByteToWideChar(CP_UTF8, 0, typed, -1, nullptr, 0);
     std::wstring text(static_cast<size_t>(size), L'\0');
     ::MultiByteToWideChar(CP_UTF8, 0, typed, -1, text.data(), size);
-    ::SendMessageW(::GetDlgItem(find.Box, 101), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
-    ::PostMessageW(find.Box, WM_COMMAND, IDOK, 0);
+    ::SendMessageW(::GetDlgItem(box, 101), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    ::PostMessageW(box, WM_COMMAND, IDOK, 0);
     PrintUtf8(prompt);
     return 0;
 }
