@@ -670,6 +670,20 @@ int PaletteRegion(const char* path, const char* reference, int left, int top)
     return 0;
 }
 
+// What is on top at a screen point, for a failure's message: a box or dialog left over covers
+// what a check reads.
+void DescribeWindowAt(POINT at)
+{
+    HWND top = ::GetAncestor(::WindowFromPoint(at), GA_ROOT);
+    wchar_t name[128] = L"";
+    if (top)
+        ::GetClassNameW(top, name, 128);
+    std::printf("on top at %ld,%ld: class ", at.x, at.y);
+    PrintUtf8(name);
+    std::printf("title ");
+    PrintUtf8(TextOf(top));
+}
+
 HWND PalettePanelOf(HWND window)
 {
     DWORD viewer = 0;
@@ -716,6 +730,7 @@ int PalettePanel(HWND window, const char* reference, int index)
         const uint32_t shown = uint32_t(GetRValue(c)) << 16 | uint32_t(GetGValue(c)) << 8 | GetBValue(c);
         if (shown != palette[static_cast<size_t>(i)]) {
             std::printf("swatch %d shows %06x, the palette has %06x\n", i, shown, palette[static_cast<size_t>(i)]);
+            DescribeWindowAt(at);
             status = 1;
         }
     }
