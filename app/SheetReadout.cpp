@@ -5,8 +5,7 @@
 
 #include "app/StatusLine.h"
 #include "app/ViewerWindow.h"
-#include "core/TileGrid.h"
-#include "tileset/HackTileset.h"
+#include "tileset/TilesetFormat.h"
 #include "view/SheetImage.h"
 
 #include <QCursor>
@@ -15,32 +14,22 @@
 
 QString TSheetViewer::ReadoutText() const
 {
-    const int tile = SelectedTile() >= 0 ? SelectedTile() : FHover;
-    TReadoutDetail detail;
-    // The level, while it is not actual size, where the sheet is looked at.
-    if (FWindow.OnShow() && Level() != Zoom::TLevel{})
-        detail.Zoom = Zoom::Text(Level());
-    const int anchor = FImage.SelectionAnchor();
-    detail.SheetColumns = FImage.Columns();
-    if (SelectedTile() >= 0 && anchor >= 0) {
-        const TileGrid::TCellRect rectangle = TileGrid::Rectangle(anchor, SelectedTile(), FImage.Columns());
-        detail.Columns = rectangle.Columns();
-        detail.Rows = rectangle.Rows();
-    }
-    // The pixel under the pointer, while the pointer is over the tile the readout names.
-    const std::shared_ptr<const TTilesetOnShow> tileset = FWindow.OnShow();
-    const QRect rect = FImage.TileRect(tile);
-    if (tileset && FPointerOver && tile >= 0 && rect.contains(FPointer) && FImage.TileAt(FPointer) == tile) {
+    TReadoutPlace place;
+    place.Selected = SelectedTile();
+    place.Anchor = FImage.SelectionAnchor();
+    place.Hover = FHover;
+    place.Columns = FImage.Columns();
+    place.Level = Level();
+    // The pixel under the pointer, in the tile it is over, by the tile's rectangle as shown.
+    const int under = FPointerOver ? FImage.TileAt(FPointer) : -1;
+    const QRect rect = FImage.TileRect(under);
+    if (under >= 0 && rect.contains(FPointer)) {
         using TilesetFormat::TileSide;
-        detail.PixelX = std::clamp((FPointer.x() - rect.left()) * TileSide / rect.width(), 0, TileSide - 1);
-        detail.PixelY = std::clamp((FPointer.y() - rect.top()) * TileSide / rect.height(), 0, TileSide - 1);
-        uint8_t index = 0;
-        const TPoint inSheet = TileGrid::Origin(tile); // where the decoded sheet keeps it
-        tileset->Indices.ReadRow(inSheet.Y + detail.PixelY, inSheet.X + detail.PixelX, 1, &index);
-        detail.Index = index;
-        detail.Colour = HackTileset::SheetColour(tileset->Palette[index]);
+        place.PointerTile = under;
+        place.PixelInPointerTile = {(FPointer.x() - rect.left()) * TileSide / rect.width(),
+                                    (FPointer.y() - rect.top()) * TileSide / rect.height()};
     }
-    return QString::fromStdString(::ReadoutText(FTiles, tile, FImage.ShownTiles(), detail));
+    return QString::fromStdString(SheetReadoutText(FWindow.OnShow().get(), FTiles, FImage.ShownTiles(), place));
 }
 
 void TSheetViewer::Hover(int tile)

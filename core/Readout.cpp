@@ -2,6 +2,7 @@
 
 #include "core/TileGrid.h"
 #include "tileset/TilesetFormat.h"
+#include "tileset/TilesetOnShow.h"
 
 #include <algorithm>
 
@@ -104,4 +105,35 @@ std::string FitReadoutText(std::string_view text, int width, const TReadoutMeasu
         end = end == 0 ? std::string_view::npos : text.rfind(separator, end - 1);
     }
     return {};
+}
+
+std::string SheetReadoutText(const TTilesetOnShow* tileset, const TTileTable& table, int shownTiles,
+                             const TReadoutPlace& place)
+{
+    using TilesetFormat::TileSide;
+    const int tile = place.Selected >= 0 ? place.Selected : place.Hover;
+    TReadoutDetail detail;
+    detail.SheetColumns = place.Columns;
+    // The level, while it is not actual size, where the sheet is looked at.
+    if (tileset && place.Level != Zoom::TLevel{})
+        detail.Zoom = Zoom::Text(place.Level);
+    if (place.Selected >= 0 && place.Anchor >= 0) {
+        const TileGrid::TCellRect rectangle = TileGrid::Rectangle(place.Anchor, place.Selected, place.Columns);
+        detail.Columns = rectangle.Columns();
+        detail.Rows = rectangle.Rows();
+    }
+    // The pixel under the pointer, while the pointer is over the tile the readout names and the
+    // decoded sheet holds that tile.
+    const TPoint origin = TileGrid::Origin(tile); // where the decoded sheet keeps it
+    if (tileset && tile >= 0 && place.PointerTile == tile && static_cast<size_t>(tile) < tileset->Indices.TileCount() &&
+        origin.X + TileSide <= tileset->Indices.Width()) {
+        // A pointer on the tile's edge may round one pixel out of it.
+        detail.PixelX = std::clamp(place.PixelInPointerTile.X, 0, TileSide - 1);
+        detail.PixelY = std::clamp(place.PixelInPointerTile.Y, 0, TileSide - 1);
+        uint8_t index = 0;
+        tileset->Indices.ReadRow(origin.Y + detail.PixelY, origin.X + detail.PixelX, 1, &index);
+        detail.Index = index;
+        detail.Colour = HackTileset::SheetColour(tileset->Palette[index]);
+    }
+    return ReadoutText(table, tile, shownTiles, detail);
 }

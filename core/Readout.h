@@ -3,6 +3,9 @@
 // The readout: what the status bar says about one tile (its number, place, image address and
 // the tiles sharing that image), and the tile table it reads. Text in UTF-8.
 
+#include "core/Geometry.h"
+#include "core/Zoom.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -50,6 +53,26 @@ struct TReadoutDetail {
 // shown, how many tiles the file holds and how many are shown. The pieces are joined by
 // "  ·  ". Empty when there is nothing to say.
 std::string ReadoutText(const TTileTable& table, int tile, int shownTiles, const TReadoutDetail& detail = {});
+
+struct TTilesetOnShow;
+
+// Where a window stands, in tiles and tile pixels: each window turns its own geometry into
+// this, and the readout is assembled from it once for both.
+struct TReadoutPlace {
+    int Selected = -1;     // the selected tile; -1: none
+    int Anchor = -1;       // the other corner of a selected rectangle; -1: none
+    int Hover = -1;        // the tile named while none is selected; -1: none
+    int PointerTile = -1;  // the tile under the pointer; -1: the pointer is not over one
+    TPoint PixelInPointerTile;  // the pixel of PointerTile under the pointer, 0 … 31 each way
+    int Columns = 10;      // the tiles to a row of the sheet as shown
+    Zoom::TLevel Level;
+};
+
+// The readout of tileset (null: none on show), of which the window shows shownTiles: the
+// selected tile (else the hovered one), the zoom level, the size of a selected rectangle, and
+// the pixel under the pointer with its index and colour while the pointer is over the tile named.
+std::string SheetReadoutText(const TTilesetOnShow* tileset, const TTileTable& table, int shownTiles,
+                             const TReadoutPlace& place);
 
 // How wide a text is when drawn, in the front-end's units.
 using TReadoutMeasure = std::function<int(std::string_view text)>;

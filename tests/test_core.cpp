@@ -18,6 +18,7 @@
 
 #include "platform/ProgramIo.h"
 #include "platform/TTempDir.h"
+#include "tileset/TilesetOnShow.h"
 
 #include <gtest/gtest.h>
 
@@ -294,6 +295,52 @@ TEST(CoreReadout, TextNamesTheTileItsPlaceAddressAndSharers)
     // A new table forgets the old sharing.
     table.Assign({0x400, 0x400});
     EXPECT_EQ(table.SharingWith(1), std::vector<int>{0});
+}
+
+// Both windows hand the readout where they stand; the rest is decided here: the tile named,
+// the rectangle's size at any column count, the zoom, and the pixel under the pointer, told
+// only over the tile named, from the decoded sheet, a last partial row's tiles too.
+TEST(CoreReadout, SheetReadoutTellsThePixelUnderThePointerOnlyOverTheTileNamed)
+{
+    using TilesetFormat::TileSide;
+    constexpr int Tiles = 12; // one full row and two tiles of a partial one
+    TTilesetOnShow tileset;
+    TByteBlock images;
+    images.Resize(size_t(Tiles) * TileSide * TileSide);
+    std::vector<int32_t> addresses;
+    for (int tile = 0; tile < Tiles; ++tile) {
+        addresses.push_back(tile * TileSide * TileSide);
+        for (int i = 0; i < TileSide * TileSide; ++i) // index: tile × 16 + row of the pixel / 2
+            images.Data()[size_t(tile) * TileSide * TileSide + size_t(i)] = uint8_t(tile * 16 + i / TileSide / 2);
+    }
+    tileset.Indices.Keep(std::move(images), addresses, TilesetFormat::SheetWidth, TileSide);
+    tileset.Palette[16 * 11 + 3] = {0x12, 0x34, 0x56};
+    tileset.Palette[16 * 4 + 15] = {0xAB, 0xCD, 0xEF};
+    TTileTable table;
+    table.Assign(addresses);
+
+    TReadoutPlace place;
+    place.Hover = place.PointerTile = 11;
+    place.PixelInPointerTile = {5, 7};
+    EXPECT_TRUE(SheetReadoutText(&tileset, table, Tiles, place).starts_with("Tile 11  \u00B7  pixel 5, 7  \u00B7  index 179 #123456"))
+        << SheetReadoutText(&tileset, table, Tiles, place);
+    // A selected tile is named, and its pixel told only while the pointer is over it; at the
+    // tile's edge a pixel rounded out of it is its last.
+    place.Selected = 4;
+    EXPECT_TRUE(SheetReadoutText(&tileset, table, Tiles, place).starts_with("Tile 4  \u00B7  row 0, "))
+        << SheetReadoutText(&tileset, table, Tiles, place);
+    place.PointerTile = 4;
+    place.PixelInPointerTile = {TileSide, TileSide};
+    EXPECT_TRUE(SheetReadoutText(&tileset, table, Tiles, place).starts_with("Tile 4  \u00B7  pixel 31, 31  \u00B7  index 79 #ABCDEF"))
+        << SheetReadoutText(&tileset, table, Tiles, place);
+    // A rectangle in four columns and the zoom; nothing about pixels without a tileset.
+    place.Anchor = 9;
+    place.Columns = 4;
+    place.Level = Zoom::LevelAt(Zoom::StepOf({}) + 1);
+    const std::string zoomed = SheetReadoutText(&tileset, table, Tiles, place);
+    EXPECT_EQ(zoomed.substr(0, zoomed.find("  \u00B7  pixel")),
+              "Zoom " + Zoom::Text(place.Level) + "  \u00B7  Tile 4  \u00B7  2 \u00D7 2 tiles");
+    EXPECT_EQ(SheetReadoutText(nullptr, table, Tiles, place).find("pixel"), std::string::npos);
 }
 
 // ---- Recent files --------------------------------------------------------------------------

@@ -269,31 +269,20 @@ void TViewerPane::ScrollIntoView(int tile)
 
 std::string TViewerPane::Readout(const TTileTable& table) const
 {
-    const int tile = FSelected >= 0 ? FSelected : FHover;
-    TReadoutDetail detail;
-    // The level, while it is not actual size, where the sheet is looked at.
-    if (FTileset && FLevel != Zoom::TLevel{})
-        detail.Zoom = Zoom::Text(FLevel);
-    if (FSelected >= 0) {
-        const TileGrid::TCellRect rectangle = TileGrid::Rectangle(FSelected, Anchor());
-        detail.Columns = rectangle.Columns();
-        detail.Rows = rectangle.Rows();
+    TReadoutPlace place;
+    place.Selected = FSelected;
+    place.Anchor = SelectionAnchor();
+    place.Hover = FHover;
+    place.Level = FLevel;
+    // The pixel under the pointer, in the tile it is over, by the zoom as shown.
+    const int under = FPointer.X >= 0 ? TileAt(FPointer) : -1;
+    if (under >= 0) {
+        const TPoint origin = TileGrid::Origin(under);
+        place.PointerTile = under;
+        place.PixelInPointerTile = {Zoom::SheetAt(FPointer.X + FScroll.X - FImageLeft, FLevel) - origin.X,
+                                    Zoom::SheetAt(FPointer.Y + FScroll.Y, FLevel) - origin.Y};
     }
-    // The pixel under the pointer, while the pointer is over the tile the readout names.
-    if (FTileset && tile >= 0 && FPointer.X >= 0 && TileAt(FPointer) == tile &&
-        FTileset->Indices.Width() == Sheet().Width()) {
-        using TilesetFormat::TileSide;
-        const TPoint origin = TileGrid::Origin(tile);
-        const int x = Zoom::SheetAt(FPointer.X + FScroll.X - FImageLeft, FLevel);
-        const int y = Zoom::SheetAt(FPointer.Y + FScroll.Y, FLevel);
-        detail.PixelX = std::clamp(x - origin.X, 0, TileSide - 1);
-        detail.PixelY = std::clamp(y - origin.Y, 0, TileSide - 1);
-        uint8_t index = 0;
-        FTileset->Indices.ReadRow(origin.Y + detail.PixelY, origin.X + detail.PixelX, 1, &index);
-        detail.Index = index;
-        detail.Colour = HackTileset::SheetColour(FTileset->Palette[index]);
-    }
-    return ReadoutText(table, tile, ShownTiles(), detail);
+    return SheetReadoutText(FTileset.get(), table, ShownTiles(), place);
 }
 
 void TViewerPane::Wheel(int delta, bool control, POINT pointer)
