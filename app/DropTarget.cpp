@@ -4,8 +4,7 @@
 #include "DropTarget.h"
 
 #include "TileSetVieverU.h"
-#include "platform/NativePath.h"
-#include "tileset/TilesetOnShow.h"
+#include "core/OpenableName.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -21,10 +20,7 @@ QStringList DroppedTilesetPaths(const QMimeData* data)
         if (!url.isLocalFile())
             continue;
         const QString path = url.toLocalFile();
-        if (!NamesExistingFile(path))
-            continue;
-        if (path.endsWith(QLatin1String(TilesetSuffix), Qt::CaseInsensitive) ||
-            StartsAsTileset(NativeFromPath(path.toStdU16String())))
+        if (IsDroppedTileset(path.toStdU16String()))
             paths << path;
     }
     return paths;

@@ -1,5 +1,9 @@
 #include "OpenableName.h"
 
+#include "platform/NativePath.h"
+#include "tileset/TilesetFormat.h"
+#include "tileset/TilesetOnShow.h"
+
 #include <array>
 #include <string>
 
@@ -110,4 +114,19 @@ bool NamesDeviceOrPipe(std::u16string_view path)
 bool NamesNetworkPath(std::u16string_view path)
 {
     return ServerOffset(path) != std::u16string_view::npos;
+}
+
+bool IsDroppedTileset(std::u16string_view path)
+{
+#ifdef _WIN32
+    if (NamesDeviceOrPipe(path))
+        return false;
+#endif
+    if (!IsExistingFile(path))
+        return false;
+    const std::string_view suffix = TilesetFormat::Suffix;
+    bool named = path.size() >= suffix.size();
+    for (size_t i = 0; named && i < suffix.size(); ++i)
+        named = Upper(path[path.size() - suffix.size() + i]) == Upper(static_cast<char16_t>(suffix[i]));
+    return named || StartsAsTileset(NativeFromPath(path));
 }

@@ -16,3 +16,8 @@ bool NamesDeviceOrPipe(std::u16string_view path);
 // Whether path lies on another machine ("\\server\share\..." or "\\?\UNC\..."), where asking
 // about it may wait on the network.
 bool NamesNetworkPath(std::u16string_view path);
+
+// Whether a file dropped on the window is one it opens: an existing regular file (on Windows
+// never a device's or a pipe's name, refused from its text) whose name ends in ".tnx" in any
+// case, or whose first bytes are a tileset's. path as PathFromNative gives names.
+bool IsDroppedTileset(std::u16string_view path);

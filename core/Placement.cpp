@@ -133,6 +133,24 @@ TSize BoundedToDesktop(TSize size, const std::vector<TRect>& screens)
             static_cast<int>(std::min<int64_t>(size.Height, bottom - top))};
 }
 
+TPoint BesideWindow(const TRect& owner, TSize tool, const TRect& area)
+{
+    const int64_t areaRight = int64_t(area.Left) + area.Width, areaBottom = int64_t(area.Top) + area.Height;
+    const int64_t right = int64_t(owner.Left) + owner.Width, left = int64_t(owner.Left) - tool.Width;
+    int64_t x = 0;
+    if (right + tool.Width <= areaRight && right >= area.Left)
+        x = right;
+    else if (left >= area.Left && left + tool.Width <= areaRight)
+        x = left;
+    else if (areaRight - right >= owner.Left - int64_t(area.Left))
+        x = areaRight - tool.Width;
+    else
+        x = area.Left;
+    x = std::max<int64_t>(std::min<int64_t>(x, areaRight - tool.Width), area.Left);
+    const int64_t y = std::max<int64_t>(std::min<int64_t>(owner.Top, areaBottom - tool.Height), area.Top);
+    return {static_cast<int>(x), static_cast<int>(y)};
+}
+
 int32_t StoredState(bool minimised, bool maximised)
 {
     if (minimised)

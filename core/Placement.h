@@ -50,6 +50,12 @@ TKept KeepOnScreen(const TRect& outer, bool placed, const std::vector<TRect>& sc
 // big to draw. Each side on its own; with no screens size as it is.
 TSize BoundedToDesktop(TSize size, const std::vector<TRect>& screens);
 
+// Where a tool window of size tool first opens beside the window owner (outer rectangles) on
+// the screen whose free area is area: at owner's right, else at its left, where it lies wholly
+// in area; else inside area at the side with more room, over the owner's edge. Its top is the
+// owner's, moved down or up as far as area needs.
+TPoint BesideWindow(const TRect& owner, TSize tool, const TRect& area);
+
 // The window state as stored.
 enum TState : int32_t { Normal = 0, Minimised = 1, Maximised = 2 };
 

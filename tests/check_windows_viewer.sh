@@ -439,6 +439,28 @@ Reason: "?*) ;;
   probe command 1210 # Clear List
   cleared() { [ "$(recent_entry 1)" = missing ]; }
   wait_for 20 cleared || fail "Clear List left $(recent_entry 1)"
+
+  # Files dragged as Explorer drags them: refused while dragging when none is a tileset (by
+  # its name or its first bytes), several dropped at once opened one after another.
+  mkdir -p "$work/dropped"
+  (cd "$work/dropped" && wine "$sample" one.tnx --tiles 20 >/dev/null 2>&1 </dev/null &&
+    wine "$sample" two.dat --tiles 30 >/dev/null 2>&1 </dev/null)
+  echo 'not a tileset' >"$work/dropped/notes.txt"
+  drag() {
+    (cd "$work/dropped" && probe drag "$@")
+    answer=$(tr -d '\r' <"$work/answer")
+  }
+  xdotool mousemove $(wine "$probe" tilepoint 3 1 2>/dev/null </dev/null | tr -d '\r')
+  drag drop notes.txt
+  [ "$answer" = "while dragging none, ended none" ] || fail "a drag of no tileset: $answer"
+  drag drop notes.txt one.tnx two.dat
+  [ "$answer" = "while dragging copy, ended copy" ] || fail "a drag of two tilesets and a note: $answer"
+  wait_for 30 status_names two.dat || fail "the drop did not open two.dat last (status: $answer)"
+  wait_for 20 recent_is 2 '\one.tnx' || fail "the drop did not open one.tnx before two.dat: $entry"
+  [ "$(recent_entry 3)" = missing ] || fail "the drop opened more than its tilesets: $(recent_entry 3)"
+  drag cancel one.tnx
+  [ "$answer" = "while dragging copy, ended none" ] || fail "a drag given up: $answer"
+  status_names two.dat || fail "a drag given up changed the sheet on show (status: $answer)"
   close_viewer
 
   # Next and Previous Tileset in Folder in natural order, wrapping; the file on show followed
@@ -513,7 +535,12 @@ palette_section() {
   (cd "$work" && wine "$exporter" castle.tnx castle-indexed.png >/dev/null 2>&1 </dev/null &&
     wine "$exporter" --palette castle-ref.gpl castle.tnx >/dev/null 2>&1 </dev/null) ||
     { fail "the exporter wrote no reference"; return; }
+  # The window at the screen's right edge: the panel opens at its left, wholly on the screen
+  # and clear of the pane, or the checks below read the wrong pixels.
   wine reg delete "$key" /f >/dev/null 2>&1 </dev/null || true
+  for value in Left:640 Top:0 Width:640 Height:480 State:0; do
+    wine reg add "$key" /v "${value%%:*}" /t REG_DWORD /d "${value#*:}" /f >/dev/null 2>&1 </dev/null
+  done
   start_viewer
   wait_for 60 window_shown || { fail "the viewer without a file did not start"; return; }
   probe palette-menu 101 102 1300 1301 1302
@@ -586,8 +613,13 @@ palette_section() {
   # From the keyboard: a click on the highlighted colour ends its highlight and puts the keys
   # there, an arrow moves to the next colour, Space highlights it, Ctrl+C copies its value.
   if [ $((used % 16)) -lt 15 ]; then next=$((used + 1)) arrow=Right; else next=$((used - 1)) arrow=Left; fi
+  in_front() {
+    probe palette-front
+    [ "$answer" = "$1" ]
+  }
   xdotool mousemove $(wine "$probe" tilepoint -2 1 2>/dev/null </dev/null | tr -d '\r') click 1 # no selection
   xdotool mousemove $(wine "$probe" palette-point "$used" 2>/dev/null </dev/null | tr -d '\r') click 1
+  wait_for 20 in_front panel || fail "a click on the palette panel left $answer in front"
   xdotool key $arrow space ctrl+c
   value=$(cd "$work" && wine "$probe" palette-colour castle-indexed.png "$next" 2>/dev/null </dev/null | tr -d '\r')
   copied_value() {
@@ -602,6 +634,7 @@ palette_section() {
   wait_for 20 next_highlighted || fail "Space on the palette panel: $answer"
   # The whole sheet copied again, for after the close.
   xdotool mousemove $(wine "$probe" tilepoint -2 1 2>/dev/null </dev/null | tr -d '\r') click 1
+  wait_for 20 in_front viewer || fail "a click on the pane left $answer in front"
   xdotool key ctrl+c
   # What was copied stays on the clipboard once the viewer has ended.
   close_viewer

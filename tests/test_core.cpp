@@ -16,6 +16,7 @@
 #include "core/ViewStore.h"
 #include "core/Zoom.h"
 
+#include "platform/NativePath.h"
 #include "platform/ProgramIo.h"
 #include "platform/TTempDir.h"
 #include "tileset/TilesetOnShow.h"
@@ -692,6 +693,32 @@ TEST(CorePlacement, SizeIsBoundedByTheWholeDesktop)
     EXPECT_EQ(Placement::BoundedToDesktop({5000, 5000}, {}), (TSize{5000, 5000}));
 }
 
+// A tool window opens beside its owner and never off the screen: a maximised owner or one at
+// the screen's right edge puts it inside the free area, where there is most room.
+TEST(CorePlacement, AToolWindowOpensBesideItsOwnerOnTheScreen)
+{
+    const TRect area{0, 0, 1280, 1000};
+    const TSize tool{300, 400};
+    struct TCase {
+        TRect Owner;
+        TPoint Expected;
+    };
+    const TCase cases[] = {
+        {{100, 50, 640, 480}, {740, 50}},    // at its right
+        {{640, 50, 640, 480}, {340, 50}},    // no room at its right: at its left
+        {{150, 50, 900, 480}, {980, 50}},    // room at neither side: inside, at the roomier right
+        {{250, 50, 970, 480}, {0, 50}},      // …or the roomier left
+        {{0, 0, 1280, 1000}, {980, 0}},      // maximised
+        {{100, 800, 640, 480}, {740, 600}},  // its top moved up as far as the area needs
+        {{100, -90, 640, 480}, {740, 0}},    // …or down
+        {{3000, 50, 640, 480}, {0, 50}},     // an owner off this screen: the tool still on it
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(Placement::BesideWindow(c.Owner, tool, area), c.Expected) << c.Owner.Left << "," << c.Owner.Top;
+    // A tool larger than the area keeps its top-left corner in it.
+    EXPECT_EQ(Placement::BesideWindow({100, 50, 640, 480}, {2000, 2000}, area), (TPoint{0, 0}));
+}
+
 TEST(CorePlacement, StoredValuesAndState)
 {
     using namespace Placement;
@@ -1320,6 +1347,30 @@ TEST(CoreOpenableName, DevicesAndPipesAreKnownByTheirForm)
     for (const auto& c : cases) {
         EXPECT_EQ(NamesDeviceOrPipe(c.Path), c.Device) << std::string(c.Path, c.Path + std::char_traits<char16_t>::length(c.Path));
         EXPECT_EQ(NamesNetworkPath(c.Path), c.Network) << std::string(c.Path, c.Path + std::char_traits<char16_t>::length(c.Path));
+    }
+}
+
+// A drop takes a regular file named as a tileset (in any case) or starting as one; nothing else.
+TEST(CoreOpenableName, ADropTakesTilesetsByNameOrFirstBytes)
+{
+    TTempDir dir;
+    std::vector<uint8_t> header(TilesetFormat::HeaderSize, 0);
+    std::copy_n(TilesetFormat::Magic, TilesetFormat::MagicLength, header.begin() + TilesetFormat::MagicOffset);
+    dir.Write("tiles.dat", header);
+    dir.Write("NOTES.TNX", {'n', 'o'}); // taken by its name; its open tells what it is
+    dir.Write("notes.txt", {'n', 'o'});
+    dir.Write("short.dat", std::vector<uint8_t>(header.begin(), header.begin() + TilesetFormat::HeaderSize - 1));
+    std::filesystem::create_directory(dir.Path() / "folder.tnx");
+    const struct {
+        const char* Name;
+        bool Taken;
+    } cases[] = {
+        {"tiles.dat", true}, {"NOTES.TNX", true}, {"notes.txt", false},
+        {"short.dat", false}, {"folder.tnx", false}, {"missing.tnx", false},
+    };
+    for (const auto& c : cases) {
+        const std::string path = dir.File(c.Name);
+        EXPECT_EQ(IsDroppedTileset(PathFromNative(path)), c.Taken) << c.Name;
     }
 }
 

@@ -29,6 +29,10 @@
 //   windows_viewer_probe copydata N   sends a WM_COPYDATA record of N bytes (waits 30 s at most)
 //   windows_viewer_probe endsession   tells the window that the session ends
 //   windows_viewer_probe box          the text of a message box of the viewer, which it closes
+//   windows_viewer_probe drag drop|cancel FILE...   an OLE drag of the files (CF_HDROP, as
+//                                    Explorer makes one) from where the pointer is, dropped
+//                                    there or given up after a few steps: "while dragging
+//                                    EFFECT, ended EFFECT" (copy, move, link or none)
 //   windows_viewer_probe palette-menu ID...   "grey" or "on" for each menu command, "checked"
 //                                    added for a checked one
 //   windows_viewer_probe palette-save PATH   waits for the viewer's Save dialog, prints the name
@@ -43,6 +47,8 @@
 //   windows_viewer_probe palette-colour REF I   colour I of the palette PNG REF as "#A0B0C0"
 //   windows_viewer_probe palette-used REF   a palette index that pixel 40,40 of REF uses
 //   windows_viewer_probe palette-point I   the screen point of swatch I of the palette panel
+//   windows_viewer_probe palette-front   which of the viewer's windows is in front: "viewer",
+//                                    "panel" or "other"
 //   windows_viewer_probe palette-panel REF I   whether the panel shows REF's 256 colours, and
 //                                    the text describing swatch I with REF's count of its pixels
 //   windows_viewer_probe palette-marks REF T   whether exactly the colours that tile T of the
@@ -71,7 +77,9 @@
 #include <windows.h>
 #include <commctrl.h>
 #include <dlgs.h>
+#include <ole2.h>
 #include <shellapi.h>
+#include <shlobj.h>
 
 #include <png.h>
 
@@ -1114,6 +1122,137 @@ int WindowSizes(HWND window)
 
 } // namespace
 
+// ---- Dragging files --------------------------------------------------------------------------
+
+// The files of a drag as Explorer offers them: CF_HDROP only, made afresh for each asking.
+class TFileData final : public IDataObject {
+public:
+    explicit TFileData(std::vector<std::wstring> files) : FFiles(std::move(files)) {}
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override
+    {
+        if (IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, IID_IDataObject)) {
+            *object = static_cast<IDataObject*>(this);
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE GetData(FORMATETC* format, STGMEDIUM* medium) override
+    {
+        if (QueryGetData(format) != S_OK)
+            return DV_E_FORMATETC;
+        size_t units = 1;
+        for (const std::wstring& file : FFiles)
+            units += file.size() + 1;
+        HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + units * sizeof(wchar_t));
+        if (!memory)
+            return E_OUTOFMEMORY;
+        auto* drop = static_cast<DROPFILES*>(::GlobalLock(memory));
+        drop->pFiles = sizeof(DROPFILES);
+        drop->fWide = TRUE;
+        auto* names = reinterpret_cast<wchar_t*>(drop + 1);
+        for (const std::wstring& file : FFiles) {
+            std::copy(file.begin(), file.end(), names);
+            names += file.size() + 1;
+        }
+        ::GlobalUnlock(memory);
+        medium->tymed = TYMED_HGLOBAL;
+        medium->hGlobal = memory;
+        medium->pUnkForRelease = nullptr;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE QueryGetData(FORMATETC* format) override
+    {
+        return format && format->cfFormat == CF_HDROP && (format->tymed & TYMED_HGLOBAL) ? S_OK : DV_E_FORMATETC;
+    }
+    HRESULT STDMETHODCALLTYPE GetCanonicalFormatEtc(FORMATETC*, FORMATETC* out) override
+    {
+        out->ptd = nullptr;
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE EnumFormatEtc(DWORD direction, IEnumFORMATETC** formats) override
+    {
+        FORMATETC format{CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+        return direction == DATADIR_GET ? ::SHCreateStdEnumFmtEtc(1, &format, formats) : E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override { return OLE_E_ADVISENOTSUPPORTED; }
+    HRESULT STDMETHODCALLTYPE DUnadvise(DWORD) override { return OLE_E_ADVISENOTSUPPORTED; }
+    HRESULT STDMETHODCALLTYPE EnumDAdvise(IEnumSTATDATA**) override { return OLE_E_ADVISENOTSUPPORTED; }
+
+private:
+    std::vector<std::wstring> FFiles;
+};
+
+// A hand that holds the drag over the same point for a few of the system's steps (so that the
+// target answers while dragging), then drops or gives up.
+class THoldingHand final : public IDropSource {
+public:
+    explicit THoldingHand(bool drop) : FDrop(drop) {}
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override
+    {
+        if (IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, IID_IDropSource)) {
+            *object = static_cast<IDropSource*>(this);
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE QueryContinueDrag(BOOL, DWORD) override
+    {
+        if (++FSteps < 8)
+            return S_OK;
+        return FDrop ? DRAGDROP_S_DROP : DRAGDROP_S_CANCEL;
+    }
+    HRESULT STDMETHODCALLTYPE GiveFeedback(DWORD effect) override
+    {
+        Shown = effect;
+        return DRAGDROP_S_USEDEFAULTCURSORS;
+    }
+    DWORD Shown = DROPEFFECT_NONE;
+
+private:
+    bool FDrop;
+    int FSteps = 0;
+};
+
+const char* EffectName(DWORD effect)
+{
+    if (effect & DROPEFFECT_MOVE)
+        return "move";
+    if (effect & DROPEFFECT_COPY)
+        return "copy";
+    if (effect & DROPEFFECT_LINK)
+        return "link";
+    return "none";
+}
+
+int DragFiles(bool drop, int count, char** names)
+{
+    if (FAILED(::OleInitialize(nullptr)))
+        return 1;
+    std::vector<std::wstring> files;
+    for (int i = 0; i < count; ++i) {
+        const std::wstring name = WideOf(names[i]);
+        wchar_t full[MAX_PATH * 4] = L"";
+        files.push_back(::GetFullPathNameW(name.c_str(), MAX_PATH * 4, full, nullptr) ? full : name);
+    }
+    TFileData data(std::move(files));
+    THoldingHand hand(drop);
+    DWORD effect = DROPEFFECT_NONE;
+    const HRESULT result =
+        ::DoDragDrop(&data, &hand, DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK, &effect);
+    std::printf("while dragging %s, ended %s\n", EffectName(hand.Shown),
+                result == DRAGDROP_S_DROP ? EffectName(effect) : "none");
+    ::OleUninitialize();
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     const std::string command = argc > 1 ? argv[1] : "";
@@ -1129,6 +1268,8 @@ int main(int argc, char** argv)
     }
     if (command.rfind("winfiles-", 0) == 0)
         return WinfilesCommand(command, argc, argv);
+    if (command == "drag" && argc > 3)
+        return DragFiles(std::string(argv[2]) == "drop", argc - 3, argv + 3);
     // The clipboard is read whether the viewer still runs or not.
     if (command == "palette-clipboard" && argc > 3)
         return PaletteClipboard(argv[2], argv[3], argc > 5 ? std::atoi(argv[4]) : -1, argc > 5 ? std::atoi(argv[5]) : -1);
@@ -1230,6 +1371,10 @@ int main(int argc, char** argv)
         if (!ReadIndexed(argv[2], indices, palette, width, height) || height <= 40)
             return 1;
         std::printf("%d\n", indices[static_cast<size_t>(40) * width + 40]);
+    } else if (command == "palette-front") {
+        // Keys go to the foreground window: a click's change of it may lag behind the click.
+        HWND panel = PalettePanelOf(window);
+        std::printf("%s\n", ::GetForegroundWindow() == window ? "viewer" : panel && ::GetForegroundWindow() == panel ? "panel" : "other");
     } else if (command == "palette-point" && argc > 2) {
         HWND panel = PalettePanelOf(window);
         if (!panel)

@@ -40,14 +40,6 @@ const char* NotARegularFile(const std::wstring& path)
     return nullptr;
 }
 
-bool EndsWithSuffix(const std::wstring& path)
-{
-    const std::wstring suffix = WidePath(TilesetFormat::Suffix);
-    return path.size() >= suffix.size() &&
-           ::CompareStringOrdinal(path.c_str() + path.size() - suffix.size(), static_cast<int>(suffix.size()),
-                                  suffix.c_str(), static_cast<int>(suffix.size()), TRUE) == CSTR_EQUAL;
-}
-
 } // namespace
 
 void TForm58::AttachFileCommands(HMENU fileMenu)
@@ -134,22 +126,11 @@ void TForm58::Step(int step)
     OpenLevel(FStepBase);
 }
 
-// The tilesets among the files dropped (by their suffix, or their first bytes), opened one
-// after the other as files handed over are, each after the box of the one before; a drop
-// without one opens nothing.
-void TForm58::DropFiles(HDROP drop)
+// The tilesets of a drop, opened one after the other as files handed over are, each after the
+// box of the one before; the drop has returned to its source by then.
+void TForm58::DropFiles(std::vector<std::wstring> paths)
 {
-    std::vector<std::wstring> paths;
-    const UINT count = ::DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
-    for (UINT i = 0; i < count; ++i) {
-        const UINT length = ::DragQueryFileW(drop, i, nullptr, 0);
-        std::wstring path(length + 1, L'\0');
-        path.resize(::DragQueryFileW(drop, i, path.data(), length + 1));
-        paths.push_back(std::move(path));
-    }
-    ::DragFinish(drop);
     for (const std::wstring& path : paths)
-        if (CheckRegularFile(path).Regular && (EndsWithSuffix(path) || StartsAsTileset(Utf8FromWide(path))))
-            FHandOffs.push_back({std::u16string(path.begin(), path.end()), true});
+        FHandOffs.push_back({std::u16string(path.begin(), path.end()), true});
     ::PostMessageW(Handle(), WmHandOffNext, 0, 0);
 }

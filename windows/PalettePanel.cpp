@@ -3,6 +3,7 @@
 #include "Dpi.h"
 
 #include "core/PaletteView.h"
+#include "core/Placement.h"
 #include "platform/WidePath.h"
 
 #include <windowsx.h>
@@ -45,11 +46,9 @@ bool TPalettePanel::Create(HWND owner)
     const UINT dpi = WindowDpi(owner);
     SizeFor(dpi);
     const SIZE outer = OuterSizeForDpi({FGrid, FGrid + FTextHeight}, Style, false, ExtendedStyle, dpi);
-    // Beside the viewer's window, at its right.
-    RECT frame{};
-    ::GetWindowRect(owner, &frame);
-    HWND made = ::CreateWindowExW(ExtendedStyle, ClassName, L"Palette", Style, frame.right, frame.top, outer.cx, outer.cy,
-                                  owner, nullptr, ::GetModuleHandleW(nullptr), static_cast<TWindow*>(this));
+    // Placed when first shown, beside the window as it is then.
+    HWND made = ::CreateWindowExW(ExtendedStyle, ClassName, L"Palette", Style, 0, 0, outer.cx, outer.cy, owner, nullptr,
+                                  ::GetModuleHandleW(nullptr), static_cast<TWindow*>(this));
     if (!made)
         return false;
     FText = ::CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS, 0, 0, 0,
@@ -60,8 +59,29 @@ bool TPalettePanel::Create(HWND owner)
 
 void TPalettePanel::SetVisible(bool visible)
 {
-    if (Handle())
-        ::ShowWindow(Handle(), visible ? SW_SHOWNOACTIVATE : SW_HIDE);
+    if (!Handle())
+        return;
+    if (visible && !FPlaced) {
+        // Beside the viewer's window on its screen, never off it (a maximised window leaves no
+        // room at its right); later shows keep where the user put it.
+        FPlaced = true;
+        HWND owner = ::GetWindow(Handle(), GW_OWNER);
+        RECT frame{}, outer{};
+        ::GetWindowRect(owner, &frame);
+        ::GetWindowRect(Handle(), &outer);
+        MONITORINFO screen{};
+        screen.cbSize = sizeof screen;
+        const RECT work = ::GetMonitorInfoW(::MonitorFromWindow(owner, MONITOR_DEFAULTTONEAREST), &screen)
+                              ? screen.rcWork
+                              : RECT{frame.right, frame.top, frame.right + outer.right - outer.left,
+                                     frame.top + outer.bottom - outer.top};
+        const TPoint at = Placement::BesideWindow(
+            {frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top},
+            {outer.right - outer.left, outer.bottom - outer.top},
+            {work.left, work.top, work.right - work.left, work.bottom - work.top});
+        ::SetWindowPos(Handle(), nullptr, at.X, at.Y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    ::ShowWindow(Handle(), visible ? SW_SHOWNOACTIVATE : SW_HIDE);
 }
 
 bool TPalettePanel::Visible() const

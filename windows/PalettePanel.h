@@ -75,4 +75,5 @@ private:
     int FHover = -1;
     int FCurrent = 0; // the colour the keys act on
     bool FTracking = false;
+    bool FPlaced = false; // shown once: where it stands is the user's
 };

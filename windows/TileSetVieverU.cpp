@@ -536,7 +536,8 @@ LRESULT TForm58::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
         FPalette.OnHidden = [this] { UpdateMenus(); };
         // Told once the program that asked has its answer.
         FCopy.OnOutOfMemory = [this] { ::PostMessageW(Handle(), WmReportCopyMemory, 0, 0); };
-        ::DragAcceptFiles(Handle(), TRUE);
+        FDrop.OnDrop = [this](std::vector<std::wstring> paths) { DropFiles(std::move(paths)); };
+        FDrop.Register(Handle());
         return 0;
     case WM_SIZE:
         if (wParam != SIZE_MINIMIZED) // nothing of the pane shows
@@ -575,9 +576,6 @@ LRESULT TForm58::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
         break;
     case WM_COPYDATA:
         return WMCopyData(*reinterpret_cast<const COPYDATASTRUCT*>(lParam));
-    case WM_DROPFILES:
-        DropFiles(reinterpret_cast<HDROP>(wParam));
-        return 0;
     case WM_TIMER:
         if (wParam == TFollower::TimerId) {
             FFollower.OnTimer();
@@ -613,6 +611,7 @@ LRESULT TForm58::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
             FormDestroy();
         return 0;
     case WM_DESTROY:
+        FDrop.Revoke();
         FormDestroy();
         FDestroyed = true;
         ::PostQuitMessage(0);

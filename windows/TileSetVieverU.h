@@ -5,6 +5,7 @@
 // goes through.
 
 #include "ClipboardCopy.h"
+#include "DropTarget.h"
 #include "Follower.h"
 #include "PalettePanel.h"
 #include "RecentMenu.h"
@@ -80,7 +81,7 @@ private:
     void Opened();
     void Reload(bool automatic);
     void Step(int step);
-    void DropFiles(HDROP drop);
+    void DropFiles(std::vector<std::wstring> paths);
     void ShowHover();
     void ShowMessage(const std::wstring& text, UINT icon = 0);
     // Greys what needs a sheet while none is on show.
@@ -106,6 +107,7 @@ private:
     std::shared_ptr<const TTilesetOnShow> FOnShow;
     TClipboardCopy FCopy;
     TPalettePanel FPalette;
+    TDropTarget FDrop;
     // A placement value that was junk, told once the window is shown.
     std::string FPlacementError;
     bool FDestroyed = false;

@@ -15,6 +15,7 @@
 
 #include <windows.h>
 #include <commctrl.h>
+#include <ole2.h>
 
 #include <cwchar>
 #include <optional>
@@ -78,12 +79,16 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show)
     arguments = std::move(files);
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_BAR_CLASSES | ICC_WIN95_CLASSES};
     ::InitCommonControlsEx(&controls);
+    // OLE for the drop target; the window works without it, drops aside.
+    const bool ole = SUCCEEDED(::OleInitialize(nullptr));
     int status = 1;
     {
         TForm58 form(std::move(arguments));
         if (form.Create(show))
             status = form.Run();
     }
+    if (ole)
+        ::OleUninitialize();
     CloseInstanceMutex();
     return status;
 }
