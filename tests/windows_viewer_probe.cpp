@@ -1124,14 +1124,14 @@ int WindowSizes(HWND window)
 
 // ---- Dragging files --------------------------------------------------------------------------
 
-// The files of a drag as Explorer offers them: CF_HDROP only, made afresh for each asking.
-class TFileData final : public IDataObject {
+// IUnknown of an object that lives for the one call it serves: its interface, never counted.
+template <class TInterface>
+class TForOneCall : public TInterface {
 public:
-    explicit TFileData(std::vector<std::wstring> files) : FFiles(std::move(files)) {}
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override
     {
-        if (IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, IID_IDataObject)) {
-            *object = static_cast<IDataObject*>(this);
+        if (IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, __uuidof(TInterface))) {
+            *object = static_cast<TInterface*>(this);
             return S_OK;
         }
         *object = nullptr;
@@ -1139,6 +1139,12 @@ public:
     }
     ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
     ULONG STDMETHODCALLTYPE Release() override { return 1; }
+};
+
+// The files of a drag as Explorer offers them: CF_HDROP only, made afresh for each asking.
+class TFileData final : public TForOneCall<IDataObject> {
+public:
+    explicit TFileData(std::vector<std::wstring> files) : FFiles(std::move(files)) {}
     HRESULT STDMETHODCALLTYPE GetData(FORMATETC* format, STGMEDIUM* medium) override
     {
         if (QueryGetData(format) != S_OK)
@@ -1189,20 +1195,9 @@ private:
 
 // A hand that holds the drag over the same point for a few of the system's steps (so that the
 // target answers while dragging), then drops or gives up.
-class THoldingHand final : public IDropSource {
+class THoldingHand final : public TForOneCall<IDropSource> {
 public:
     explicit THoldingHand(bool drop) : FDrop(drop) {}
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override
-    {
-        if (IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, IID_IDropSource)) {
-            *object = static_cast<IDropSource*>(this);
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-    ULONG STDMETHODCALLTYPE Release() override { return 1; }
     HRESULT STDMETHODCALLTYPE QueryContinueDrag(BOOL, DWORD) override
     {
         if (++FSteps < 8)
