@@ -461,6 +461,16 @@ Reason: "?*) ;;
   drag cancel one.tnx
   [ "$answer" = "while dragging copy, ended none" ] || fail "a drag given up: $answer"
   status_names two.dat || fail "a drag given up changed the sheet on show (status: $answer)"
+
+  # A large file is read off the window's thread under the busy cursor: the thread answers
+  # while it reads, and the cursor is back once the file is on show.
+  (cd "$work/dropped" && wine "$sample" large.tnx --tiles 65536 >/dev/null 2>&1 </dev/null)
+  (cd "$work/dropped" && probe busy large.tnx)
+  answer=$(tr -d '\r' <"$work/answer")
+  case $answer in
+  "opened, busy in "[1-9]*" answers, then not busy") ;;
+  *) fail "reading a large file: $answer" ;;
+  esac
   close_viewer
 
   # Next and Previous Tileset in Folder in natural order, wrapping; the file on show followed

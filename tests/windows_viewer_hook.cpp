@@ -22,3 +22,23 @@ extern "C" __declspec(dllexport) LRESULT CALLBACK ProbeGetMessage(int code, WPAR
     }
     return ::CallNextHookEx(nullptr, code, wParam, lParam);
 }
+
+// The cursor the viewer's thread has set, asked with a sent "TnxProbeCursor" (a sent message
+// reaches the thread while it waits on a file it reads): 1 in the shared memory
+// "TnxProbeCursor" for the busy cursor, 0 for any other, and the answer marked.
+extern "C" __declspec(dllexport) LRESULT CALLBACK ProbeCallWndProc(int code, WPARAM wParam, LPARAM lParam)
+{
+    static const UINT ask = ::RegisterWindowMessageW(L"TnxProbeCursor");
+    const auto* message = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (code == HC_ACTION && message->message == ask) {
+        if (HANDLE map = ::OpenFileMappingW(FILE_MAP_WRITE, FALSE, L"TnxProbeCursor")) {
+            if (auto* answer = static_cast<volatile LONG*>(::MapViewOfFile(map, FILE_MAP_WRITE, 0, 0, 2 * sizeof(LONG)))) {
+                answer[0] = ::GetCursor() == ::LoadCursorW(nullptr, IDC_WAIT);
+                ::InterlockedExchange(const_cast<LONG*>(&answer[1]), 1);
+                ::UnmapViewOfFile(const_cast<LONG*>(answer));
+            }
+            ::CloseHandle(map);
+        }
+    }
+    return ::CallNextHookEx(nullptr, code, wParam, lParam);
+}

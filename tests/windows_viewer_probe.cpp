@@ -29,6 +29,9 @@
 //   windows_viewer_probe copydata N   sends a WM_COPYDATA record of N bytes (waits 30 s at most)
 //   windows_viewer_probe endsession   tells the window that the session ends
 //   windows_viewer_probe box          the text of a message box of the viewer, which it closes
+//   windows_viewer_probe busy FILE   hands FILE over and tells how often the viewer's thread
+//                                    answered with the busy cursor up before the file showed,
+//                                    and its cursor then
 //   windows_viewer_probe drag drop|cancel FILE...   an OLE drag of the files (CF_HDROP, as
 //                                    Explorer makes one) from where the pointer is, dropped
 //                                    there or given up after a few steps: "while dragging
@@ -1122,6 +1125,54 @@ int WindowSizes(HWND window)
 
 } // namespace
 
+// Hands FILE over and, until its name is on the status line, asks the viewer's thread which
+// cursor it has set (a sent message reaches it while it reads): how many answers came while
+// the busy cursor was up, and the cursor once the file is on show.
+int BusyWhileReading(HWND window, const char* name)
+{
+    wchar_t path[MAX_PATH] = L"";
+    ::GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring dll(path);
+    dll = dll.substr(0, dll.find_last_of(L"\\/") + 1) + L"windows_viewer_hook.dll";
+    HMODULE module = ::LoadLibraryW(dll.c_str());
+    auto* proc = module ? reinterpret_cast<HOOKPROC>(reinterpret_cast<void*>(::GetProcAddress(module, "ProbeCallWndProc"))) : nullptr;
+    HANDLE map = ::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 2 * sizeof(LONG), L"TnxProbeCursor");
+    auto* answer = map ? static_cast<volatile LONG*>(::MapViewOfFile(map, FILE_MAP_WRITE, 0, 0, 2 * sizeof(LONG))) : nullptr;
+    HHOOK hook = proc && answer ? ::SetWindowsHookExW(WH_CALLWNDPROC, proc, module, ::GetWindowThreadProcessId(window, nullptr)) : nullptr;
+    if (!hook) {
+        std::printf("no hook\n");
+        return 1;
+    }
+    const UINT ask = ::RegisterWindowMessageW(L"TnxProbeCursor");
+    const auto busyNow = [&]() -> int {
+        ::InterlockedExchange(const_cast<LONG*>(&answer[1]), 0);
+        DWORD_PTR ignored = 0;
+        ::SendMessageTimeoutW(window, ask, 0, 0, SMTO_NORMAL, 5000, &ignored);
+        return answer[1] ? answer[0] : -1;
+    };
+    const std::wstring wide = WideOf(name);
+    wchar_t full[MAX_PATH * 4] = L"";
+    if (!::GetFullPathNameW(wide.c_str(), MAX_PATH * 4, full, nullptr) || !HandOver(window, full, 10000)) {
+        std::printf("not handed over\n");
+        return 1;
+    }
+    const std::wstring shown = L"File: " + wide + L" ";
+    HWND bar = ::FindWindowExW(window, nullptr, L"msctls_statusbar32", nullptr);
+    int asked = 0, busy = 0;
+    bool opened = false;
+    for (const ULONGLONG deadline = ::GetTickCount64() + 60000; !opened && ::GetTickCount64() < deadline; ++asked) {
+        busy += busyNow() == 1;
+        wchar_t text[1024] = L"";
+        ::SendMessageW(bar, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text));
+        opened = std::wstring(text).rfind(shown, 0) == 0;
+    }
+    const int after = busyNow();
+    std::printf("%s, busy in %d of %d answers, then %s\n", opened ? "opened" : "not opened", busy, asked,
+                after == 1 ? "busy" : after == 0 ? "not busy" : "no answer");
+    ::UnhookWindowsHookEx(hook);
+    return 0;
+}
+
 // ---- Dragging files --------------------------------------------------------------------------
 
 // IUnknown of an object that lives for the one call it serves: its interface, never counted.
@@ -1366,6 +1417,8 @@ int main(int argc, char** argv)
         if (!ReadIndexed(argv[2], indices, palette, width, height) || height <= 40)
             return 1;
         std::printf("%d\n", indices[static_cast<size_t>(40) * width + 40]);
+    } else if (command == "busy" && argc > 2) {
+        return BusyWhileReading(window, argv[2]);
     } else if (command == "palette-front") {
         // Keys go to the foreground window: a click's change of it may lag behind the click.
         HWND panel = PalettePanelOf(window);

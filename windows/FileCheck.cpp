@@ -4,6 +4,8 @@
 #include "core/ShownText.h"
 #include "platform/WidePath.h"
 
+#include <climits>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -40,36 +42,35 @@ void Ask(TQuestion& question)
     ::CloseHandle(file);
 }
 
-DWORD WINAPI AskInThread(void* data)
+DWORD WINAPI RunInThread(void* data)
 {
-    const std::shared_ptr<TQuestion> question(*static_cast<std::shared_ptr<TQuestion>*>(data));
-    delete static_cast<std::shared_ptr<TQuestion>*>(data);
-    Ask(*question);
+    const std::unique_ptr<std::function<void()>> work(static_cast<std::function<void()>*>(data));
+    (*work)();
     return 0;
 }
 
-// Asks on a thread of its own and waits for it while the window paints and takes the
-// messages other programs send (a hand-off only queues its file); its input waits. False
-// when the network gives no answer in time: the thread is left to end by itself.
-bool AskWithoutHolding(const std::shared_ptr<TQuestion>& question)
+} // namespace
+
+bool RunWithoutHolding(std::function<void()> work, DWORD waitMs)
 {
-    auto* shared = new std::shared_ptr<TQuestion>(question);
-    HANDLE thread = ::CreateThread(nullptr, 0, AskInThread, shared, 0, nullptr);
+    auto* owned = new std::function<void()>(std::move(work));
+    HANDLE thread = ::CreateThread(nullptr, 0, RunInThread, owned, 0, nullptr);
     if (!thread) {
-        delete shared;
-        Ask(*question);
+        const std::unique_ptr<std::function<void()>> inline_(owned);
+        (*inline_)();
         return true;
     }
-    const ULONGLONG deadline = ::GetTickCount64() + NetworkWaitMs;
-    bool answered = false;
+    const ULONGLONG deadline = waitMs == INFINITE ? ULLONG_MAX : ::GetTickCount64() + waitMs;
+    bool ended = false;
     for (;;) {
         const ULONGLONG now = ::GetTickCount64();
         if (now >= deadline)
             break;
-        const DWORD woke = ::MsgWaitForMultipleObjects(1, &thread, FALSE, static_cast<DWORD>(deadline - now),
-                                                       QS_PAINT | QS_SENDMESSAGE);
+        const DWORD woke = ::MsgWaitForMultipleObjects(
+            1, &thread, FALSE, deadline == ULLONG_MAX ? INFINITE : static_cast<DWORD>(deadline - now),
+            QS_PAINT | QS_SENDMESSAGE);
         if (woke == WAIT_OBJECT_0) {
-            answered = true;
+            ended = true;
             break;
         }
         if (woke != WAIT_OBJECT_0 + 1)
@@ -79,10 +80,8 @@ bool AskWithoutHolding(const std::shared_ptr<TQuestion>& question)
             ::DispatchMessageW(&message);
     }
     ::CloseHandle(thread);
-    return answered;
+    return ended;
 }
-
-} // namespace
 
 std::wstring SystemReason(DWORD error)
 {
@@ -109,7 +108,7 @@ TFileCheck CheckRegularFile(const std::wstring& path)
     question->Path = path;
     if (!NamesNetworkPath(name))
         Ask(*question);
-    else if (!AskWithoutHolding(question))
+    else if (!RunWithoutHolding([question] { Ask(*question); }, NetworkWaitMs))
         return {false, L"the network gave no answer within " + std::to_wstring(NetworkWaitMs / 1000) + L" s"};
     if (question->Attributes == INVALID_FILE_ATTRIBUTES)
         return {false, SystemReason(question->Error)};

@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 struct TFileCheck {
@@ -15,6 +16,12 @@ struct TFileCheck {
 };
 
 TFileCheck CheckRegularFile(const std::wstring& path);
+
+// Runs work on a thread of its own and waits for it while the window paints and answers the
+// messages other programs send (a hand-off only queues its file); input and the window's own
+// commands wait. False when work has not ended within waitMs: its thread is then left to end
+// by itself, so work holds what it touches.
+bool RunWithoutHolding(std::function<void()> work, DWORD waitMs = INFINITE);
 
 // The system's text for a Windows error, on one line.
 std::wstring SystemReason(DWORD error);

@@ -212,11 +212,20 @@ bool TForm58::OpenLevel(const std::wstring& path, std::string* failure)
     }
     // The same open as the Linux viewer's: the same checks, texts and bytes a pixel. It is
     // drawn into a value of its own, so a failure leaves the sheet on show untouched.
-    TTilesetOnShow opened;
-    // The busy cursor while the file is read; no message is handled meanwhile to change it.
+    // Read off the window's thread, under the busy cursor: a slow disk or network leaves the
+    // window painting and taking hand-offs; no input reaches it to change the cursor meanwhile.
+    struct TRead {
+        std::string Path;
+        TTilesetOnShow Opened;
+        TOpenResult Result;
+    };
+    auto read = std::make_shared<TRead>();
+    read->Path = Utf8FromWide(path);
     const HCURSOR previous = ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
-    const TOpenResult result = OpenTilesetOnShow(Utf8FromWide(path), opened);
+    RunWithoutHolding([read] { read->Result = OpenTilesetOnShow(read->Path, read->Opened); });
     ::SetCursor(previous);
+    const TOpenResult& result = read->Result;
+    TTilesetOnShow& opened = read->Opened;
     // The decoder is idle by now: a hand-off may open another file inside a box.
     // A reload in the background keeps what was on show rather than a damaged drawing.
     if (failure && (!result.Shown() || result.Status == TOpenStatus::Damaged)) {
