@@ -838,6 +838,25 @@ winpkg_sizes() {
     probe parts
     [ "${answer%%
 *}" = fits ] || fail "at $dpi pixels per inch the status text has not its room: $answer"
+    if [ $dpi = 96 ]; then
+      # Moved to a screen of 144 pixels per inch and back (WM_DPICHANGED as the system sends
+      # it, delivered in the viewer's thread): the size the system suggests, the status bar
+      # of that DPI with its text in its room, and the first sizes again on the way back.
+      probe winpkg-sizes
+      sizes96=$answer
+      probe dpi-change 96 144
+      probe winpkg-sizes
+      echo "moved to 144 pixels per inch: $answer"
+      set -- $answer
+      [ "$2" -gt $((495 * 3 / 2 - 20)) ] && [ "$5" -gt "$bar96" ] ||
+        fail "moved to 144 pixels per inch: client $2 by $3, status bar $5 (at 96: $bar96)"
+      probe parts
+      [ "${answer%%
+*}" = fits ] || fail "moved to 144 pixels per inch the status text has not its room: $answer"
+      probe dpi-change 144 96
+      probe winpkg-sizes
+      [ "$answer" = "$sizes96" ] || fail "moved back to 96 pixels per inch: $answer, not $sizes96"
+    fi
     close_viewer
   done
   wine reg delete "$dpi_key" /v LogPixels /f >/dev/null 2>&1 </dev/null || true

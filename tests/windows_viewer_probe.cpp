@@ -32,6 +32,8 @@
 //   windows_viewer_probe busy FILE   hands FILE over and tells how often the viewer's thread
 //                                    answered with the busy cursor up before the file showed,
 //                                    and its cursor then
+//   windows_viewer_probe dpi-change FROM TO   tells the window, in its own thread, that its DPI
+//                                    changed from FROM to TO, as a move to another screen does
 //   windows_viewer_probe drag drop|cancel FILE...   an OLE drag of the files (CF_HDROP, as
 //                                    Explorer makes one) from where the pointer is, dropped
 //                                    there or given up after a few steps: "while dragging
@@ -85,6 +87,8 @@
 #include <shlobj.h>
 
 #include <png.h>
+
+#include "windows_viewer_hook.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -1125,31 +1129,60 @@ int WindowSizes(HWND window)
 
 } // namespace
 
+// A hook of windows_viewer_hook.dll on the viewer's thread, asked through sent messages: a
+// sent message reaches that thread while it waits on a file it reads.
+class TCallHook {
+public:
+    explicit TCallHook(HWND window) : FWindow(window)
+    {
+        wchar_t path[MAX_PATH] = L"";
+        ::GetModuleFileNameW(nullptr, path, MAX_PATH);
+        std::wstring dll(path);
+        dll = dll.substr(0, dll.find_last_of(L"\\/") + 1) + L"windows_viewer_hook.dll";
+        HMODULE module = ::LoadLibraryW(dll.c_str());
+        auto* proc = module ? reinterpret_cast<HOOKPROC>(reinterpret_cast<void*>(::GetProcAddress(module, "ProbeCallWndProc"))) : nullptr;
+        FMap = ::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(TProbeCall), CallMemoryName);
+        Call = FMap ? static_cast<TProbeCall*>(::MapViewOfFile(FMap, FILE_MAP_WRITE, 0, 0, sizeof(TProbeCall))) : nullptr;
+        if (proc && Call)
+            FHook = ::SetWindowsHookExW(WH_CALLWNDPROC, proc, module, ::GetWindowThreadProcessId(window, nullptr));
+    }
+    ~TCallHook()
+    {
+        if (FHook)
+            ::UnhookWindowsHookEx(FHook);
+        if (Call)
+            ::UnmapViewOfFile(Call);
+        if (FMap)
+            ::CloseHandle(FMap);
+    }
+    bool Hooked() const { return FHook != nullptr; }
+    // The hook's value for the question, or -1 when no answer came.
+    LONG Ask(const wchar_t* question)
+    {
+        ::InterlockedExchange(&Call->Answered, 0);
+        DWORD_PTR ignored = 0;
+        ::SendMessageTimeoutW(FWindow, ::RegisterWindowMessageW(question), 0, 0, SMTO_NORMAL, 5000, &ignored);
+        return Call->Answered ? Call->Value : -1;
+    }
+    TProbeCall* Call = nullptr;
+
+private:
+    HWND FWindow;
+    HANDLE FMap = nullptr;
+    HHOOK FHook = nullptr;
+};
+
 // Hands FILE over and, until its name is on the status line, asks the viewer's thread which
-// cursor it has set (a sent message reaches it while it reads): how many answers came while
-// the busy cursor was up, and the cursor once the file is on show.
+// cursor it has set: how many answers came while the busy cursor was up, and the cursor once
+// the file is on show.
 int BusyWhileReading(HWND window, const char* name)
 {
-    wchar_t path[MAX_PATH] = L"";
-    ::GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring dll(path);
-    dll = dll.substr(0, dll.find_last_of(L"\\/") + 1) + L"windows_viewer_hook.dll";
-    HMODULE module = ::LoadLibraryW(dll.c_str());
-    auto* proc = module ? reinterpret_cast<HOOKPROC>(reinterpret_cast<void*>(::GetProcAddress(module, "ProbeCallWndProc"))) : nullptr;
-    HANDLE map = ::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 2 * sizeof(LONG), L"TnxProbeCursor");
-    auto* answer = map ? static_cast<volatile LONG*>(::MapViewOfFile(map, FILE_MAP_WRITE, 0, 0, 2 * sizeof(LONG))) : nullptr;
-    HHOOK hook = proc && answer ? ::SetWindowsHookExW(WH_CALLWNDPROC, proc, module, ::GetWindowThreadProcessId(window, nullptr)) : nullptr;
-    if (!hook) {
+    TCallHook hook(window);
+    if (!hook.Hooked()) {
         std::printf("no hook\n");
         return 1;
     }
-    const UINT ask = ::RegisterWindowMessageW(L"TnxProbeCursor");
-    const auto busyNow = [&]() -> int {
-        ::InterlockedExchange(const_cast<LONG*>(&answer[1]), 0);
-        DWORD_PTR ignored = 0;
-        ::SendMessageTimeoutW(window, ask, 0, 0, SMTO_NORMAL, 5000, &ignored);
-        return answer[1] ? answer[0] : -1;
-    };
+    const auto busyNow = [&hook] { return hook.Ask(AskCursorMessage); };
     const std::wstring wide = WideOf(name);
     wchar_t full[MAX_PATH * 4] = L"";
     if (!::GetFullPathNameW(wide.c_str(), MAX_PATH * 4, full, nullptr) || !HandOver(window, full, 10000)) {
@@ -1169,8 +1202,23 @@ int BusyWhileReading(HWND window, const char* name)
     const int after = busyNow();
     std::printf("%s, busy in %d of %d answers, then %s\n", opened ? "opened" : "not opened", busy, asked,
                 after == 1 ? "busy" : after == 0 ? "not busy" : "no answer");
-    ::UnhookWindowsHookEx(hook);
     return 0;
+}
+
+// The window told that its DPI changed from one value to another, as the system tells it when
+// it moves to a screen of that DPI: with the outer rectangle the system suggests, its size in
+// proportion from the same top-left corner.
+int ChangeDpi(HWND window, int from, int to)
+{
+    TCallHook hook(window);
+    if (!hook.Hooked() || from <= 0 || to <= 0)
+        return 1;
+    RECT outer{};
+    ::GetWindowRect(window, &outer);
+    hook.Call->Dpi = to;
+    hook.Call->Suggested = {outer.left, outer.top, outer.left + ::MulDiv(outer.right - outer.left, to, from),
+                            outer.top + ::MulDiv(outer.bottom - outer.top, to, from)};
+    return hook.Ask(AskDpiMessage) == 0 ? 0 : 1;
 }
 
 // ---- Dragging files --------------------------------------------------------------------------
@@ -1417,6 +1465,8 @@ int main(int argc, char** argv)
         if (!ReadIndexed(argv[2], indices, palette, width, height) || height <= 40)
             return 1;
         std::printf("%d\n", indices[static_cast<size_t>(40) * width + 40]);
+    } else if (command == "dpi-change" && argc > 3) {
+        return ChangeDpi(window, std::atoi(argv[2]), std::atoi(argv[3]));
     } else if (command == "busy" && argc > 2) {
         return BusyWhileReading(window, argv[2]);
     } else if (command == "palette-front") {
