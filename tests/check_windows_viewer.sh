@@ -467,6 +467,8 @@ Reason: "?*) ;;
   (cd "$work/dropped" && wine "$sample" large.tnx --tiles 65536 >/dev/null 2>&1 </dev/null)
   (cd "$work/dropped" && probe busy large.tnx)
   answer=$(tr -d '\r' <"$work/answer")
+  echo "reading 65,536 tiles: $(echo "$answer" | sed -n 2p)"
+  answer=$(echo "$answer" | sed -n 1p)
   case $answer in
   "opened, busy in "[1-9]*" answers, then not busy") ;;
   *) fail "reading a large file: $answer" ;;

@@ -85,6 +85,7 @@
 #include <ole2.h>
 #include <shellapi.h>
 #include <shlobj.h>
+#include <psapi.h>
 
 #include <png.h>
 
@@ -1183,6 +1184,12 @@ int BusyWhileReading(HWND window, const char* name)
         return 1;
     }
     const auto busyNow = [&hook] { return hook.Ask(AskCursorMessage); };
+    // The viewer's memory, for what the open costs at its peak above what it held before.
+    DWORD viewer = 0;
+    ::GetWindowThreadProcessId(window, &viewer);
+    HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, viewer);
+    PROCESS_MEMORY_COUNTERS before{}, after{};
+    const bool measured = process && ::GetProcessMemoryInfo(process, &before, sizeof before);
     const std::wstring wide = WideOf(name);
     wchar_t full[MAX_PATH * 4] = L"";
     if (!::GetFullPathNameW(wide.c_str(), MAX_PATH * 4, full, nullptr) || !HandOver(window, full, 10000)) {
@@ -1199,9 +1206,15 @@ int BusyWhileReading(HWND window, const char* name)
         ::SendMessageW(bar, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text));
         opened = std::wstring(text).rfind(shown, 0) == 0;
     }
-    const int after = busyNow();
+    const int then = busyNow();
     std::printf("%s, busy in %d of %d answers, then %s\n", opened ? "opened" : "not opened", busy, asked,
-                after == 1 ? "busy" : after == 0 ? "not busy" : "no answer");
+                then == 1 ? "busy" : then == 0 ? "not busy" : "no answer");
+    if (measured && ::GetProcessMemoryInfo(process, &after, sizeof after))
+        std::printf("peak %.1f MiB above the %.1f MiB held before\n",
+                    (double(after.PeakWorkingSetSize) - double(before.WorkingSetSize)) / 1048576.0,
+                    double(before.WorkingSetSize) / 1048576.0);
+    if (process)
+        ::CloseHandle(process);
     return 0;
 }
 
