@@ -85,3 +85,13 @@ TSettingsStore::TResult TSettingsStore::Store(const QStringList& groups)
     FToldError.clear();
     return {};
 }
+
+Placement::TFound StoredValue(const TRegistry& registry, const QString& key)
+{
+    if (!registry.ValueExists(key))
+        return {};
+    int32_t value = 0;
+    if (!registry.ReadInteger(key, value).Ok())
+        return {Placement::TFound::Junk};
+    return {Placement::TFound::Integer, value};
+}

@@ -6,6 +6,7 @@
 // the whole file, and a group may be stored at once too (the recent list, at each open). A
 // run that only renders the window (a screenshot) neither reads nor writes anything.
 
+#include "core/Placement.h"
 #include "platform/TRegistry.h"
 
 #include <QString>
@@ -58,3 +59,7 @@ private:
     std::map<QString, std::function<QVariantMap()>> FGroups;
     QString FToldError; // the reason of the last failed store
 };
+
+// A value of the loaded settings as the placement's and the view's rules read it: missing, a
+// 32-bit integer, or junk.
+Placement::TFound StoredValue(const TRegistry& registry, const QString& key);

@@ -102,16 +102,6 @@ private:
 };
 
 // The placement's values as registry holds them: a value that is no 32-bit integer is junk.
-Placement::TFound FindValue(const TRegistry& registry, std::string_view name)
-{
-    const QString key = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
-    if (!registry.ValueExists(key))
-        return {};
-    int32_t value = 0;
-    if (!registry.ReadInteger(key, value).Ok())
-        return {Placement::TFound::Junk};
-    return {Placement::TFound::Integer, value};
-}
 
 } // namespace
 
@@ -347,7 +337,7 @@ void TForm58::FormCreate(QObject* /*Sender*/)
     }
     const TRegistry& registry = FSettings.Values();
     const Placement::TRead read =
-        Placement::ReadStored([&](std::string_view name) { return FindValue(registry, name); });
+        Placement::ReadStored([&](std::string_view name) { return StoredValue(registry, QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()))); });
     // No placement stored yet (a first run that was killed may have stored its recent list
     // only): first start, designed size, the system's position, fitted to the screen.
     if (!FSettings.Loaded() || !read.Any) {

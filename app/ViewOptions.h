@@ -10,8 +10,6 @@
 #include <QString>
 
 class TRegistry;
-struct TRegistryResult;
-
 
 // The view settings: the group "View" of the settings file, beside the window placement.
 struct TViewSettings {
@@ -28,13 +26,9 @@ struct TViewSettings {
 
     Zoom::TLevel Level() const { return Zoom::FromStored(Zoom, Reduce); }
 
-    // From the open key of registry: a missing value, or one that is not a 32-bit integer,
-    // keeps its default; a zoom outside 1 to 8 is brought into it, a reduction other than
-    // 2, 4 or 8 is none; columns other than 0 are the designed ten.
+    // From the open key of registry, as both editions read their view settings (core/ViewStore).
     static TViewSettings Read(const TRegistry& registry);
-    // Stops at the first value that cannot be stored, and names it.
-    TRegistryResult Write(TRegistry& registry) const;
-    // The group's values by name within it, as they are stored.
+    // The group's values by name within it, as they are to be stored.
     QVariantMap Values() const;
 
     bool operator==(const TViewSettings&) const = default;

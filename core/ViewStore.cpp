@@ -2,29 +2,33 @@
 
 namespace ViewStore {
 
-TRead Read(const Placement::TValueReader& read)
+TView Read(const Placement::TValueReader& read)
 {
-    const Placement::TReadList list = Placement::ReadList({ZoomName, GridName, NumbersName, ReduceName, PartialRowName}, read);
-    TRead result;
-    result.Error = list.Error;
-    result.Any = list.Any;
-    const TView defaults;
-    const int zoom = Zoom::Clamped(list.Values[0].value_or(defaults.Level.Factor));
-    result.View.Level = Zoom::FromStored(zoom, list.Values[3].value_or(1));
-    result.View.Grid = list.Values[1].value_or(0) != 0;
-    result.View.TileNumbers = list.Values[2].value_or(0) != 0;
-    result.View.PartialRow = list.Values[4].value_or(0) != 0;
-    return result;
+    const auto value = [&read](const char* name, int32_t fallback) {
+        const Placement::TFound found = read(name);
+        return found.Kind == Placement::TFound::Integer ? found.Value : fallback;
+    };
+    TView view;
+    const int zoom = Zoom::Clamped(value(ZoomName, view.Level.Factor));
+    view.Level = Zoom::FromStored(zoom, value(ReduceName, 1));
+    view.Grid = value(GridName, 0) != 0;
+    view.TileNumbers = value(NumbersName, 0) != 0;
+    view.Palette = value(PaletteName, 0) != 0;
+    view.PartialRow = value(PartialRowName, 0) != 0;
+    view.Columns = value(ColumnsName, TileGrid::DesignedColumns) == 0 ? 0 : TileGrid::DesignedColumns;
+    return view;
 }
 
 std::vector<std::pair<const char*, int32_t>> ToStore(const TView& view)
 {
     std::vector<std::pair<const char*, int32_t>> values{
-        {ZoomName, view.Level.Factor}, {GridName, view.Grid}, {NumbersName, view.TileNumbers}};
+        {ZoomName, view.Level.Factor}, {GridName, view.Grid}, {NumbersName, view.TileNumbers}, {PaletteName, view.Palette}};
     if (view.Level.Divisor > 1)
         values.emplace_back(ReduceName, view.Level.Divisor);
     if (view.PartialRow)
         values.emplace_back(PartialRowName, 1);
+    if (view.Columns != TileGrid::DesignedColumns)
+        values.emplace_back(ColumnsName, view.Columns);
     return values;
 }
 
@@ -35,6 +39,8 @@ std::vector<const char*> NotStored(const TView& view)
         names.push_back(ReduceName);
     if (!view.PartialRow)
         names.push_back(PartialRowName);
+    if (view.Columns == TileGrid::DesignedColumns)
+        names.push_back(ColumnsName);
     return names;
 }
 

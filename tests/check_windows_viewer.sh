@@ -789,22 +789,23 @@ winview_view() {
   [ "$prompt" = "Tile number (0 to 304):" ] || fail "Go to Tile with the partial row asks: $prompt"
   wait_for 20 readout_reads 'Tile 303  ·  row 30, column 3  ·  address 0x*  ·  not shared' ||
     fail "Go to Tile 303 with the partial row: the readout reads $readout"
-  # The view settings beside the placement: stored at the end; at the next start the values
-  # before a junk one apply, the junk one is told in a box naming it, and the end heals it.
+  # The view settings beside the placement, as the Linux viewer stores its own: stored at the
+  # end, the palette panel's too; at the next start they apply, while a junk one keeps its
+  # default without a word, and the end heals it.
   probe command 1100
+  probe command 1303
   close_viewer
-  for pair in Zoom=1 Reduce=2 Grid=1 TileNumbers=1 PartialRow=1; do
+  for pair in Zoom=1 Reduce=2 Grid=1 TileNumbers=1 PartialRow=1 Palette=1; do
     [ "$(registry_value "${pair%=*}")" = "${pair#*=}" ] || fail "stored ${pair%=*}: $(registry_value "${pair%=*}"), not ${pair#*=}"
   done
   wine reg add "$key" /v PartialRow /t REG_SZ /d junk /f >/dev/null 2>&1 </dev/null
   start_viewer castle.tnx
-  box_names_partial_row() {
-    probe box
-    case $answer in *'"PartialRow"'*) return 0 ;; esac
-    return 1
-  }
-  wait_for 60 box_names_partial_row || fail "no box names the junk PartialRow value (${answer:-none})"
   wait_for 60 status_names castle.tnx || fail "the start with stored view settings did not show castle.tnx"
+  probe palette-menu 1303
+  [ "$answer" = "on+checked" ] || fail "the palette panel stored as shown is not shown at the start: $answer"
+  probe command 1303 # out of the pane's way
+  probe winfiles-boxes
+  [ "$answer" = 0 ] || fail "a junk PartialRow value raised $answer boxes"
   wait_for 20 state_is 2 || fail "the window did not start maximised: $answer"
   what="the stored level" reduced 2
   probe command 106
@@ -814,8 +815,9 @@ winview_view() {
   # Back to actual size, which stores no reduction; the junk row value is gone.
   probe command 106
   close_viewer
-  [ "$(registry_value Reduce)" = missing ] && [ "$(registry_value PartialRow)" = missing ] ||
-    fail "the designed view left Reduce $(registry_value Reduce), PartialRow $(registry_value PartialRow)"
+  [ "$(registry_value Reduce)" = missing ] && [ "$(registry_value PartialRow)" = missing ] &&
+    [ "$(registry_value Palette)" = 0 ] ||
+    fail "the designed view left Reduce $(registry_value Reduce), PartialRow $(registry_value PartialRow), Palette $(registry_value Palette)"
 }
 winview_view
 

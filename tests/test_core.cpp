@@ -1272,7 +1272,7 @@ TEST(CoreGoToTile, TypedNumbersAreTakenWholeOrRefusedAsTyped)
     EXPECT_EQ(GoToTile::Prompt(300), "Tile number (0 to 299):");
 }
 
-TEST(CoreViewStore, ValuesComeBackInRangeAndJunkStopsTheReading)
+TEST(CoreViewStore, ValuesComeBackInRangeAndJunkKeepsItsDefaultQuietly)
 {
     const auto reading = [](std::map<std::string, Placement::TFound> stored) {
         return ViewStore::Read([stored](std::string_view name) {
@@ -1282,30 +1282,37 @@ TEST(CoreViewStore, ValuesComeBackInRangeAndJunkStopsTheReading)
     };
     const Placement::TFound junk{Placement::TFound::Junk};
     const auto integer = [](int32_t v) { return Placement::TFound{Placement::TFound::Integer, v}; };
-    // Nothing stored: the designed view, nothing to tell.
-    ViewStore::TRead read = reading({});
-    EXPECT_EQ(read.View, ViewStore::TView{});
-    EXPECT_FALSE(read.Any);
-    // Out of range: a zoom is clamped, a reduction other than 2, 4 or 8 is none.
-    read = reading({{"Zoom", integer(99)}, {"Reduce", integer(3)}, {"Grid", integer(7)}});
-    EXPECT_EQ(read.View.Level, (Zoom::TLevel{8, 1}));
-    EXPECT_TRUE(read.View.Grid);
-    read = reading({{"Zoom", integer(3)}, {"Reduce", integer(4)}});
-    EXPECT_EQ(read.View.Level, (Zoom::TLevel{1, 4}));
-    // Junk: the values before it apply, it and those after keep their defaults, it is named.
-    read = reading({{"Zoom", integer(3)}, {"Grid", integer(1)}, {"TileNumbers", junk}, {"PartialRow", integer(1)}});
-    EXPECT_EQ(read.View.Level, (Zoom::TLevel{3, 1}));
-    EXPECT_TRUE(read.View.Grid);
-    EXPECT_FALSE(read.View.PartialRow);
-    EXPECT_EQ(read.Error, Placement::JunkText("TileNumbers"));
-    // Stored: a designed view leaves Reduce and PartialRow out, to be removed.
-    ViewStore::TView view;
+    EXPECT_EQ(reading({}), ViewStore::TView{});
+    // Out of range: a zoom is clamped, a reduction other than 2, 4 or 8 is none, columns other
+    // than 0 are the designed ten.
+    ViewStore::TView view = reading({{"Zoom", integer(99)}, {"Reduce", integer(3)}, {"Grid", integer(7)}, {"Columns", integer(7)}});
+    EXPECT_EQ(view.Level, (Zoom::TLevel{8, 1}));
+    EXPECT_TRUE(view.Grid);
+    EXPECT_EQ(view.Columns, TileGrid::DesignedColumns);
+    view = reading({{"Zoom", integer(3)}, {"Reduce", integer(4)}, {"Columns", integer(0)}, {"Palette", integer(1)}});
+    EXPECT_EQ(view.Level, (Zoom::TLevel{1, 4}));
+    EXPECT_EQ(view.Columns, 0);
+    EXPECT_TRUE(view.Palette);
+    // Junk keeps its own default; the values round it apply.
+    view = reading({{"Zoom", junk}, {"Grid", integer(1)}, {"TileNumbers", junk}, {"PartialRow", integer(1)}});
+    EXPECT_EQ(view.Level, Zoom::TLevel{});
+    EXPECT_TRUE(view.Grid);
+    EXPECT_FALSE(view.TileNumbers);
+    EXPECT_TRUE(view.PartialRow);
+    // Stored: a designed view leaves Reduce, PartialRow and Columns out, to be removed.
+    view = {};
+    EXPECT_EQ(ViewStore::ToStore(view).size(), 4u);
+    EXPECT_EQ(ViewStore::NotStored(view).size(), 3u);
     view.Level = {1, 2};
     view.PartialRow = true;
-    EXPECT_EQ(ViewStore::ToStore(view).size(), 5u);
+    view.Columns = 0;
+    EXPECT_EQ(ViewStore::ToStore(view).size(), 7u);
     EXPECT_TRUE(ViewStore::NotStored(view).empty());
-    EXPECT_EQ(ViewStore::ToStore(ViewStore::TView{}).size(), 3u);
-    EXPECT_EQ(ViewStore::NotStored(ViewStore::TView{}).size(), 2u);
+    // What is stored reads back as it was.
+    std::map<std::string, Placement::TFound> stored;
+    for (const auto& [name, value] : ViewStore::ToStore(view))
+        stored[name] = integer(value);
+    EXPECT_EQ(reading(stored), view);
 }
 
 } // namespace

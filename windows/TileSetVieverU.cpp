@@ -161,6 +161,8 @@ bool TForm58::Create(int show)
                                ? static_cast<int>(placement.showCmd)
                                : show);
     ::UpdateWindow(Handle());
+    if (FPaletteShown)
+        ShowPalette(true); // beside the window as it now stands
     if (!FPlacementError.empty())
         ::PostMessageW(Handle(), WmReportPlacement, 0, 0);
     FormShow();
@@ -288,6 +290,7 @@ void TForm58::ShowPalette(bool visible)
         FPalette.SetColourUse(&use);
     }
     FPalette.SetVisible(visible);
+    FPaletteShown = visible;
     UpdateMenus();
 }
 
@@ -447,11 +450,9 @@ void TForm58::FormCreate()
         return Placement::TFound{Placement::TFound::Integer, static_cast<int32_t>(value)};
     };
     const Placement::TRead read = Placement::ReadStored(reader);
-    // The view settings beside the placement, junk in them told as the placement's is.
-    const std::string viewError = FViewMenu.Read(reader);
+    // The view settings beside the placement; junk among them keeps its default.
+    FPaletteShown = FViewMenu.Read(reader).Palette;
     ::RegCloseKey(key);
-    if (!viewError.empty())
-        FPlacementError = viewError;
     if (!read.Any)
         return;
     WINDOWPLACEMENT placement{};
@@ -492,7 +493,7 @@ void TForm58::FormDestroy()
                              reinterpret_cast<const BYTE*>(&value), sizeof value) != ERROR_SUCCESS)
             break; // the values before it are written, those after it not
     }
-    FViewMenu.Write(key);
+    FViewMenu.Write(key, FPaletteShown);
     ::RegCloseKey(key);
 }
 
@@ -542,7 +543,10 @@ LRESULT TForm58::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
             FPalette.SetMarked(FOnShow ? PaletteView::ColoursOfTile(FOnShow->Indices, FPane.SelectedTile())
                                        : std::array<bool, 256>{});
         };
-        FPalette.OnHidden = [this] { UpdateMenus(); };
+        FPalette.OnHidden = [this] {
+            FPaletteShown = false;
+            UpdateMenus();
+        };
         // Told once the program that asked has its answer.
         FCopy.OnOutOfMemory = [this] { ::PostMessageW(Handle(), WmReportCopyMemory, 0, 0); };
         FDrop.OnDrop = [this](std::vector<std::wstring> paths) { DropFiles(std::move(paths)); };

@@ -108,6 +108,7 @@ private:
     TClipboardCopy FCopy;
     TPalettePanel FPalette;
     TDropTarget FDrop;
+    bool FPaletteShown = false; // as the view settings store it: the window's end hides the panel first
     // A placement value that was junk, told once the window is shown.
     std::string FPlacementError;
     bool FDestroyed = false;

@@ -111,23 +111,24 @@ void TViewMenu::GoToTile(HWND owner)
         ::MessageBoxW(owner, Wide(answer.Refusal).c_str(), Wide(ApplicationTitle).c_str(), MB_OK | MB_ICONWARNING);
 }
 
-std::string TViewMenu::Read(const Placement::TValueReader& read)
+ViewStore::TView TViewMenu::Read(const Placement::TValueReader& read)
 {
-    const ViewStore::TRead stored = ViewStore::Read(read);
-    FPane.ZoomTo(stored.View.Level);
-    FPane.SetGrid(stored.View.Grid);
-    FPane.SetNumbers(stored.View.TileNumbers);
-    FPane.SetPartialRow(stored.View.PartialRow);
+    const ViewStore::TView view = ViewStore::Read(read);
+    FPane.ZoomTo(view.Level);
+    FPane.SetGrid(view.Grid);
+    FPane.SetNumbers(view.TileNumbers);
+    FPane.SetPartialRow(view.PartialRow);
     Update();
-    return stored.Error;
+    return view;
 }
 
-void TViewMenu::Write(HKEY key) const
+void TViewMenu::Write(HKEY key, bool palette) const
 {
     ViewStore::TView view;
     view.Level = FPane.Level();
     view.Grid = FPane.Grid();
     view.TileNumbers = FPane.Numbers();
+    view.Palette = palette;
     view.PartialRow = FPane.PartialRow();
     for (const auto& [name, value] : ViewStore::ToStore(view)) {
         const DWORD stored = static_cast<DWORD>(value);

@@ -9,6 +9,7 @@
 #include "ViewerPane.h"
 
 #include "core/Placement.h"
+#include "core/ViewStore.h"
 
 #include <windows.h>
 
@@ -41,11 +42,12 @@ public:
     // The checks, texts and greying as the pane is now.
     void Update();
 
-    // The view settings from values read as the placement is; the first junk value's report,
-    // or empty.
-    std::string Read(const Placement::TValueReader& read);
-    // Stores them under key, removing those a designed view leaves out.
-    void Write(HKEY key) const;
+    // The view settings stored, applied to the pane; the rest (the palette panel) is the
+    // caller's.
+    ViewStore::TView Read(const Placement::TValueReader& read);
+    // Stores them under key, with whether the palette panel is shown, removing those a
+    // designed view leaves out.
+    void Write(HKEY key, bool palette) const;
 
 private:
     void GoToTile(HWND owner);
