@@ -124,26 +124,25 @@ QSize TPalettePanel::sizeHint() const
     return {2 * Margin + Columns * Swatch + 1, 2 * Margin + Columns * Swatch + 1};
 }
 
+PaletteView::TSwatchGrid TPalettePanel::Grid() const
+{
+    return PaletteView::TSwatchGrid::For(width(), height(), Margin, Swatch);
+}
+
 int TPalettePanel::Side() const
 {
-    // The swatches grow with the panel, square, never below their designed size.
-    return std::max(Swatch, (std::min(width(), height()) - 2 * Margin - 1) / Columns);
+    return Grid().Side;
 }
 
 QRect TPalettePanel::SwatchRect(int index) const
 {
-    const int side = Side();
-    return {Margin + index % Columns * side + 1, Margin + index / Columns * side + 1, side - 1, side - 1};
+    const TRect swatch = Grid().Swatch(index);
+    return {swatch.Left, swatch.Top, swatch.Width, swatch.Height};
 }
 
 int TPalettePanel::IndexAt(QPoint pos) const
 {
-    const int side = Side();
-    const int x = pos.x() - Margin, y = pos.y() - Margin;
-    if (x < 0 || y < 0 || x >= Columns * side || y >= Columns * side)
-        return -1;
-    const int index = y / side * Columns + x / side;
-    return SwatchRect(index).contains(pos) ? index : -1;
+    return Grid().IndexAt({pos.x(), pos.y()});
 }
 
 QString TPalettePanel::Describe(int index) const
@@ -184,7 +183,7 @@ void TPalettePanel::paintEvent(QPaintEvent* /*event*/)
 {
     QPainter painter(this);
     painter.fillRect(rect(), palette().window());
-    painter.fillRect(QRect(Margin, Margin, Columns * Side() + 1, Columns * Side() + 1), Qt::black);
+    painter.fillRect(QRect(Margin, Margin, Grid().Extent(), Grid().Extent()), Qt::black);
     for (int index = 0; index < 256; ++index) {
         const QRect swatch = SwatchRect(index);
         const QColor colour = ColourOf(FPalette[static_cast<size_t>(index)]);

@@ -9,6 +9,7 @@
 // Enter click the colour under it, Ctrl+C copies its value ("#A0B0C0"), as the context
 // menu's Copy Colour Value does for the colour under the pointer.
 
+#include "core/PaletteView.h"
 #include "tileset/HackTileset.h"
 
 #include <QWidget>
@@ -21,7 +22,7 @@ class TPalettePanel : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr int Columns = 16;
+    static constexpr int Columns = PaletteView::TSwatchGrid::Columns;
     static constexpr int Swatch = 16; // pixels a side, the grid line between included
 
     explicit TPalettePanel(QWidget* parent = nullptr);
@@ -44,6 +45,8 @@ public:
     // The index of the colour at pos, or -1 between and beside them.
     int IndexAt(QPoint pos) const;
     QRect SwatchRect(int index) const;
+    // The swatches as the panel's size gives them (they grow with it).
+    PaletteView::TSwatchGrid Grid() const;
     // A swatch's side, the grid line included: Swatch, or more as the panel grows.
     int Side() const;
     // "Index 37  ·  #A0B0C0", and while counted "  ·  1,204 pixels" or "  ·  not used".

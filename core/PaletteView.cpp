@@ -7,6 +7,25 @@
 
 namespace PaletteView {
 
+TSwatchGrid TSwatchGrid::For(int width, int height, int margin, int designedSide)
+{
+    return {margin, std::max(designedSide, (std::min(width, height) - 2 * margin - 1) / Columns)};
+}
+
+TRect TSwatchGrid::Swatch(int index) const
+{
+    return {Margin + index % Columns * Side + 1, Margin + index / Columns * Side + 1, Side - 1, Side - 1};
+}
+
+int TSwatchGrid::IndexAt(TPoint point) const
+{
+    const int x = point.X - Margin, y = point.Y - Margin;
+    if (x < 0 || y < 0 || x >= Columns * Side || y >= Columns * Side)
+        return -1;
+    // Off the grid lines only.
+    return x % Side == 0 || y % Side == 0 ? -1 : y / Side * Columns + x / Side;
+}
+
 std::array<bool, 256> ColoursOfTile(const HackTileset::TIndexSheet& indices, int tile)
 {
     std::array<bool, 256> used{};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Geometry.h"
 #include "core/TileGrid.h"
 
 // What both windows show of the palette and take from the sheet: the colour of a pixel
@@ -25,6 +26,23 @@ constexpr uint32_t Dimmed(uint32_t colour)
 // The palette indices tile's pixels use, which the palette panel marks (none for a tile
 // outside 0 … indices.TileCount() - 1).
 std::array<bool, 256> ColoursOfTile(const HackTileset::TIndexSheet& indices, int tile);
+
+// The swatch grid both palette panels draw: Columns × Columns square swatches with a grid line
+// between them, from a margin. A swatch's side (its grid line included) grows with the room
+// the panel gives, never below the designed one.
+struct TSwatchGrid {
+    static constexpr int Columns = 16;
+    int Margin = 4;
+    int Side = 16;
+    // The grid for the swatches' room of width × height.
+    static TSwatchGrid For(int width, int height, int margin, int designedSide);
+    // The grid's side, its outer lines included.
+    int Extent() const { return Columns * Side + 1; }
+    // Swatch index's colour, inside its grid lines.
+    TRect Swatch(int index) const;
+    // The swatch under point, or -1 (a grid line, the margin).
+    int IndexAt(TPoint point) const;
+};
 
 // "#A0B0C0".
 std::string ColourValue(uint8_t red, uint8_t green, uint8_t blue);

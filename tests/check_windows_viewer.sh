@@ -622,6 +622,10 @@ palette_section() {
     [ "${answer%% *}" = marked ]
   }
   wait_for 20 marked || fail "the colours of tile 13 in the palette panel: $answer"
+  # Made larger, the panel shows larger swatches, the marks on them.
+  probe palette-grow
+  wait_for 20 described || fail "the palette panel made larger ($answer)"
+  wait_for 20 marked || fail "the colours of tile 13 in the palette panel made larger: $answer"
   # From the keyboard: a click on the highlighted colour ends its highlight and puts the keys
   # there, an arrow moves to the next colour, Space highlights it, Ctrl+C copies its value.
   if [ $((used % 16)) -lt 15 ]; then next=$((used + 1)) arrow=Right; else next=$((used - 1)) arrow=Left; fi

@@ -52,6 +52,8 @@
 //   windows_viewer_probe palette-colour REF I   colour I of the palette PNG REF as "#A0B0C0"
 //   windows_viewer_probe palette-used REF   a palette index that pixel 40,40 of REF uses
 //   windows_viewer_probe palette-point I   the screen point of swatch I of the palette panel
+//   windows_viewer_probe palette-grow   makes the palette panel twice as large, its right edge
+//                                    kept; its client size
 //   windows_viewer_probe palette-front   which of the viewer's windows is in front: "viewer",
 //                                    "panel" or "other"
 //   windows_viewer_probe palette-panel REF I   whether the panel shows REF's 256 colours, and
@@ -714,13 +716,23 @@ HWND PalettePanelOf(HWND window)
     return nullptr;
 }
 
-// Swatch i's middle in the panel's client area: 16 pixels a swatch from a margin of 4, at
-// 96 pixels per inch.
+// Swatch i's middle in the panel's client area: from a margin of 4, 16 pixels a swatch at 96
+// pixels per inch, or more as the panel grows (square, the text line of 20 below them).
+int SwatchSide(HWND panel)
+{
+    const int dpi = static_cast<int>(::GetDpiForWindow(panel) ? ::GetDpiForWindow(panel) : 96);
+    RECT client{};
+    ::GetClientRect(panel, &client);
+    const int room = std::min<int>(client.right, client.bottom - ::MulDiv(20, dpi, 96));
+    return std::max(::MulDiv(16, dpi, 96), (room - 2 * ::MulDiv(4, dpi, 96) - 1) / 16);
+}
+
 POINT SwatchMiddle(HWND panel, int i)
 {
     const int dpi = static_cast<int>(::GetDpiForWindow(panel) ? ::GetDpiForWindow(panel) : 96);
-    const int side = ::MulDiv(16, dpi, 96), margin = ::MulDiv(4, dpi, 96);
-    return POINT{margin + i % 16 * side + side / 2, margin + i / 16 * side + side / 2};
+    const int margin = ::MulDiv(4, dpi, 96), side = SwatchSide(panel);
+    // Inside the grid line at its top-left, side - 1 pixels of colour.
+    return POINT{margin + i % 16 * side + 1 + (side - 1) / 2, margin + i / 16 * side + 1 + (side - 1) / 2};
 }
 
 int PalettePanel(HWND window, const char* reference, int index)
@@ -739,8 +751,9 @@ int PalettePanel(HWND window, const char* reference, int index)
     int status = 0;
     for (int i = 0; i < 256 && status == 0; ++i) {
         POINT at = SwatchMiddle(panel, i);
-        at.x -= 5; // off a cross that marks an unused colour
-        at.y -= 5;
+        const int offCross = SwatchSide(panel) / 2 - 3; // near a corner: off a cross that marks an unused colour
+        at.x -= offCross;
+        at.y -= offCross;
         ::ClientToScreen(panel, &at);
         const COLORREF c = ::GetPixel(screen, at.x, at.y);
         const uint32_t shown = uint32_t(GetRValue(c)) << 16 | uint32_t(GetGValue(c)) << 8 | GetBValue(c);
@@ -1482,6 +1495,17 @@ int main(int argc, char** argv)
         return ChangeDpi(window, std::atoi(argv[2]), std::atoi(argv[3]));
     } else if (command == "busy" && argc > 2) {
         return BusyWhileReading(window, argv[2]);
+    } else if (command == "palette-grow") {
+        // The panel dragged larger by its left and bottom edges (clear of the viewer's window
+        // at its right).
+        HWND panel = PalettePanelOf(window);
+        RECT outer{};
+        ::GetWindowRect(panel, &outer);
+        const int width = 2 * (outer.right - outer.left), height = 2 * (outer.bottom - outer.top);
+        ::SetWindowPos(panel, nullptr, outer.right - width, outer.top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+        RECT client{};
+        ::GetClientRect(panel, &client);
+        std::printf("%ld %ld\n", client.right, client.bottom);
     } else if (command == "palette-front") {
         // Keys go to the foreground window: a click's change of it may lag behind the click.
         HWND panel = PalettePanelOf(window);

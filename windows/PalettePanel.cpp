@@ -8,6 +8,7 @@
 
 #include <windowsx.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -15,17 +16,18 @@ namespace {
 // At 96 pixels per inch; in proportion at others.
 constexpr int DesignedMargin = 4;
 constexpr int DesignedTextHeight = 20;
-constexpr DWORD Style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+constexpr DWORD Style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_CLIPCHILDREN;
 constexpr DWORD ExtendedStyle = WS_EX_TOOLWINDOW;
 
 } // namespace
 
 void TPalettePanel::SizeFor(UINT dpi)
 {
-    FSide = Scaled(Swatch, dpi);
+    FDesignedSide = FSide = Scaled(Swatch, dpi);
     FMargin = Scaled(DesignedMargin, dpi);
     FGrid = 2 * FMargin + Columns * FSide + 1;
     FTextHeight = Scaled(DesignedTextHeight, dpi);
+    FDesignedOuter = OuterSizeForDpi({FGrid, FGrid + FTextHeight}, Style, false, ExtendedStyle, dpi);
     if (FFont)
         ::DeleteObject(FFont);
     FFont = nullptr;
@@ -33,54 +35,65 @@ void TPalettePanel::SizeFor(UINT dpi)
     metrics.cbSize = sizeof metrics;
     if (NonClientMetricsForDpi(metrics, dpi))
         FFont = ::CreateFontIndirectW(&metrics.lfStatusFont);
-    if (FText) {
+    if (FText)
         ::SendMessageW(FText, WM_SETFONT, reinterpret_cast<WPARAM>(FFont), TRUE);
-        ::MoveWindow(FText, FMargin, FGrid, FGrid - 2 * FMargin, FTextHeight - 2, TRUE);
-    }
+    Layout();
+}
+
+void TPalettePanel::Layout()
+{
+    if (!Handle())
+        return;
+    // The swatches grow with the panel, square, the text line below them.
+    RECT client{};
+    ::GetClientRect(Handle(), &client);
+    FSide = PaletteView::TSwatchGrid::For(client.right, client.bottom - FTextHeight, FMargin, FDesignedSide).Side;
+    FGrid = 2 * FMargin + Columns * FSide + 1;
+    if (FText)
+        ::MoveWindow(FText, FMargin, FGrid, std::max<int>(client.right - 2 * FMargin, 0), FTextHeight - 2, TRUE);
+    ::InvalidateRect(Handle(), nullptr, TRUE);
 }
 
 bool TPalettePanel::Create(HWND owner)
 {
+    FOwner = owner;
     if (!TWindow::RegisterClass(ClassName, nullptr))
         return false;
-    const UINT dpi = WindowDpi(owner);
-    SizeFor(dpi);
-    const SIZE outer = OuterSizeForDpi({FGrid, FGrid + FTextHeight}, Style, false, ExtendedStyle, dpi);
-    // Placed when first shown, beside the window as it is then.
-    HWND made = ::CreateWindowExW(ExtendedStyle, ClassName, L"Palette", Style, 0, 0, outer.cx, outer.cy, owner, nullptr,
-                                  ::GetModuleHandleW(nullptr), static_cast<TWindow*>(this));
+    SizeFor(WindowDpi(owner));
+    return true;
+}
+
+bool TPalettePanel::MakeWindow()
+{
+    // Made when first shown, where it is to stand: beside the viewer's window as it is then, on
+    // its screen and never off it (a maximised window leaves no room at its right). A window
+    // made elsewhere and moved before it is first shown may be shown where it was made.
+    RECT frame{};
+    ::GetWindowRect(FOwner, &frame);
+    MONITORINFO screen{};
+    screen.cbSize = sizeof screen;
+    const SIZE outer = FDesignedOuter;
+    const RECT work = ::GetMonitorInfoW(::MonitorFromWindow(FOwner, MONITOR_DEFAULTTONEAREST), &screen)
+                          ? screen.rcWork
+                          : RECT{frame.right, frame.top, frame.right + outer.cx, frame.top + outer.cy};
+    const TPoint at = Placement::BesideWindow({frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top},
+                                              {outer.cx, outer.cy},
+                                              {work.left, work.top, work.right - work.left, work.bottom - work.top});
+    HWND made = ::CreateWindowExW(ExtendedStyle, ClassName, L"Palette", Style, at.X, at.Y, outer.cx, outer.cy, FOwner,
+                                  nullptr, ::GetModuleHandleW(nullptr), static_cast<TWindow*>(this));
     if (!made)
         return false;
     FText = ::CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS, 0, 0, 0,
                               0, made, nullptr, ::GetModuleHandleW(nullptr), nullptr);
     SizeFor(WindowDpi(made));
+    Describe(-1);
     return true;
 }
 
 void TPalettePanel::SetVisible(bool visible)
 {
-    if (!Handle())
+    if (!Handle() && (!visible || !MakeWindow()))
         return;
-    if (visible && !FPlaced) {
-        // Beside the viewer's window on its screen, never off it (a maximised window leaves no
-        // room at its right); later shows keep where the user put it.
-        FPlaced = true;
-        HWND owner = ::GetWindow(Handle(), GW_OWNER);
-        RECT frame{}, outer{};
-        ::GetWindowRect(owner, &frame);
-        ::GetWindowRect(Handle(), &outer);
-        MONITORINFO screen{};
-        screen.cbSize = sizeof screen;
-        const RECT work = ::GetMonitorInfoW(::MonitorFromWindow(owner, MONITOR_DEFAULTTONEAREST), &screen)
-                              ? screen.rcWork
-                              : RECT{frame.right, frame.top, frame.right + outer.right - outer.left,
-                                     frame.top + outer.bottom - outer.top};
-        const TPoint at = Placement::BesideWindow(
-            {frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top},
-            {outer.right - outer.left, outer.bottom - outer.top},
-            {work.left, work.top, work.right - work.left, work.bottom - work.top});
-        ::SetWindowPos(Handle(), nullptr, at.X, at.Y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    }
     ::ShowWindow(Handle(), visible ? SW_SHOWNOACTIVATE : SW_HIDE);
 }
 
@@ -157,7 +170,8 @@ void TPalettePanel::Key(WPARAM key)
     }
     FCurrent = next;
     Describe(FCurrent);
-    ::InvalidateRect(Handle(), nullptr, FALSE);
+    if (Handle())
+        ::InvalidateRect(Handle(), nullptr, FALSE);
 }
 
 void TPalettePanel::SetMarked(const std::array<bool, 256>& marked)
@@ -169,18 +183,13 @@ void TPalettePanel::SetMarked(const std::array<bool, 256>& marked)
 
 RECT TPalettePanel::SwatchRect(int index) const
 {
-    const int left = FMargin + index % Columns * FSide + 1, top = FMargin + index / Columns * FSide + 1;
-    return {left, top, left + FSide - 1, top + FSide - 1};
+    const TRect swatch = PaletteView::TSwatchGrid{FMargin, FSide}.Swatch(index);
+    return {swatch.Left, swatch.Top, swatch.Left + swatch.Width, swatch.Top + swatch.Height};
 }
 
 int TPalettePanel::IndexAt(POINT point) const
 {
-    const int x = point.x - FMargin, y = point.y - FMargin;
-    if (x < 0 || y < 0 || x >= Columns * FSide || y >= Columns * FSide)
-        return -1;
-    const int index = y / FSide * Columns + x / FSide;
-    const RECT swatch = SwatchRect(index);
-    return ::PtInRect(&swatch, point) ? index : -1;
+    return PaletteView::TSwatchGrid{FMargin, FSide}.IndexAt({point.x, point.y});
 }
 
 // The colour under the pointer, else the highlighted one, else nothing.
@@ -204,7 +213,8 @@ void TPalettePanel::Paint(HDC dc)
     ::GetClientRect(Handle(), &client);
     client.bottom = FGrid;
     ::FillRect(dc, &client, ::GetSysColorBrush(COLOR_BTNFACE));
-    const RECT grid{FMargin, FMargin, FMargin + Columns * FSide + 1, FMargin + Columns * FSide + 1};
+    const int extent = PaletteView::TSwatchGrid{FMargin, FSide}.Extent();
+    const RECT grid{FMargin, FMargin, FMargin + extent, FMargin + extent};
     ::FillRect(dc, &grid, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
     HPEN white = ::CreatePen(PS_SOLID, 3, RGB(255, 255, 255));
     HPEN black = ::CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
@@ -318,6 +328,13 @@ LRESULT TPalettePanel::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
         FTracking = false;
         FHover = -1;
         Describe(-1);
+        return 0;
+    case WM_SIZE:
+        Layout();
+        return 0;
+    case WM_GETMINMAXINFO:
+        // Never smaller than the designed swatches and their line.
+        reinterpret_cast<MINMAXINFO*>(lParam)->ptMinTrackSize = {FDesignedOuter.cx, FDesignedOuter.cy};
         return 0;
     case WM_DPICHANGED: {
         SizeFor(HIWORD(wParam));

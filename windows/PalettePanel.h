@@ -12,6 +12,7 @@
 
 #include "Window.h"
 
+#include "core/PaletteView.h"
 #include "tileset/HackTileset.h"
 #include "tileset/TilesetOnShow.h"
 
@@ -22,10 +23,10 @@
 class TPalettePanel : public TWindow {
 public:
     static constexpr wchar_t ClassName[] = L"TPalettePanel";
-    static constexpr int Columns = 16;
+    static constexpr int Columns = PaletteView::TSwatchGrid::Columns;
     static constexpr int Swatch = 16; // pixels a side at 96 pixels per inch, the grid line included
 
-    // Made hidden, owned by the viewer's window.
+    // Its window, owned by the viewer's window, is made when it is first shown.
     bool Create(HWND owner);
     void SetVisible(bool visible);
     bool Visible() const;
@@ -54,6 +55,8 @@ private:
     // The sizes and the font at dpi.
     void SizeFor(UINT dpi);
     RECT SwatchRect(int index) const;
+    void Layout();
+    bool MakeWindow();
     int IndexAt(POINT point) const;
     void Paint(HDC dc);
     void Describe(int index);
@@ -61,7 +64,9 @@ private:
     // Puts the colour's value ("#A0B0C0") on the clipboard as text.
     void CopyValue(int index);
 
-    int FSide = Swatch;
+    int FSide = Swatch;         // as the panel's size gives it
+    int FDesignedSide = Swatch; // at the window's DPI: the least
+    SIZE FDesignedOuter{};
     int FMargin = 4;
     int FGrid = 0;
     int FTextHeight = 20;
@@ -75,5 +80,5 @@ private:
     int FHover = -1;
     int FCurrent = 0; // the colour the keys act on
     bool FTracking = false;
-    bool FPlaced = false; // shown once: where it stands is the user's
+    HWND FOwner = nullptr;
 };
