@@ -4,7 +4,7 @@ namespace ViewStore {
 
 TRead Read(const Placement::TValueReader& read)
 {
-    const Placement::TReadList list = Placement::ReadList({ZoomName, GridName, NumbersName, ReduceName, PartialRowName}, read);
+    const Placement::TReadList list = Placement::ReadList({ZoomName, GridName, NumbersName, ReduceName, PartialRowName, ColumnsName}, read);
     TRead result;
     result.Error = list.Error;
     result.Any = list.Any;
@@ -14,6 +14,7 @@ TRead Read(const Placement::TValueReader& read)
     result.View.Grid = list.Values[1].value_or(0) != 0;
     result.View.TileNumbers = list.Values[2].value_or(0) != 0;
     result.View.PartialRow = list.Values[4].value_or(0) != 0;
+    result.View.Columns = list.Values[5].value_or(defaults.Columns) == 0 ? 0 : defaults.Columns;
     return result;
 }
 
@@ -25,6 +26,8 @@ std::vector<std::pair<const char*, int32_t>> ToStore(const TView& view)
         values.emplace_back(ReduceName, view.Level.Divisor);
     if (view.PartialRow)
         values.emplace_back(PartialRowName, 1);
+    if (view.Columns != TView{}.Columns)
+        values.emplace_back(ColumnsName, view.Columns);
     return values;
 }
 
@@ -35,6 +38,8 @@ std::vector<const char*> NotStored(const TView& view)
         names.push_back(ReduceName);
     if (!view.PartialRow)
         names.push_back(PartialRowName);
+    if (view.Columns == TView{}.Columns)
+        names.push_back(ColumnsName);
     return names;
 }
 

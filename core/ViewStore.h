@@ -5,6 +5,7 @@
 // range as the Linux viewer brings its own (Zoom::Clamped, Zoom::FromStored).
 
 #include "core/Placement.h"
+#include "core/TileGrid.h"
 #include "core/Zoom.h"
 
 #include <string>
@@ -18,12 +19,16 @@ inline constexpr char GridName[] = "Grid";
 inline constexpr char NumbersName[] = "TileNumbers";
 inline constexpr char ReduceName[] = "Reduce";
 inline constexpr char PartialRowName[] = "PartialRow";
+inline constexpr char ColumnsName[] = "Columns";
 
 struct TView {
     Zoom::TLevel Level;
     bool Grid = false;
     bool TileNumbers = false;
     bool PartialRow = false;
+    // The designed ten tiles to a row, or 0: as many as fit the pane. Stored as the Linux
+    // viewer stores it: read, anything but 0 is the designed ten.
+    int Columns = TileGrid::DesignedColumns;
     bool operator==(const TView&) const = default;
 };
 
@@ -34,7 +39,7 @@ struct TRead {
 };
 TRead Read(const Placement::TValueReader& read);
 
-// The values to store, in order. Reduce and PartialRow only when not the default, so that a
+// The values to store, in order. Reduce, PartialRow and Columns only when not the default, so that a
 // designed view stores the designed values.
 std::vector<std::pair<const char*, int32_t>> ToStore(const TView& view);
 // The names whose values ToStore leaves out for view: to be removed from the key.

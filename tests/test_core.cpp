@@ -933,6 +933,32 @@ TEST(CoreTileGrid, ColumnsFillThePaneAndFitWholeShowsEveryTile)
     }
 }
 
+TEST(CoreTileGrid, ANewLayoutKeepsThePointAndTheTopRowsTile)
+{
+    struct TCase {
+        TPoint At;
+        Zoom::TLevel Level;
+        int From, To;
+        TPoint Expected;
+    };
+    const TCase cases[] = {
+        {{100, 40}, {1, 1}, 10, 25, {420, 8}},     // tile 13 (pixel 4, 8 of it) to column 13, row 0
+        {{70, 70}, {2, 1}, 10, 4, {198, 134}},     // 2×: tile 11 to column 3, row 2
+        {{10, 10}, {1, 4}, 10, 3, {18, 26}},       // 1/4: tile 11 to column 2, row 3
+        {{330, 5}, {1, 1}, 10, 4, {330, 5}},       // past the ten columns: no tile, no move
+        {{-3, 5}, {1, 1}, 10, 4, {-3, 5}},
+    };
+    for (const TCase& c : cases) {
+        const TPoint got = TileGrid::Relaid(c.At, c.Level, c.From, c.To);
+        EXPECT_EQ(got.X, c.Expected.X) << c.At.X << "," << c.At.Y << " " << c.From << "→" << c.To;
+        EXPECT_EQ(got.Y, c.Expected.Y) << c.At.X << "," << c.At.Y << " " << c.From << "→" << c.To;
+    }
+    // The view's top: row 7 of ten (tile 70) is row 2 of 25 columns; at 2× a row is 64 high.
+    EXPECT_EQ(TileGrid::RelaidTop(7 * 64 + 10, {2, 1}, 10, 25), 2 * 64);
+    EXPECT_EQ(TileGrid::RelaidTop(2 * 32, {1, 1}, 25, 10), 5 * 32);
+    EXPECT_EQ(TileGrid::RelaidTop(-5, {1, 1}, 25, 10), 0);
+}
+
 // ---- Command line --------------------------------------------------------------------------
 
 TEST(CoreCommandLine, OwnOptionsAreNeverFiles)
@@ -1298,14 +1324,46 @@ TEST(CoreViewStore, ValuesComeBackInRangeAndJunkStopsTheReading)
     EXPECT_TRUE(read.View.Grid);
     EXPECT_FALSE(read.View.PartialRow);
     EXPECT_EQ(read.Error, Placement::JunkText("TileNumbers"));
-    // Stored: a designed view leaves Reduce and PartialRow out, to be removed.
+    // Stored: a designed view leaves Reduce, PartialRow and Columns out, to be removed.
     ViewStore::TView view;
     view.Level = {1, 2};
     view.PartialRow = true;
-    EXPECT_EQ(ViewStore::ToStore(view).size(), 5u);
+    view.Columns = 0;
+    EXPECT_EQ(ViewStore::ToStore(view).size(), 6u);
     EXPECT_TRUE(ViewStore::NotStored(view).empty());
     EXPECT_EQ(ViewStore::ToStore(ViewStore::TView{}).size(), 3u);
-    EXPECT_EQ(ViewStore::NotStored(ViewStore::TView{}).size(), 2u);
+    EXPECT_EQ(ViewStore::NotStored(ViewStore::TView{}).size(), 3u);
+}
+
+TEST(CoreViewStore, ColumnsAreTheDesignedTenOrAsManyAsFit)
+{
+    const auto columnsRead = [](Placement::TFound found) {
+        return ViewStore::Read([found](std::string_view name) {
+            return name == ViewStore::ColumnsName ? found : Placement::TFound{};
+        });
+    };
+    // As the Linux viewer reads it: 0 fits the pane, any other number is the designed ten.
+    const struct {
+        int32_t Stored;
+        int Expected;
+    } cases[] = {{0, 0}, {10, 10}, {7, 10}, {-1, 10}, {2147483647, 10}};
+    for (const auto& c : cases)
+        EXPECT_EQ(columnsRead({Placement::TFound::Integer, c.Stored}).View.Columns, c.Expected) << c.Stored;
+    const ViewStore::TRead junk = columnsRead({Placement::TFound::Junk});
+    EXPECT_EQ(junk.View.Columns, TileGrid::DesignedColumns);
+    EXPECT_EQ(junk.Error, Placement::JunkText("Columns"));
+    // Stored only when fitting; the designed ten removes a stored value.
+    ViewStore::TView fit;
+    fit.Columns = 0;
+    const auto stored = ViewStore::ToStore(fit);
+    ASSERT_EQ(stored.size(), 4u);
+    EXPECT_STREQ(stored.back().first, "Columns");
+    EXPECT_EQ(stored.back().second, 0);
+    const auto removed = ViewStore::NotStored(ViewStore::TView{});
+    EXPECT_NE(std::find_if(removed.begin(), removed.end(), [](const char* n) { return std::string(n) == "Columns"; }),
+              removed.end());
+    for (const char* name : ViewStore::NotStored(fit))
+        EXPECT_STRNE(name, "Columns");
 }
 
 } // namespace

@@ -72,6 +72,19 @@
 //                                    an icon that Explorer can make (its DefaultIcon)
 //   windows_viewer_probe winpkg-sizes  the window's client width and height, its status bar's
 //                                    height and the window's DPI, in the screen's pixels
+//   windows_viewer_probe wincolumns-sheet PNG LEVEL   compares the whole pane, scrolled to the
+//                                    top, with the tiles of the RGB PNG (ten a row) laid out in
+//                                    as many columns as the pane's client width holds at LEVEL
+//                                    ("2": twice the size, "/2": reduced to half), centred, black
+//                                    round them: "equal R of H rows, N columns" (R rows of the
+//                                    image's H in the pane) or the first mismatch
+//   windows_viewer_probe wincolumns-point TILES C R   the screen point of the middle of the
+//                                    cell of column C, row R of TILES tiles laid out so at 1×
+//   windows_viewer_probe wincolumns-rect PNG COLUMNS TILE ANCHOR OUT   writes to OUT the RGB
+//                                    PNG of the rectangle from TILE to ANCHOR of PNG's tiles
+//                                    laid out COLUMNS to a row
+//   windows_viewer_probe wincolumns-bars   which scroll bars the pane shows: "none",
+//                                    "vertical", "horizontal" or "both"
 // Exit status 1 when no viewer window exists.
 
 #include <windows.h>
@@ -1008,6 +1021,108 @@ int CompareView(HWND window, int argc, char** argv)
     return 0;
 }
 
+// ---- The columns' checks --------------------------------------------------------------------
+
+constexpr int Side = 32;
+
+// The tiles of a sheet of ten a row laid out columns to a row, in tile order: full rows, then
+// a last partial row, black past the tiles.
+std::vector<uint32_t> LaidOut(const std::vector<uint32_t>& sheet, int width, int height, int columns, int& outWidth,
+                              int& outHeight)
+{
+    const int tiles = height / Side * (width / Side);
+    outWidth = columns * Side;
+    outHeight = (tiles + columns - 1) / columns * Side;
+    std::vector<uint32_t> out(static_cast<size_t>(outWidth) * outHeight, 0);
+    for (int t = 0; t < tiles; ++t)
+        for (int y = 0; y < Side; ++y)
+            for (int x = 0; x < Side; ++x)
+                out[static_cast<size_t>(t / columns * Side + y) * outWidth + t % columns * Side + x] =
+                    sheet[static_cast<size_t>(t / 10 * Side + y) * width + t % 10 * Side + x];
+    return out;
+}
+
+// The columns of tiles shown side pixels wide that the pane's client area holds.
+int ColumnsIn(HWND pane, int side, int tiles)
+{
+    RECT client{};
+    ::GetClientRect(pane, &client);
+    return std::clamp(static_cast<int>(client.right) / side, 1, std::max(tiles, 1));
+}
+
+int CompareColumns(HWND window, const char* png, const char* levelText)
+{
+    std::vector<uint32_t> sheet;
+    int width = 0, height = 0;
+    if (!ReadPng(png, sheet, width, height)) {
+        std::printf("cannot read %s\n", png);
+        return 2;
+    }
+    const bool reduced = levelText[0] == '/';
+    const int n = std::max(1, std::atoi(reduced ? levelText + 1 : levelText));
+    const int tiles = height / Side * (width / Side);
+    const int side = reduced ? Side / n : Side * n;
+    HWND pane = Pane(window);
+    const int columns = ColumnsIn(pane, side, tiles);
+    int lw = 0, lh = 0;
+    const std::vector<uint32_t> layout = LaidOut(sheet, width, height, columns, lw, lh);
+    const int shownWidth = reduced ? (lw + n - 1) / n : lw * n, shownHeight = reduced ? (lh + n - 1) / n : lh * n;
+    int w = 0, h = 0;
+    const std::vector<uint32_t> shown = PanePixels(pane, w, h);
+    const int left = std::max(0, (w - shownWidth) / 2);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int ix = x - left, iy = y;
+            uint32_t want = 0;
+            if (ix >= 0 && ix < shownWidth && iy < shownHeight) {
+                if (!reduced) {
+                    want = layout[static_cast<size_t>(iy / n) * lw + ix / n];
+                } else {
+                    uint32_t sum[3] = {0, 0, 0}, count = 0;
+                    for (int sy = iy * n; sy < std::min(lh, iy * n + n); ++sy)
+                        for (int sx = ix * n; sx < std::min(lw, ix * n + n); ++sx, ++count)
+                            for (int c = 0; c < 3; ++c)
+                                sum[c] += layout[static_cast<size_t>(sy) * lw + sx] >> (8 * c) & 0xFF;
+                    for (int c = 0; c < 3; ++c)
+                        want |= (sum[c] + count / 2) / count << (8 * c);
+                }
+            }
+            const uint32_t got = shown[static_cast<size_t>(y) * w + x];
+            if (got != want) {
+                std::printf("in %d columns at %d,%d of the pane (%d,%d of the image) the pane shows %06x, not %06x\n",
+                            columns, x, y, ix, iy, got, want);
+                return 1;
+            }
+        }
+    std::printf("equal %d of %d rows, %d columns\n", std::min(h, shownHeight), shownHeight, columns);
+    return 0;
+}
+
+int WriteRectangle(const char* png, int columns, int tile, int anchor, const char* out)
+{
+    std::vector<uint32_t> sheet;
+    int width = 0, height = 0;
+    if (!ReadPng(png, sheet, width, height) || columns < 1)
+        return 2;
+    int lw = 0, lh = 0;
+    const std::vector<uint32_t> layout = LaidOut(sheet, width, height, columns, lw, lh);
+    const int left = std::min(tile % columns, anchor % columns) * Side, top = std::min(tile / columns, anchor / columns) * Side;
+    const int w = (std::abs(tile % columns - anchor % columns) + 1) * Side;
+    const int h = (std::abs(tile / columns - anchor / columns) + 1) * Side;
+    std::vector<uint8_t> rgb;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint32_t c = layout[static_cast<size_t>(top + y) * lw + left + x];
+            rgb.insert(rgb.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)});
+        }
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(w);
+    image.height = static_cast<png_uint_32>(h);
+    image.format = PNG_FORMAT_RGB;
+    return png_image_write_to_file(&image, out, 0, rgb.data(), 0, nullptr) ? 0 : 1;
+}
+
 // The Go to Tile box of the viewer's process: TEXT typed, OK chosen; its prompt printed.
 int GoToTileBox(HWND window, const char* typed)
 {
@@ -1354,6 +1469,23 @@ int main(int argc, char** argv)
         POINT point{std::atoi(argv[2]), std::atoi(argv[3])};
         ::ClientToScreen(Pane(window), &point);
         std::printf("%ld %ld\n", point.x, point.y);
+    } else if (command == "wincolumns-sheet" && argc > 3) {
+        return CompareColumns(window, argv[2], argv[3]);
+    } else if (command == "wincolumns-point" && argc > 4) {
+        HWND pane = Pane(window);
+        RECT client{};
+        ::GetClientRect(pane, &client);
+        const int columns = ColumnsIn(pane, Side, std::atoi(argv[2]));
+        const int left = std::max(0, (static_cast<int>(client.right) - columns * Side) / 2);
+        POINT point{left + std::atoi(argv[3]) * Side + Side / 2, std::atoi(argv[4]) * Side + Side / 2};
+        ::ClientToScreen(pane, &point);
+        std::printf("%ld %ld\n", point.x, point.y);
+    } else if (command == "wincolumns-rect" && argc > 6) {
+        return WriteRectangle(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), argv[6]);
+    } else if (command == "wincolumns-bars") {
+        const LONG style = ::GetWindowLongW(Pane(window), GWL_STYLE);
+        const bool vertical = style & WS_VSCROLL, horizontal = style & WS_HSCROLL;
+        std::printf("%s\n", vertical && horizontal ? "both" : vertical ? "vertical" : horizontal ? "horizontal" : "none");
     } else if (command == "winview-goto" && argc > 2) {
         return GoToTileBox(window, argv[2]);
     } else if (command == "command" && argc > 2) {
