@@ -907,6 +907,26 @@ wincolumns_view() {
   xdotool mousemove 5 1020
   probe key 40 # VK_DOWN
   wait_for 20 readout_reads "Tile $((tile + columns))  ·  row 3, column 3  ·  *" || fail "Down in the columns: $readout"
+  # Go to Tile scrolls down to the tile's row in the columns (9 of them at 4×).
+  probe key 27
+  for step in 2 3 4; do probe command 104; done
+  probe scroll top
+  what="the columns at 4×" laid 4
+  set -- $answer
+  columns=$6
+  probe command 1106
+  typed_270() {
+    wine "$probe" winview-goto 270 >"$work/answer" 2>/dev/null </dev/null
+  }
+  wait_for 20 typed_270 || fail "no Go to Tile box in the columns"
+  wait_for 20 readout_reads "Zoom 4×  ·  Tile 270  ·  row $((270 / columns)), column $((270 % columns))  ·  *" ||
+    fail "Go to Tile 270 in $columns columns: the readout reads $readout"
+  probe key 27 # the frame off, the view where Go to Tile took it
+  columns_below() {
+    wine "$probe" wincolumns-sheet castle.png 4 below:270 >"$work/answer" 2>/dev/null </dev/null
+  }
+  (cd "$work" && wait_for 20 columns_below) || fail "Go to Tile 270 in the columns: $(tr -d '\r' <"$work/answer")"
+  probe command 106
   # Stored beside the view settings, and laid out so at the next start.
   close_viewer
   [ "$(registry_value Columns)" = 0 ] || fail "the columns stored: $(registry_value Columns)"

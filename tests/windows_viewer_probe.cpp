@@ -72,8 +72,9 @@
 //                                    an icon that Explorer can make (its DefaultIcon)
 //   windows_viewer_probe winpkg-sizes  the window's client width and height, its status bar's
 //                                    height and the window's DPI, in the screen's pixels
-//   windows_viewer_probe wincolumns-sheet PNG LEVEL   compares the whole pane, scrolled to the
-//                                    top, with the tiles of the RGB PNG (ten a row) laid out in
+//   windows_viewer_probe wincolumns-sheet PNG LEVEL [below:TILE]   compares the whole pane,
+//                                    scrolled to the top (or down just far enough to show
+//                                    TILE with its frame, 2 pixels round it, at its bottom), with the tiles of the RGB PNG (ten a row) laid out in
 //                                    as many columns as the pane's client width holds at LEVEL
 //                                    ("2": twice the size, "/2": reduced to half), centred, black
 //                                    round them: "equal R of H rows, N columns" (R rows of the
@@ -1050,7 +1051,7 @@ int ColumnsIn(HWND pane, int side, int tiles)
     return std::clamp(static_cast<int>(client.right) / side, 1, std::max(tiles, 1));
 }
 
-int CompareColumns(HWND window, const char* png, const char* levelText)
+int CompareColumns(HWND window, const char* png, const char* levelText, const char* topText)
 {
     std::vector<uint32_t> sheet;
     int width = 0, height = 0;
@@ -1070,9 +1071,14 @@ int CompareColumns(HWND window, const char* png, const char* levelText)
     int w = 0, h = 0;
     const std::vector<uint32_t> shown = PanePixels(pane, w, h);
     const int left = std::max(0, (w - shownWidth) / 2);
+    int top = 0;
+    if (topText && std::strncmp(topText, "below:", 6) == 0) {
+        const int tile = std::atoi(topText + 6);
+        top = std::clamp((tile / columns + 1) * side + 2 - h, 0, std::max(0, shownHeight - h));
+    }
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            const int ix = x - left, iy = y;
+            const int ix = x - left, iy = y + top;
             uint32_t want = 0;
             if (ix >= 0 && ix < shownWidth && iy < shownHeight) {
                 if (!reduced) {
@@ -1094,7 +1100,7 @@ int CompareColumns(HWND window, const char* png, const char* levelText)
                 return 1;
             }
         }
-    std::printf("equal %d of %d rows, %d columns\n", std::min(h, shownHeight), shownHeight, columns);
+    std::printf("equal %d of %d rows, %d columns\n", std::min(h, shownHeight - top), shownHeight, columns);
     return 0;
 }
 
@@ -1470,7 +1476,7 @@ int main(int argc, char** argv)
         ::ClientToScreen(Pane(window), &point);
         std::printf("%ld %ld\n", point.x, point.y);
     } else if (command == "wincolumns-sheet" && argc > 3) {
-        return CompareColumns(window, argv[2], argv[3]);
+        return CompareColumns(window, argv[2], argv[3], argc > 4 ? argv[4] : nullptr);
     } else if (command == "wincolumns-point" && argc > 4) {
         HWND pane = Pane(window);
         RECT client{};
