@@ -844,12 +844,12 @@ wincolumns_view() {
   start_viewer castle.tnx
   wait_for 60 status_names castle.tnx || { fail "the columns' start did not show castle.tnx"; return; }
   columns_show() {
-    wine "$probe" wincolumns-sheet castle.png "$1" >"$work/answer" 2>/dev/null </dev/null
+    wine "$probe" wincolumns-sheet castle.png "$@" >"$work/answer" 2>/dev/null </dev/null
   }
-  # laid LEVEL: the pane shows the tiles in as many columns as fit; "equal R of H rows, N
-  # columns" in $answer.
+  # laid LEVEL [WHERE] [grid] [numbers]: the pane shows the tiles in as many columns as fit
+  # (see the probe); "equal R of H rows, N columns" in $answer.
   laid() {
-    (cd "$work" && wait_for 20 columns_show "$1") || fail "$what: $(tr -d '\r' <"$work/answer")"
+    (cd "$work" && wait_for 20 columns_show "$@") || fail "$what: $(tr -d '\r' <"$work/answer")"
     answer=$(tr -d '\r' <"$work/answer")
   }
   probe palette-menu 1108 1109
@@ -922,10 +922,16 @@ wincolumns_view() {
   wait_for 20 readout_reads "Zoom 4×  ·  Tile 270  ·  row $((270 / columns)), column $((270 % columns))  ·  *" ||
     fail "Go to Tile 270 in $columns columns: the readout reads $readout"
   probe key 27 # the frame off, the view where Go to Tile took it
-  columns_below() {
-    wine "$probe" wincolumns-sheet castle.png 4 below:270 >"$work/answer" 2>/dev/null </dev/null
-  }
-  (cd "$work" && wait_for 20 columns_below) || fail "Go to Tile 270 in the columns: $(tr -d '\r' <"$work/answer")"
+  what="Go to Tile 270 in the columns" laid 4 below:270
+  # The grid and the tile numbers in the columns, down to the layout's own partial row.
+  xdotool key ctrl+shift+g
+  xdotool key ctrl+shift+n
+  probe scroll top
+  what="grid and numbers in the columns" laid 4 grid numbers
+  probe key 35 # VK_END
+  what="grid and numbers in the columns' last rows" laid 4 end grid numbers
+  xdotool key ctrl+shift+g
+  xdotool key ctrl+shift+n
   probe command 106
   # Stored beside the view settings, and laid out so at the next start.
   close_viewer

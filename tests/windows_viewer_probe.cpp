@@ -72,9 +72,11 @@
 //                                    an icon that Explorer can make (its DefaultIcon)
 //   windows_viewer_probe winpkg-sizes  the window's client width and height, its status bar's
 //                                    height and the window's DPI, in the screen's pixels
-//   windows_viewer_probe wincolumns-sheet PNG LEVEL [below:TILE]   compares the whole pane,
-//                                    scrolled to the top (or down just far enough to show
-//                                    TILE with its frame, 2 pixels round it, at its bottom), with the tiles of the RGB PNG (ten a row) laid out in
+//   windows_viewer_probe wincolumns-sheet PNG LEVEL [below:TILE|end] [grid] [numbers]
+//                                    compares the whole pane, scrolled to the top (or down just
+//                                    far enough to show TILE with its frame, 2 pixels round it,
+//                                    at its bottom; or to the bottom), the grid and the tile
+//                                    numbers drawn over the tiles as winview-view has them, with the tiles of the RGB PNG (ten a row) laid out in
 //                                    as many columns as the pane's client width holds at LEVEL
 //                                    ("2": twice the size, "/2": reduced to half), centred, black
 //                                    round them: "equal R of H rows, N columns" (R rows of the
@@ -1051,13 +1053,25 @@ int ColumnsIn(HWND pane, int side, int tiles)
     return std::clamp(static_cast<int>(client.right) / side, 1, std::max(tiles, 1));
 }
 
-int CompareColumns(HWND window, const char* png, const char* levelText, const char* topText)
+int CompareColumns(HWND window, int argc, char** argv)
 {
+    const char* png = argv[2];
+    const char* levelText = argv[3];
     std::vector<uint32_t> sheet;
     int width = 0, height = 0;
     if (!ReadPng(png, sheet, width, height)) {
         std::printf("cannot read %s\n", png);
         return 2;
+    }
+    bool grid = false, numbers = false, end = false;
+    int below = -1;
+    for (int i = 4; i < argc; ++i) {
+        const std::string word = argv[i];
+        grid = grid || word == "grid";
+        numbers = numbers || word == "numbers";
+        end = end || word == "end";
+        if (word.rfind("below:", 0) == 0)
+            below = std::atoi(argv[i] + 6);
     }
     const bool reduced = levelText[0] == '/';
     const int n = std::max(1, std::atoi(reduced ? levelText + 1 : levelText));
@@ -1071,18 +1085,49 @@ int CompareColumns(HWND window, const char* png, const char* levelText, const ch
     int w = 0, h = 0;
     const std::vector<uint32_t> shown = PanePixels(pane, w, h);
     const int left = std::max(0, (w - shownWidth) / 2);
-    int top = 0;
-    if (topText && std::strncmp(topText, "below:", 6) == 0) {
-        const int tile = std::atoi(topText + 6);
-        top = std::clamp((tile / columns + 1) * side + 2 - h, 0, std::max(0, shownHeight - h));
-    }
+    int top = end ? std::max(0, shownHeight - h) : 0;
+    if (below >= 0)
+        top = std::clamp((below / columns + 1) * side + 2 - h, 0, std::max(0, shownHeight - h));
+    // The full rows of the layout and its last partial row (the band), in shown pixels.
+    const int areaBottom = tiles / columns * side - 1, bandRight = tiles % columns * side - 1;
+    const auto gridLine = [](uint32_t c) {
+        const uint32_t r = c >> 16 & 0xFF, g = c >> 8 & 0xFF, b = c & 0xFF, half = c >> 1 & 0x7F7F7F;
+        return 2 * r + 5 * g + b >= 1024 ? half : half + 0x808080;
+    };
+    const auto shade = [](uint32_t c) {
+        uint32_t out = 0;
+        for (int k = 0; k < 3; ++k)
+            out |= ((c >> (8 * k) & 0xFF) * 85 + 127) / 255 << (8 * k);
+        return out;
+    };
+    std::vector<int> whiteIn; // the tiles whose number box showed white text
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const int ix = x - left, iy = y + top;
             uint32_t want = 0;
-            if (ix >= 0 && ix < shownWidth && iy < shownHeight) {
+            const bool inBand = iy > areaBottom;
+            const int right = inBand ? bandRight : shownWidth - 1;
+            if (ix >= 0 && ix <= right && iy < shownHeight) {
                 if (!reduced) {
                     want = layout[static_cast<size_t>(iy / n) * lw + ix / n];
+                    // Along every tile's top and left edge, the far edges of the full rows and
+                    // of the band; the full rows' bottom edge where no band lies below it.
+                    const bool bottom = inBand ? iy == shownHeight - 1 : iy == areaBottom && ix > bandRight;
+                    if (grid && (ix % side == 0 || iy % side == 0 || ix == right || bottom))
+                        want = gridLine(want);
+                    const int inX = ix % side, inY = iy % side;
+                    const int tile = iy / side * columns + ix / side;
+                    const uint32_t got = shown[static_cast<size_t>(y) * w + x];
+                    if (numbers && tile < tiles && inX >= 1 && inY >= 1 && inX < 1 + 40 && inY < 1 + 24) {
+                        if (inX == 1 && inY == 1 && got != shade(want)) {
+                            std::printf("tile %d's number box at its corner is %06x, not %06x\n", tile, got, shade(want));
+                            return 1;
+                        }
+                        if (got == 0xFFFFFF && (whiteIn.empty() || whiteIn.back() != tile))
+                            whiteIn.push_back(tile);
+                        if (got == want || got == shade(want) || got == 0xFFFFFF)
+                            continue;
+                    }
                 } else {
                     uint32_t sum[3] = {0, 0, 0}, count = 0;
                     for (int sy = iy * n; sy < std::min(lh, iy * n + n); ++sy)
@@ -1097,6 +1142,15 @@ int CompareColumns(HWND window, const char* png, const char* levelText, const ch
             if (got != want) {
                 std::printf("in %d columns at %d,%d of the pane (%d,%d of the image) the pane shows %06x, not %06x\n",
                             columns, x, y, ix, iy, got, want);
+                return 1;
+            }
+        }
+    if (numbers)
+        for (int tile = 0; tile < tiles; ++tile) {
+            const int bx = left + tile % columns * side, by = tile / columns * side - top;
+            if (bx >= 0 && by >= 0 && bx + side <= w && by + side <= h &&
+                std::find(whiteIn.begin(), whiteIn.end(), tile) == whiteIn.end()) {
+                std::printf("tile %d shows no number\n", tile);
                 return 1;
             }
         }
@@ -1476,7 +1530,7 @@ int main(int argc, char** argv)
         ::ClientToScreen(Pane(window), &point);
         std::printf("%ld %ld\n", point.x, point.y);
     } else if (command == "wincolumns-sheet" && argc > 3) {
-        return CompareColumns(window, argv[2], argv[3], argc > 4 ? argv[4] : nullptr);
+        return CompareColumns(window, argc, argv);
     } else if (command == "wincolumns-point" && argc > 4) {
         HWND pane = Pane(window);
         RECT client{};
