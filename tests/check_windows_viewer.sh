@@ -900,6 +900,14 @@ wincolumns_view() {
   (cd "$work" && probe palette-clipboard clip.png rect.png)
   answer=$(tr -d '\r' <"$work/answer")
   [ "$answer" = "dib equal 96x64" ] || fail "Copy of the rectangle in the columns: $answer"
+  # Export Tile: the same tiles, named by the rectangle's corners in the columns.
+  probe command 1300
+  probe palette-save "$(printf 'Z:%s' "$work/column-tiles.png" | tr / '\\')"
+  [ "$answer" = "castle-tiles-$tile-$corner.png" ] || fail "Export Tile in the columns suggests: $answer"
+  wait_for 20 test -s "$work/column-tiles.png" || fail "Export Tile in the columns wrote nothing"
+  (cd "$work" && probe palette-region column-tiles.png rect.png 0 0)
+  answer=$(tr -d '\r' <"$work/answer")
+  [ "${answer%% *}" = region ] || fail "Export Tile in the columns: $answer"
   # The arrows move the tile cursor a row of the columns down.
   xdotool mousemove 5 1020
   probe key 27 # VK_ESCAPE
