@@ -862,6 +862,14 @@ wincolumns_view() {
   echo "the columns at the designed size: $answer"
   probe palette-menu 1108 1109
   [ "$answer" = "on on+checked" ] || fail "View > Columns after As Many as Fit: $answer"
+  # The palette panel's highlight dims the other colours' pixels in the columns too.
+  (cd "$work" && wine "$exporter" castle.tnx castle-indexed.png >/dev/null 2>&1 </dev/null) || fail "no palette PNG"
+  used=$(cd "$work" && wine "$probe" palette-used castle-indexed.png 2>/dev/null </dev/null | tr -d '\r')
+  probe command 1303
+  xdotool mousemove $(wine "$probe" palette-point "$used" 2>/dev/null </dev/null | tr -d '\r') click 1
+  what="the highlight of index $used in the columns" laid 1 highlight castle-indexed.png "$used"
+  xdotool click 1 # the highlight ends
+  probe command 1303
   # Fit Whole Set: every tile without a scroll bar, at 1/2 here (ten columns need 1/4).
   xdotool key ctrl+shift+w
   what="Fit Whole Set with the columns" laid /2

@@ -73,10 +73,13 @@
 //   windows_viewer_probe winpkg-sizes  the window's client width and height, its status bar's
 //                                    height and the window's DPI, in the screen's pixels
 //   windows_viewer_probe wincolumns-sheet PNG LEVEL [below:TILE|end] [grid] [numbers]
+//                                    [highlight INDEXED I]
 //                                    compares the whole pane, scrolled to the top (or down just
 //                                    far enough to show TILE with its frame, 2 pixels round it,
 //                                    at its bottom; or to the bottom), the grid and the tile
-//                                    numbers drawn over the tiles as winview-view has them, with the tiles of the RGB PNG (ten a row) laid out in
+//                                    numbers drawn over the tiles as winview-view has them, the
+//                                    pixels of other indices than I of the palette PNG INDEXED
+//                                    dimmed as palette-highlight has them, with the tiles of the RGB PNG (ten a row) laid out in
 //                                    as many columns as the pane's client width holds at LEVEL
 //                                    ("2": twice the size, "/2": reduced to half), centred, black
 //                                    round them: "equal R of H rows, N columns" (R rows of the
@@ -1064,9 +1067,23 @@ int CompareColumns(HWND window, int argc, char** argv)
         return 2;
     }
     bool grid = false, numbers = false, end = false;
-    int below = -1;
+    int below = -1, highlight = -1;
+    std::vector<uint32_t> indexSheet; // the palette PNG's indices, as the RGB sheet's pixels are
     for (int i = 4; i < argc; ++i) {
         const std::string word = argv[i];
+        if (word == "highlight" && i + 2 < argc) {
+            std::vector<uint8_t> indices;
+            std::vector<uint32_t> palette;
+            int iw = 0, ih = 0;
+            if (!ReadIndexed(argv[i + 1], indices, palette, iw, ih) || iw != width || ih != height) {
+                std::printf("cannot read %s as the sheet's palette PNG\n", argv[i + 1]);
+                return 2;
+            }
+            indexSheet.assign(indices.begin(), indices.end());
+            highlight = std::atoi(argv[i + 2]);
+            i += 2;
+            continue;
+        }
         grid = grid || word == "grid";
         numbers = numbers || word == "numbers";
         end = end || word == "end";
@@ -1081,6 +1098,8 @@ int CompareColumns(HWND window, int argc, char** argv)
     const int columns = ColumnsIn(pane, side, tiles);
     int lw = 0, lh = 0;
     const std::vector<uint32_t> layout = LaidOut(sheet, width, height, columns, lw, lh);
+    const std::vector<uint32_t> layoutIndices =
+        highlight >= 0 ? LaidOut(indexSheet, width, height, columns, lw, lh) : std::vector<uint32_t>();
     const int shownWidth = reduced ? (lw + n - 1) / n : lw * n, shownHeight = reduced ? (lh + n - 1) / n : lh * n;
     int w = 0, h = 0;
     const std::vector<uint32_t> shown = PanePixels(pane, w, h);
@@ -1109,7 +1128,10 @@ int CompareColumns(HWND window, int argc, char** argv)
             const int right = inBand ? bandRight : shownWidth - 1;
             if (ix >= 0 && ix <= right && iy < shownHeight) {
                 if (!reduced) {
-                    want = layout[static_cast<size_t>(iy / n) * lw + ix / n];
+                    const size_t at = static_cast<size_t>(iy / n) * lw + ix / n;
+                    want = layout[at];
+                    if (highlight >= 0 && layoutIndices[at] != static_cast<uint32_t>(highlight))
+                        want = Dimmed(want);
                     // Along every tile's top and left edge, the far edges of the full rows and
                     // of the band; the full rows' bottom edge where no band lies below it.
                     const bool bottom = inBand ? iy == shownHeight - 1 : iy == areaBottom && ix > bandRight;
