@@ -209,7 +209,10 @@ void TViewerPane::FitWidth()
     RECT outer{};
     ::GetWindowRect(Handle(), &outer);
     const int bar = SystemMetricForDpi(SM_CXVSCROLL, WindowDpi(Handle()));
-    ZoomTo({Zoom::FitWidth(outer.right - outer.left, outer.bottom - outer.top, FImage.Width, FImage.Height, bar), 1});
+    // With the columns fitting the pane, the factor at which the designed ten fit its width,
+    // as the Linux viewer takes it; the columns then follow.
+    const int width = LaidOut() ? TilesetFormat::SheetWidth : FImage.Width;
+    ZoomTo({Zoom::FitWidth(outer.right - outer.left, outer.bottom - outer.top, width, FImage.Height, bar), 1});
 }
 
 void TViewerPane::ZoomTo(Zoom::TLevel level, const TPoint* anchor)

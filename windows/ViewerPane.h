@@ -48,8 +48,8 @@ public:
     // The largest level whose whole sheet fits the pane without a scroll bar; with the columns
     // fitting the pane, the largest whose columns show every tile.
     void FitWhole();
-    // The largest whole factor whose sheet fits the pane's width, beside a vertical bar when
-    // it needs one.
+    // The largest whole factor whose sheet (with the columns fitting the pane, ten of its
+    // tiles) fits the pane's width, beside a vertical bar when it needs one.
     void FitWidth();
 
     // The view's marks and the partial row (View menu toggles).
