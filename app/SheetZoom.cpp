@@ -51,12 +51,8 @@ void TSheetViewer::SetLevel(Zoom::TLevel level, QPoint anchor)
     FWindow.Pane().CentreImage();
     if (FImage.Columns() != oldColumns) {
         // The tile under the anchor moved with the new columns: the same point of it stays.
-        const TileGrid::TCell cell{Zoom::SheetAt(at.x(), old) / TileSide, Zoom::SheetAt(at.y(), old) / TileSide};
-        const int tile = at.x() >= 0 && at.y() >= 0 ? TileGrid::TileOf(cell, oldColumns) : -1;
-        if (tile >= 0) {
-            const TPoint from = TileGrid::Origin(tile, oldColumns), to = TileGrid::Origin(tile, FImage.Columns());
-            at += QPoint(Zoom::ShownAt(to.X - from.X, old), Zoom::ShownAt(to.Y - from.Y, old));
-        }
+        const TPoint relaid = TileGrid::Relaid({at.x(), at.y()}, old, oldColumns, FImage.Columns());
+        at = QPoint(relaid.X, relaid.Y);
     }
     frame.horizontalScrollBar()->setSingleStep(level == Zoom::TLevel{} ? FDefaultColumnStep
                                                                        : FImage.ShownLength(TileSide));
@@ -135,8 +131,7 @@ void TSheetViewer::Reflow(bool keepPlace)
         frame.CentreImage();
         return;
     }
-    const int side = FImage.ShownLength(TileSide);
-    const int topTile = TileGrid::TileOf({0, std::max(0, frame.VertScrollPosition() - FImage.y()) / side}, old);
+    const int top = frame.VertScrollPosition() - FImage.y();
     FImage.SetColumns(columns);
     frame.CentreImage();
     const int anchor = FImage.SelectionAnchor();
@@ -145,7 +140,7 @@ void TSheetViewer::Reflow(bool keepPlace)
     if (keepPlace && SelectedTile() >= 0)
         ScrollIntoView(SelectedTile());
     else if (keepPlace)
-        frame.SetVertScrollPosition(FImage.y() + FImage.ShownLength(TileGrid::Origin(topTile, columns).Y));
+        frame.SetVertScrollPosition(FImage.y() + TileGrid::RelaidTop(top, Level(), old, columns));
     HoverAtPointer();
     UpdateReadout();
 }

@@ -72,6 +72,24 @@ int Stepped(int tile, int dx, int dy, int shown, int columns)
     return next >= 0 && next < shown ? next : tile;
 }
 
+TPoint Relaid(TPoint at, Zoom::TLevel level, int from, int to)
+{
+    if (at.X < 0 || at.Y < 0)
+        return at;
+    const int tile = TileOf({Zoom::SheetAt(at.X, level) / TileSide, Zoom::SheetAt(at.Y, level) / TileSide}, from);
+    if (tile < 0)
+        return at;
+    const TPoint was = Origin(tile, from), now = Origin(tile, to);
+    return {at.X + Zoom::ShownAt(now.X - was.X, level), at.Y + Zoom::ShownAt(now.Y - was.Y, level)};
+}
+
+int RelaidTop(int top, Zoom::TLevel level, int from, int to)
+{
+    const int side = Zoom::Shown(TileSide, level);
+    const int tile = TileOf({0, std::max(0, top) / std::max(1, side)}, from);
+    return Zoom::Shown(Origin(tile, to).Y, level);
+}
+
 int ColumnsToFit(int width, int height, int side, int tiles, int barExtent)
 {
     side = std::max(1, side);

@@ -56,6 +56,14 @@ TCellRect Rectangle(int a, int b, int columns = DesignedColumns);
 // where the move would leave the tiles shown or wrap into another row.
 int Stepped(int tile, int dx, int dy, int shown, int columns = DesignedColumns);
 
+// Laying the sheet out anew from columns from to columns to, at level (shown pixels, from the
+// image's top-left):
+// - the point at lands on the same point of the tile under it, so that a zoom about it keeps
+//   that tile's pixel where it was; a point under no column stays as it is;
+// - the view whose top was top keeps the first tile of the row it showed at its top.
+TPoint Relaid(TPoint at, Zoom::TLevel level, int from, int to);
+int RelaidTop(int top, Zoom::TLevel level, int from, int to);
+
 // As many columns of tiles side shown pixels wide as fit a pane of width × height shown
 // pixels (both without scroll bars), leaving room for a vertical scroll bar of barExtent
 // whenever the rows are taller than the pane; at least 1, and no more than there are tiles.

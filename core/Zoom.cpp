@@ -74,6 +74,11 @@ TLevel FromStored(int factor, int divisor)
     return {Clamped(factor), 1};
 }
 
+int CentredLeft(int viewportWidth, int imageWidth)
+{
+    return std::max(0, (viewportWidth - imageWidth) / 2);
+}
+
 int Shown(int length, TLevel level)
 {
     if (level.Divisor > 1)

@@ -25,6 +25,9 @@ int FitWidth(int frameWidth, int frameHeight, int sheetWidth, int sheetHeight, i
 // a zoomed sheet can be scrolled to.
 int ImageLeft(int frameWidth, int viewportWidth, int imageWidth, int zoom);
 
+// The image's left in a viewport whose columns follow its width: centred, at 0 when wider.
+int CentredLeft(int viewportWidth, int imageWidth);
+
 // The scroll values (horizontal, vertical) that keep the sheet pixel under anchor where it is
 // when the factor goes from oldZoom to newZoom (both at least 1):
 // - anchor: the point the zoom is about, in the viewport (the pane's visible part);

@@ -871,6 +871,137 @@ winpkg_sizes() {
 }
 winpkg_sizes
 
+# wincolumns: View > Columns > As Many as Fit the Pane lays the tiles out afresh as the pane
+# changes (the pane's pixels against the exporter's tiles in those columns, the layout's own
+# partial row included); Fit Whole Set then takes the level whose columns show every tile;
+# the pointer, the readout, a Shift+click rectangle and its Copy, and the arrows follow the
+# columns; the choice is stored as Columns=0 beside the view settings, and Ten removes it.
+wincolumns_view() {
+  wine reg delete "$key" /f >/dev/null 2>&1 </dev/null || true
+  start_viewer castle.tnx
+  wait_for 60 status_names castle.tnx || { fail "the columns' start did not show castle.tnx"; return; }
+  columns_show() {
+    wine "$probe" wincolumns-sheet castle.png "$@" >"$work/answer" 2>/dev/null </dev/null
+  }
+  # laid LEVEL [WHERE] [grid] [numbers]: the pane shows the tiles in as many columns as fit
+  # (see the probe); "equal R of H rows, N columns" in $answer.
+  laid() {
+    (cd "$work" && wait_for 20 columns_show "$@") || fail "$what: $(tr -d '\r' <"$work/answer")"
+    answer=$(tr -d '\r' <"$work/answer")
+  }
+  probe palette-menu 1108 1109
+  [ "$answer" = "on+checked on" ] || fail "View > Columns before a choice: $answer"
+  probe command 1109
+  probe scroll top
+  what="the columns at the designed size" laid 1
+  set -- $answer
+  [ "${6:-10}" != 10 ] || fail "the columns at the designed size: $answer"
+  echo "the columns at the designed size: $answer"
+  probe palette-menu 1108 1109
+  [ "$answer" = "on on+checked" ] || fail "View > Columns after As Many as Fit: $answer"
+  # The palette panel's highlight dims the other colours' pixels in the columns too.
+  (cd "$work" && wine "$exporter" castle.tnx castle-indexed.png >/dev/null 2>&1 </dev/null) || fail "no palette PNG"
+  used=$(cd "$work" && wine "$probe" palette-used castle-indexed.png 2>/dev/null </dev/null | tr -d '\r')
+  probe command 1303
+  xdotool mousemove $(wine "$probe" palette-point "$used" 2>/dev/null </dev/null | tr -d '\r') click 1
+  what="the highlight of index $used in the columns" laid 1 highlight castle-indexed.png "$used"
+  xdotool click 1 # the highlight ends
+  probe command 1303
+  # Fit Whole Set: every tile without a scroll bar, at 1/2 here (ten columns need 1/4).
+  xdotool key ctrl+shift+w
+  what="Fit Whole Set with the columns" laid /2
+  set -- $answer
+  [ "$2" = "$4" ] || fail "Fit Whole Set does not show every tile: $answer"
+  probe wincolumns-bars
+  [ "$answer" = none ] || fail "Fit Whole Set leaves scroll bars: $answer"
+  # Maximised, the columns follow the pane's new width.
+  probe command 106
+  probe show max
+  wait_for 20 state_is 2 || fail "the window did not maximise: $answer"
+  probe scroll top
+  what="the columns maximised" laid 1
+  set -- $answer
+  columns=$6
+  echo "the columns maximised: $answer"
+  [ "$columns" -gt 10 ] 2>/dev/null || { fail "the columns maximised: $answer"; return; }
+  # The tile under the pointer, its pixel and its place in the columns.
+  cell() {
+    wine "$probe" wincolumns-point 300 "$1" "$2" 2>/dev/null </dev/null | tr -d '\r'
+  }
+  tile=$((2 * columns + 3))
+  xdotool mousemove $(cell 3 2)
+  wait_for 20 readout_reads "Tile $tile  ·  pixel 16, 16  ·  *  ·  row 2, column 3  ·  *" ||
+    fail "the readout under the cell of column 3, row 2 reads: $readout"
+  # A click and a Shift+click: a rectangle of 3 × 2 tiles in the columns, copied as shown.
+  xdotool click 1
+  corner=$((3 * columns + 5))
+  xdotool mousemove $(cell 5 3)
+  xdotool keydown shift
+  xdotool click 1
+  xdotool keyup shift
+  wait_for 20 readout_reads "Tile $corner  ·  3 × 2 tiles  ·  *" || fail "the rectangle in the columns reads: $readout"
+  probe command 1302
+  (cd "$work" && probe wincolumns-rect castle.png "$columns" "$corner" "$tile" rect.png) || fail "no rectangle PNG"
+  (cd "$work" && probe palette-clipboard clip.png rect.png)
+  answer=$(tr -d '\r' <"$work/answer")
+  [ "$answer" = "dib equal 96x64" ] || fail "Copy of the rectangle in the columns: $answer"
+  # Export Tile: the same tiles, named by the rectangle's corners in the columns.
+  probe command 1300
+  probe palette-save "$(printf 'Z:%s' "$work/column-tiles.png" | tr / '\\')"
+  [ "$answer" = "castle-tiles-$tile-$corner.png" ] || fail "Export Tile in the columns suggests: $answer"
+  wait_for 20 test -s "$work/column-tiles.png" || fail "Export Tile in the columns wrote nothing"
+  (cd "$work" && probe palette-region column-tiles.png rect.png 0 0)
+  answer=$(tr -d '\r' <"$work/answer")
+  [ "${answer%% *}" = region ] || fail "Export Tile in the columns: $answer"
+  # The arrows move the tile cursor a row of the columns down.
+  xdotool mousemove 5 1020
+  probe key 27 # VK_ESCAPE
+  xdotool mousemove $(cell 3 2) click 1
+  xdotool mousemove 5 1020
+  probe key 40 # VK_DOWN
+  wait_for 20 readout_reads "Tile $((tile + columns))  ·  row 3, column 3  ·  *" || fail "Down in the columns: $readout"
+  # Go to Tile scrolls down to the tile's row in the columns (9 of them at 4×).
+  probe key 27
+  for step in 2 3 4; do probe command 104; done
+  probe scroll top
+  what="the columns at 4×" laid 4
+  set -- $answer
+  columns=$6
+  probe command 1106
+  typed_270() {
+    wine "$probe" winview-goto 270 >"$work/answer" 2>/dev/null </dev/null
+  }
+  wait_for 20 typed_270 || fail "no Go to Tile box in the columns"
+  wait_for 20 readout_reads "Zoom 4×  ·  Tile 270  ·  row $((270 / columns)), column $((270 % columns))  ·  *" ||
+    fail "Go to Tile 270 in $columns columns: the readout reads $readout"
+  probe key 27 # the frame off, the view where Go to Tile took it
+  what="Go to Tile 270 in the columns" laid 4 below:270
+  # The grid and the tile numbers in the columns, down to the layout's own partial row.
+  xdotool key ctrl+shift+g
+  xdotool key ctrl+shift+n
+  probe scroll top
+  what="grid and numbers in the columns" laid 4 grid numbers
+  probe key 35 # VK_END
+  what="grid and numbers in the columns' last rows" laid 4 end grid numbers
+  xdotool key ctrl+shift+g
+  xdotool key ctrl+shift+n
+  probe command 106
+  # Stored beside the view settings, and laid out so at the next start.
+  close_viewer
+  [ "$(registry_value Columns)" = 0 ] || fail "the columns stored: $(registry_value Columns)"
+  start_viewer castle.tnx
+  wait_for 60 status_names castle.tnx || { fail "the start with the columns stored did not show castle.tnx"; return; }
+  probe scroll top
+  what="the stored columns" laid 1
+  # Ten: the designed sheet again, and nothing stored for it.
+  probe command 1108
+  probe scroll top
+  what="Ten columns again" shows 1
+  close_viewer
+  [ "$(registry_value Columns)" = missing ] || fail "Ten left Columns $(registry_value Columns) stored"
+}
+wincolumns_view
+
 if [ "$failures" -ne 0 ]; then
   echo "$failures failures in the Windows viewer session" >&2
   exit 1

@@ -933,6 +933,32 @@ TEST(CoreTileGrid, ColumnsFillThePaneAndFitWholeShowsEveryTile)
     }
 }
 
+TEST(CoreTileGrid, ANewLayoutKeepsThePointAndTheTopRowsTile)
+{
+    struct TCase {
+        TPoint At;
+        Zoom::TLevel Level;
+        int From, To;
+        TPoint Expected;
+    };
+    const TCase cases[] = {
+        {{100, 40}, {1, 1}, 10, 25, {420, 8}},     // tile 13 (pixel 4, 8 of it) to column 13, row 0
+        {{70, 70}, {2, 1}, 10, 4, {198, 134}},     // 2×: tile 11 to column 3, row 2
+        {{10, 10}, {1, 4}, 10, 3, {18, 26}},       // 1/4: tile 11 to column 2, row 3
+        {{330, 5}, {1, 1}, 10, 4, {330, 5}},       // past the ten columns: no tile, no move
+        {{-3, 5}, {1, 1}, 10, 4, {-3, 5}},
+    };
+    for (const TCase& c : cases) {
+        const TPoint got = TileGrid::Relaid(c.At, c.Level, c.From, c.To);
+        EXPECT_EQ(got.X, c.Expected.X) << c.At.X << "," << c.At.Y << " " << c.From << "→" << c.To;
+        EXPECT_EQ(got.Y, c.Expected.Y) << c.At.X << "," << c.At.Y << " " << c.From << "→" << c.To;
+    }
+    // The view's top: row 7 of ten (tile 70) is row 2 of 25 columns; at 2× a row is 64 high.
+    EXPECT_EQ(TileGrid::RelaidTop(7 * 64 + 10, {2, 1}, 10, 25), 2 * 64);
+    EXPECT_EQ(TileGrid::RelaidTop(2 * 32, {1, 1}, 25, 10), 5 * 32);
+    EXPECT_EQ(TileGrid::RelaidTop(-5, {1, 1}, 25, 10), 0);
+}
+
 // ---- Command line --------------------------------------------------------------------------
 
 TEST(CoreCommandLine, OwnOptionsAreNeverFiles)

@@ -120,3 +120,38 @@ TEST_F(WindowsClipboard, MemoryRunningOutIsToldAndTheNextPasteGetsTheTiles)
     EXPECT_EQ(told, 2);
     EXPECT_EQ(Pasted(TClipboardCopy::PngFormat()), ExporterPng(-1, -1));
 }
+
+TEST_F(WindowsClipboard, TheColumnsAndTheShownPartialRowShapeWhatIsCopied)
+{
+    // 65 tiles: six full rows and a partial row of five.
+    const std::string path = (Dir.Path() / "partial.tnx").string();
+    TilesetWriter::WriteFile(path, TilesetWriter::MakeTileset(TilesetWriter::PatternContent(65)).Serialize());
+    auto partial = std::make_shared<TTilesetOnShow>();
+    ASSERT_TRUE(OpenTilesetOnShow(path, *partial).Shown());
+    struct TCase {
+        int Tile, Anchor;
+        bool PartialRow;
+        int Columns, Width, Height;
+    };
+    // A tile of the partial row while it is shown is that tile, not the whole sheet; a
+    // rectangle has the shape the columns give it (12 and 30 span columns 2 to 5, rows 1 to 4
+    // of seven to a row; 54 and 64 columns 0 and 1, rows 6 and 7 of nine, 64 in the partial row).
+    for (const TCase c : {TCase{61, -1, true, 10, 32, 32}, TCase{12, 30, false, 7, 128, 128},
+                          TCase{64, 54, true, 9, 64, 64}}) {
+        SCOPED_TRACE(c.Tile);
+        ASSERT_TRUE(Copy.Copy(Window, partial, c.Tile, c.Anchor, c.PartialRow, c.Columns));
+        std::ostringstream out;
+        const TilesetExport::TIndexedImage image =
+            TilesetExport::TilesIndicesOf(*partial, c.Tile, c.Anchor, c.PartialRow, c.Columns);
+        ASSERT_TRUE(TilesetExport::WriteIndexedPng(image, out).Ok());
+        EXPECT_EQ(image.Width, c.Width);
+        EXPECT_EQ(image.Height, c.Height);
+        EXPECT_EQ(Pasted(TClipboardCopy::PngFormat()), std::move(out).str());
+        const std::string dib = Pasted(CF_DIB);
+        ASSERT_GE(dib.size(), sizeof(BITMAPINFOHEADER));
+        BITMAPINFOHEADER header;
+        std::memcpy(&header, dib.data(), sizeof header);
+        EXPECT_EQ(header.biWidth, c.Width);
+        EXPECT_EQ(header.biHeight, c.Height);
+    }
+}

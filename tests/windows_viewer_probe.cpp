@@ -79,6 +79,25 @@
 //                                    an icon that Explorer can make (its DefaultIcon)
 //   windows_viewer_probe winpkg-sizes  the window's client width and height, its status bar's
 //                                    height and the window's DPI, in the screen's pixels
+//   windows_viewer_probe wincolumns-sheet PNG LEVEL [below:TILE|end] [grid] [numbers]
+//                                    [highlight INDEXED I]
+//                                    compares the whole pane, scrolled to the top (or down just
+//                                    far enough to show TILE with its frame, 2 pixels round it,
+//                                    at its bottom; or to the bottom), the grid and the tile
+//                                    numbers drawn over the tiles as winview-view has them, the
+//                                    pixels of other indices than I of the palette PNG INDEXED
+//                                    dimmed as palette-highlight has them, with the tiles of the RGB PNG (ten a row) laid out in
+//                                    as many columns as the pane's client width holds at LEVEL
+//                                    ("2": twice the size, "/2": reduced to half), centred, black
+//                                    round them: "equal R of H rows, N columns" (R rows of the
+//                                    image's H in the pane) or the first mismatch
+//   windows_viewer_probe wincolumns-point TILES C R   the screen point of the middle of the
+//                                    cell of column C, row R of TILES tiles laid out so at 1×
+//   windows_viewer_probe wincolumns-rect PNG COLUMNS TILE ANCHOR OUT   writes to OUT the RGB
+//                                    PNG of the rectangle from TILE to ANCHOR of PNG's tiles
+//                                    laid out COLUMNS to a row
+//   windows_viewer_probe wincolumns-bars   which scroll bars the pane shows: "none",
+//                                    "vertical", "horizontal" or "both"
 // Exit status 1 when no viewer window exists.
 
 #include <windows.h>
@@ -1029,6 +1048,184 @@ int CompareView(HWND window, int argc, char** argv)
     return 0;
 }
 
+// ---- The columns' checks --------------------------------------------------------------------
+
+constexpr int Side = 32;
+
+// The tiles of a sheet of ten a row laid out columns to a row, in tile order: full rows, then
+// a last partial row, black past the tiles.
+std::vector<uint32_t> LaidOut(const std::vector<uint32_t>& sheet, int width, int height, int columns, int& outWidth,
+                              int& outHeight)
+{
+    const int tiles = height / Side * (width / Side);
+    outWidth = columns * Side;
+    outHeight = (tiles + columns - 1) / columns * Side;
+    std::vector<uint32_t> out(static_cast<size_t>(outWidth) * outHeight, 0);
+    for (int t = 0; t < tiles; ++t)
+        for (int y = 0; y < Side; ++y)
+            for (int x = 0; x < Side; ++x)
+                out[static_cast<size_t>(t / columns * Side + y) * outWidth + t % columns * Side + x] =
+                    sheet[static_cast<size_t>(t / 10 * Side + y) * width + t % 10 * Side + x];
+    return out;
+}
+
+// The columns of tiles shown side pixels wide that the pane's client area holds.
+int ColumnsIn(HWND pane, int side, int tiles)
+{
+    RECT client{};
+    ::GetClientRect(pane, &client);
+    return std::clamp(static_cast<int>(client.right) / side, 1, std::max(tiles, 1));
+}
+
+int CompareColumns(HWND window, int argc, char** argv)
+{
+    const char* png = argv[2];
+    const char* levelText = argv[3];
+    std::vector<uint32_t> sheet;
+    int width = 0, height = 0;
+    if (!ReadPng(png, sheet, width, height)) {
+        std::printf("cannot read %s\n", png);
+        return 2;
+    }
+    bool grid = false, numbers = false, end = false;
+    int below = -1, highlight = -1;
+    std::vector<uint32_t> indexSheet; // the palette PNG's indices, as the RGB sheet's pixels are
+    for (int i = 4; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word == "highlight" && i + 2 < argc) {
+            std::vector<uint8_t> indices;
+            std::vector<uint32_t> palette;
+            int iw = 0, ih = 0;
+            if (!ReadIndexed(argv[i + 1], indices, palette, iw, ih) || iw != width || ih != height) {
+                std::printf("cannot read %s as the sheet's palette PNG\n", argv[i + 1]);
+                return 2;
+            }
+            indexSheet.assign(indices.begin(), indices.end());
+            highlight = std::atoi(argv[i + 2]);
+            i += 2;
+            continue;
+        }
+        grid = grid || word == "grid";
+        numbers = numbers || word == "numbers";
+        end = end || word == "end";
+        if (word.rfind("below:", 0) == 0)
+            below = std::atoi(argv[i] + 6);
+    }
+    const bool reduced = levelText[0] == '/';
+    const int n = std::max(1, std::atoi(reduced ? levelText + 1 : levelText));
+    const int tiles = height / Side * (width / Side);
+    const int side = reduced ? Side / n : Side * n;
+    HWND pane = Pane(window);
+    const int columns = ColumnsIn(pane, side, tiles);
+    int lw = 0, lh = 0;
+    const std::vector<uint32_t> layout = LaidOut(sheet, width, height, columns, lw, lh);
+    const std::vector<uint32_t> layoutIndices =
+        highlight >= 0 ? LaidOut(indexSheet, width, height, columns, lw, lh) : std::vector<uint32_t>();
+    const int shownWidth = reduced ? (lw + n - 1) / n : lw * n, shownHeight = reduced ? (lh + n - 1) / n : lh * n;
+    int w = 0, h = 0;
+    const std::vector<uint32_t> shown = PanePixels(pane, w, h);
+    const int left = std::max(0, (w - shownWidth) / 2);
+    int top = end ? std::max(0, shownHeight - h) : 0;
+    if (below >= 0)
+        top = std::clamp((below / columns + 1) * side + 2 - h, 0, std::max(0, shownHeight - h));
+    // The full rows of the layout and its last partial row (the band), in shown pixels.
+    const int areaBottom = tiles / columns * side - 1, bandRight = tiles % columns * side - 1;
+    const auto gridLine = [](uint32_t c) {
+        const uint32_t r = c >> 16 & 0xFF, g = c >> 8 & 0xFF, b = c & 0xFF, half = c >> 1 & 0x7F7F7F;
+        return 2 * r + 5 * g + b >= 1024 ? half : half + 0x808080;
+    };
+    const auto shade = [](uint32_t c) {
+        uint32_t out = 0;
+        for (int k = 0; k < 3; ++k)
+            out |= ((c >> (8 * k) & 0xFF) * 85 + 127) / 255 << (8 * k);
+        return out;
+    };
+    std::vector<int> whiteIn; // the tiles whose number box showed white text
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int ix = x - left, iy = y + top;
+            uint32_t want = 0;
+            const bool inBand = iy > areaBottom;
+            const int right = inBand ? bandRight : shownWidth - 1;
+            if (ix >= 0 && ix <= right && iy < shownHeight) {
+                if (!reduced) {
+                    const size_t at = static_cast<size_t>(iy / n) * lw + ix / n;
+                    want = layout[at];
+                    if (highlight >= 0 && layoutIndices[at] != static_cast<uint32_t>(highlight))
+                        want = Dimmed(want);
+                    // Along every tile's top and left edge, the far edges of the full rows and
+                    // of the band; the full rows' bottom edge where no band lies below it.
+                    const bool bottom = inBand ? iy == shownHeight - 1 : iy == areaBottom && ix > bandRight;
+                    if (grid && (ix % side == 0 || iy % side == 0 || ix == right || bottom))
+                        want = gridLine(want);
+                    const int inX = ix % side, inY = iy % side;
+                    const int tile = iy / side * columns + ix / side;
+                    const uint32_t got = shown[static_cast<size_t>(y) * w + x];
+                    if (numbers && tile < tiles && inX >= 1 && inY >= 1 && inX < 1 + 40 && inY < 1 + 24) {
+                        if (inX == 1 && inY == 1 && got != shade(want)) {
+                            std::printf("tile %d's number box at its corner is %06x, not %06x\n", tile, got, shade(want));
+                            return 1;
+                        }
+                        if (got == 0xFFFFFF && (whiteIn.empty() || whiteIn.back() != tile))
+                            whiteIn.push_back(tile);
+                        if (got == want || got == shade(want) || got == 0xFFFFFF)
+                            continue;
+                    }
+                } else {
+                    uint32_t sum[3] = {0, 0, 0}, count = 0;
+                    for (int sy = iy * n; sy < std::min(lh, iy * n + n); ++sy)
+                        for (int sx = ix * n; sx < std::min(lw, ix * n + n); ++sx, ++count)
+                            for (int c = 0; c < 3; ++c)
+                                sum[c] += layout[static_cast<size_t>(sy) * lw + sx] >> (8 * c) & 0xFF;
+                    for (int c = 0; c < 3; ++c)
+                        want |= (sum[c] + count / 2) / count << (8 * c);
+                }
+            }
+            const uint32_t got = shown[static_cast<size_t>(y) * w + x];
+            if (got != want) {
+                std::printf("in %d columns at %d,%d of the pane (%d,%d of the image) the pane shows %06x, not %06x\n",
+                            columns, x, y, ix, iy, got, want);
+                return 1;
+            }
+        }
+    if (numbers)
+        for (int tile = 0; tile < tiles; ++tile) {
+            const int bx = left + tile % columns * side, by = tile / columns * side - top;
+            if (bx >= 0 && by >= 0 && bx + side <= w && by + side <= h &&
+                std::find(whiteIn.begin(), whiteIn.end(), tile) == whiteIn.end()) {
+                std::printf("tile %d shows no number\n", tile);
+                return 1;
+            }
+        }
+    std::printf("equal %d of %d rows, %d columns\n", std::min(h, shownHeight - top), shownHeight, columns);
+    return 0;
+}
+
+int WriteRectangle(const char* png, int columns, int tile, int anchor, const char* out)
+{
+    std::vector<uint32_t> sheet;
+    int width = 0, height = 0;
+    if (!ReadPng(png, sheet, width, height) || columns < 1)
+        return 2;
+    int lw = 0, lh = 0;
+    const std::vector<uint32_t> layout = LaidOut(sheet, width, height, columns, lw, lh);
+    const int left = std::min(tile % columns, anchor % columns) * Side, top = std::min(tile / columns, anchor / columns) * Side;
+    const int w = (std::abs(tile % columns - anchor % columns) + 1) * Side;
+    const int h = (std::abs(tile / columns - anchor / columns) + 1) * Side;
+    std::vector<uint8_t> rgb;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint32_t c = layout[static_cast<size_t>(top + y) * lw + left + x];
+            rgb.insert(rgb.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)});
+        }
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(w);
+    image.height = static_cast<png_uint_32>(h);
+    image.format = PNG_FORMAT_RGB;
+    return png_image_write_to_file(&image, out, 0, rgb.data(), 0, nullptr) ? 0 : 1;
+}
+
 // The Go to Tile box of the viewer's process: TEXT typed, OK chosen; its prompt printed.
 int GoToTileBox(HWND window, const char* typed)
 {
@@ -1474,6 +1671,23 @@ int main(int argc, char** argv)
         POINT point{std::atoi(argv[2]), std::atoi(argv[3])};
         ::ClientToScreen(Pane(window), &point);
         std::printf("%ld %ld\n", point.x, point.y);
+    } else if (command == "wincolumns-sheet" && argc > 3) {
+        return CompareColumns(window, argc, argv);
+    } else if (command == "wincolumns-point" && argc > 4) {
+        HWND pane = Pane(window);
+        RECT client{};
+        ::GetClientRect(pane, &client);
+        const int columns = ColumnsIn(pane, Side, std::atoi(argv[2]));
+        const int left = std::max(0, (static_cast<int>(client.right) - columns * Side) / 2);
+        POINT point{left + std::atoi(argv[3]) * Side + Side / 2, std::atoi(argv[4]) * Side + Side / 2};
+        ::ClientToScreen(pane, &point);
+        std::printf("%ld %ld\n", point.x, point.y);
+    } else if (command == "wincolumns-rect" && argc > 6) {
+        return WriteRectangle(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), argv[6]);
+    } else if (command == "wincolumns-bars") {
+        const LONG style = ::GetWindowLongW(Pane(window), GWL_STYLE);
+        const bool vertical = style & WS_VSCROLL, horizontal = style & WS_HSCROLL;
+        std::printf("%s\n", vertical && horizontal ? "both" : vertical ? "vertical" : horizontal ? "horizontal" : "none");
     } else if (command == "winview-goto" && argc > 2) {
         return GoToTileBox(window, argv[2]);
     } else if (command == "command" && argc > 2) {

@@ -38,7 +38,7 @@ int TFrame32::VertScrollRange() const
 void TFrame32::CentreImage()
 {
     if (CentreInViewport) {
-        Image1->move(std::max(0, (viewport()->width() - Image1->width()) / 2), Image1->y());
+        Image1->move(Zoom::CentredLeft(viewport()->width(), Image1->width()), Image1->y());
         return;
     }
     Image1->move(Zoom::ImageLeft(width(), viewport()->width(), Image1->width(), Image1->Scale()), Image1->y());

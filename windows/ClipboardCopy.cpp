@@ -12,7 +12,8 @@ UINT TClipboardCopy::PngFormat()
     return format;
 }
 
-bool TClipboardCopy::Copy(HWND owner, std::shared_ptr<const TTilesetOnShow> tileset, int tile, int anchor)
+bool TClipboardCopy::Copy(HWND owner, std::shared_ptr<const TTilesetOnShow> tileset, int tile, int anchor,
+                          bool partialRow, int columns)
 {
     if (!tileset || !::OpenClipboard(owner))
         return false;
@@ -22,6 +23,8 @@ bool TClipboardCopy::Copy(HWND owner, std::shared_ptr<const TTilesetOnShow> tile
     FTileset = std::move(tileset);
     FTile = tile;
     FAnchor = anchor;
+    FPartialRow = partialRow;
+    FColumns = columns;
     ::SetClipboardData(CF_DIB, nullptr);
     ::SetClipboardData(PngFormat(), nullptr);
     ::CloseClipboard();
@@ -72,7 +75,7 @@ HGLOBAL TClipboardCopy::Rendered(UINT format) const
 {
     if (!FTileset || FTileset->Indices.Height() == 0)
         return nullptr;
-    const TilesetExport::TIndexedImage image = TilesetExport::TilesIndicesOf(*FTileset, FTile, FAnchor, false);
+    const TilesetExport::TIndexedImage image = TilesetExport::TilesIndicesOf(*FTileset, FTile, FAnchor, FPartialRow, FColumns);
     // The bitmap is written straight into the memory handed over: the largest set's is 64 MiB.
     const std::string png = format == CF_DIB ? std::string() : PngOf(image);
     const size_t size = format == CF_DIB ? DibSize(image) : png.size();

@@ -7,6 +7,7 @@
 // Copy itself costs nothing on the largest set; what is held meanwhile is the tileset they
 // come from. Memory running out while one is made gives that program nothing and is told.
 
+#include "core/TileGrid.h"
 #include "exporter/IndexedSheet.h"
 #include "tileset/TilesetOnShow.h"
 
@@ -22,8 +23,11 @@ public:
     static UINT PngFormat();
 
     // Takes the clipboard for owner and offers the tiles from tile to anchor of tileset (tile
-    // -1: the whole sheet); false when the clipboard could not be opened.
-    bool Copy(HWND owner, std::shared_ptr<const TTilesetOnShow> tileset, int tile, int anchor);
+    // -1: the whole sheet), a rectangle in the shape it has in columns tiles to a row, the
+    // last partial row's tiles among them while partialRow shows it; false when the
+    // clipboard could not be opened.
+    bool Copy(HWND owner, std::shared_ptr<const TTilesetOnShow> tileset, int tile, int anchor, bool partialRow = false,
+              int columns = TileGrid::DesignedColumns);
 
     // The owner's WM_RENDERFORMAT, WM_RENDERALLFORMATS and WM_DESTROYCLIPBOARD.
     void RenderFormat(UINT format);
@@ -46,4 +50,6 @@ private:
     std::shared_ptr<const TTilesetOnShow> FTileset;
     int FTile = -1;
     int FAnchor = -1;
+    bool FPartialRow = false;
+    int FColumns = TileGrid::DesignedColumns;
 };

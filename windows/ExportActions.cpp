@@ -95,19 +95,20 @@ void ExportSheet(HWND owner, const TTilesetOnShow& tileset, const std::wstring& 
     }
 }
 
-void ExportTile(HWND owner, const TTilesetOnShow& tileset, const std::wstring& current, int tile, int anchor)
+void ExportTile(HWND owner, const TTilesetOnShow& tileset, const std::wstring& current, int tile, int anchor,
+                bool partialRow, int columns)
 {
-    if (tile < 0 || tile >= TilesetExport::ReachableTiles(tileset, false)) {
+    if (tile < 0 || tile >= TilesetExport::ReachableTiles(tileset, partialRow)) {
         Tell(owner, "Select a tile first: click it, or use Go to Tile.", MB_ICONINFORMATION);
         return;
     }
-    const std::wstring name = WidePath(PaletteView::ExportTileName(Utf8FromWide(BaseNameOf(current)), tile, anchor));
+    const std::wstring name = WidePath(PaletteView::ExportTileName(Utf8FromWide(BaseNameOf(current)), tile, anchor, columns));
     const std::optional<std::wstring> path =
         AskSavePath(owner, L"Export Tile", L"PNG image (*.png)\0*.png\0", L"png", FolderOf(current), name);
     if (!path)
         return;
     try {
-        Written(owner, TilesetExport::WriteIndexedPng(TilesetExport::TilesIndicesOf(tileset, tile, anchor, false),
+        Written(owner, TilesetExport::WriteIndexedPng(TilesetExport::TilesIndicesOf(tileset, tile, anchor, partialRow, columns),
                                                       Utf8FromWide(*path)));
     } catch (const std::bad_alloc&) {
         Tell(owner, "Memory ran out, so the tiles were not exported", MB_ICONERROR);

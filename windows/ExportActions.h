@@ -6,6 +6,7 @@
 // system's Save dialog, which suggests a name beside the file on show, and tells a failure in
 // a box naming the file and the reason.
 
+#include "core/TileGrid.h"
 #include "tileset/TilesetOnShow.h"
 
 #include <windows.h>
@@ -16,8 +17,10 @@ namespace ExportActions {
 
 // The sheet's full rows as an 8-bit palette PNG: tileset-export's very bytes.
 void ExportSheet(HWND owner, const TTilesetOnShow& tileset, const std::wstring& current);
-// The selected tile, or the rectangle from anchor to tile (anchor -1: tile alone).
-void ExportTile(HWND owner, const TTilesetOnShow& tileset, const std::wstring& current, int tile, int anchor);
+// The selected tile, or the rectangle from anchor to tile (anchor -1: tile alone) in the shape
+// it has in columns tiles to a row, the last partial row's tiles among them while shown.
+void ExportTile(HWND owner, const TTilesetOnShow& tileset, const std::wstring& current, int tile, int anchor,
+                bool partialRow = false, int columns = TileGrid::DesignedColumns);
 // The palette as .gpl, .pal or .act, as the chosen name's suffix says.
 void ExportPalette(HWND owner, const TTilesetOnShow& tileset, const std::wstring& current);
 

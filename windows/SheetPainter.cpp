@@ -22,33 +22,70 @@ uint32_t DibColour(uint32_t c)
 // A tile's place in image coordinates at the view's level.
 RECT TileRect(const TSheetView& view, int tile)
 {
-    const TPoint origin = TileGrid::Origin(tile);
+    const TPoint origin = TileGrid::Origin(tile, view.Columns);
     const int left = Zoom::ShownAt(origin.X, view.Level), top = Zoom::ShownAt(origin.Y, view.Level);
     const int side = Zoom::Shown(TileSide, view.Level);
     return {left, top, left + side, top + side};
 }
 
-// The colours of count pixels of sheet row y from its left, those of another index than the
+bool LaidOut(const TSheetView& view)
+{
+    return view.Columns != TileGrid::DesignedColumns && view.ShownTiles > 0;
+}
+
+// The layout's full rows: the sheet's own, or those of the tiles in their columns.
+int AreaWidth(const TSheetView& view)
+{
+    return LaidOut(view) ? view.Columns * TileSide : view.Tileset->Sheet.Width();
+}
+
+int AreaHeight(const TSheetView& view)
+{
+    return LaidOut(view) ? TileGrid::FullRows(view.ShownTiles, view.Columns) * TileSide : view.Tileset->Sheet.Height();
+}
+
+// The colours of count pixels of sheet row y from x, those of another index than the
 // highlighted one dimmed (in scratch then), as the palette panel's highlight shows them.
-const uint32_t* RowShown(const TSheetView& view, int y, int count, uint32_t* scratch)
+const uint32_t* SheetRun(const TSheetView& view, int x, int y, int count, uint32_t* scratch)
 {
     const TTilesetOnShow& tileset = *view.Tileset;
-    const uint32_t* colours = tileset.RowColours(y, 0, count, scratch);
+    const uint32_t* colours = tileset.RowColours(y, x, count, scratch);
     if (view.Highlight < 0 || y >= tileset.Indices.Height())
         return colours;
     std::vector<uint8_t> indices(static_cast<size_t>(count));
-    tileset.Indices.ReadRow(y, 0, count, indices.data());
+    tileset.Indices.ReadRow(y, x, count, indices.data());
     for (int i = 0; i < count; ++i)
         scratch[i] = indices[static_cast<size_t>(i)] == view.Highlight ? colours[i] : PaletteView::Dimmed(colours[i]);
+    return scratch;
+}
+
+// The colours of count pixels of the layout's row y from its left: in the designed columns
+// the sheet's row, else each cell's tile from its place on the sheet (black past the tiles).
+const uint32_t* RowShown(const TSheetView& view, int y, int count, uint32_t* scratch)
+{
+    if (!LaidOut(view))
+        return SheetRun(view, 0, y, count, scratch);
+    uint32_t part[TileSide];
+    for (int x = 0; x < count; x += TileSide) {
+        const int n = std::min(TileSide, count - x);
+        const int tile = TileGrid::TileOf({x / TileSide, y / TileSide}, view.Columns);
+        if (tile < 0 || tile >= view.ShownTiles) {
+            std::fill_n(scratch + x, n, 0u);
+            continue;
+        }
+        const TPoint from = TileGrid::Origin(tile);
+        const uint32_t* colours = SheetRun(view, from.X, from.Y + y % TileSide, n, part);
+        std::copy_n(colours, n, scratch + x);
+    }
     return scratch;
 }
 
 // The image rows of area (image coordinates) into bits (area's width a row, 0x00RRGGBB).
 void RenderPixels(const TSheetView& view, const RECT& area, uint32_t* bits)
 {
-    const TTilesetOnShow& tileset = *view.Tileset;
     const Zoom::TLevel level = view.Level;
-    const int sheetHeight = tileset.Sheet.Height(), sheetWidth = tileset.Sheet.Width();
+    // (In other than the designed columns, the layout's full rows take the sheet's place.)
+    const int sheetHeight = AreaHeight(view), sheetWidth = AreaWidth(view);
     const int width = area.right - area.left;
     std::vector<uint32_t> scratch(static_cast<size_t>(sheetWidth) * static_cast<size_t>(std::max(level.Divisor, 1)));
     std::vector<uint32_t> row(static_cast<size_t>(sheetWidth));
@@ -126,10 +163,10 @@ void PaintNumbers(HDC memory, const TSheetView& view, const RECT& area, uint32_t
     const int width = area.right - area.left;
     const int firstRow = std::max<int>(area.top, 0) / side, lastRow = std::max<int>(area.bottom - 1, 0) / side;
     const int firstColumn = std::max<int>(area.left, 0) / side;
-    const int lastColumn = std::min<int>(TileGrid::DesignedColumns - 1, std::max<int>(area.right - 1, 0) / side);
+    const int lastColumn = std::min<int>(view.Columns - 1, std::max<int>(area.right - 1, 0) / side);
     for (int row = firstRow; row <= lastRow; ++row)
         for (int column = firstColumn; column <= lastColumn; ++column) {
-            const int tile = TileGrid::TileOf({column, row});
+            const int tile = TileGrid::TileOf({column, row}, view.Columns);
             if (tile >= view.ShownTiles)
                 break;
             const std::wstring number = std::to_wstring(tile);

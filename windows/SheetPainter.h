@@ -2,12 +2,13 @@
 
 // The pane's picture of the sheet: the tiles at the view's level (whole factors repeat a
 // sheet pixel, reductions average its blocks as core/ says), the partial row while it is
-// shown, and what lies over them: the grid, the tile numbers and the frame of the selected
+// shown, the tiles in any count of columns, and what lies over them: the grid, the tile numbers and the frame of the selected
 // tile or rectangle. Painted into a bitmap of the dirty area first, so nothing flickers.
 
 #include <windows.h>
 
 #include "core/Geometry.h"
+#include "core/TileGrid.h"
 #include "core/Zoom.h"
 #include "tileset/TilesetOnShow.h"
 
@@ -17,6 +18,9 @@ struct TSheetView {
     int PaintedHeight = 0; // sheet rows painted: the sheet's, and the partial row's band while shown
     int BandWidth = 0;     // the band's width in sheet pixels (0: no band)
     int ShownTiles = 0;
+    // The tiles to a row. Other than the designed ten, each tile is painted from its place on
+    // the sheet into its cell, the full rows first and the layout's own partial row as the band.
+    int Columns = TileGrid::DesignedColumns;
     TPoint Origin;         // the image's top-left in the client area
     bool Grid = false;
     bool Numbers = false;

@@ -348,7 +348,8 @@ void TForm58::OnCommand(UINT id)
     case IdZoomReset: FPane.ZoomTo({1, 1}); break;
     case IdExportTile:
         if (const std::shared_ptr<const TTilesetOnShow> tileset = FOnShow)
-            ExportActions::ExportTile(Handle(), *tileset, FPath, FPane.SelectedTile(), FPane.SelectionAnchor());
+            ExportActions::ExportTile(Handle(), *tileset, FPath, FPane.SelectedTile(), FPane.SelectionAnchor(),
+                                      FPane.PartialRow(), FPane.Columns());
         break;
     case IdExportPalette:
         if (const std::shared_ptr<const TTilesetOnShow> tileset = FOnShow)
@@ -356,7 +357,8 @@ void TForm58::OnCommand(UINT id)
         break;
     case IdCopy:
         if (FOnShow && FOnShow->Indices.Height() > 0 &&
-            !FCopy.Copy(Handle(), FOnShow, FPane.SelectedTile(), FPane.SelectionAnchor()))
+            !FCopy.Copy(Handle(), FOnShow, FPane.SelectedTile(), FPane.SelectionAnchor(), FPane.PartialRow(),
+                        FPane.Columns()))
             ShowMessage(L"The clipboard is in use by another program: nothing was copied", MB_ICONERROR);
         break;
     case IdPalettePanel: ShowPalette(!FPalette.Visible()); break;

@@ -38,6 +38,10 @@ void TViewMenu::AddItems(HMENU view, UINT actualSize)
     ::AppendMenuW(view, MF_STRING, IdGrid, L"&Grid\tCtrl+Shift+G");
     ::AppendMenuW(view, MF_STRING, IdNumbers, L"Tile &Numbers\tCtrl+Shift+N");
     ::AppendMenuW(view, MF_STRING, IdPartialRow, L"Show &Last Partial Row\tCtrl+Shift+R");
+    FColumns = ::CreatePopupMenu();
+    ::AppendMenuW(FColumns, MF_STRING, IdColumnsTen, L"&Ten");
+    ::AppendMenuW(FColumns, MF_STRING, IdColumnsFit, L"As Many as &Fit the Pane");
+    ::AppendMenuW(view, MF_POPUP, reinterpret_cast<UINT_PTR>(FColumns), L"&Columns");
     ::AppendMenuW(view, MF_SEPARATOR, 0, nullptr);
     ::AppendMenuW(view, MF_STRING, IdGoToTile, L"Go to &Tile...\tCtrl+G");
     Update();
@@ -65,6 +69,8 @@ bool TViewMenu::Command(UINT id, HWND owner)
     case IdNumbers: FPane.SetNumbers(!FPane.Numbers()); break;
     case IdPartialRow: FPane.SetPartialRow(!FPane.PartialRow()); break;
     case IdGoToTile: GoToTile(owner); break;
+    case IdColumnsTen: FPane.SetFitColumns(false); break;
+    case IdColumnsFit: FPane.SetFitColumns(true); break;
     default: return false;
     }
     Update();
@@ -91,6 +97,8 @@ void TViewMenu::Update()
     ::CheckMenuItem(FView, IdGrid, MF_BYCOMMAND | (FPane.Grid() ? MF_CHECKED : MF_UNCHECKED));
     ::CheckMenuItem(FView, IdNumbers, MF_BYCOMMAND | (FPane.Numbers() ? MF_CHECKED : MF_UNCHECKED));
     ::CheckMenuItem(FView, IdPartialRow, MF_BYCOMMAND | (FPane.PartialRow() ? MF_CHECKED : MF_UNCHECKED));
+    ::CheckMenuRadioItem(FColumns, IdColumnsTen, IdColumnsFit, FPane.FitColumns() ? IdColumnsFit : IdColumnsTen,
+                         MF_BYCOMMAND);
     ::EnableMenuItem(FView, IdGoToTile, MF_BYCOMMAND | (FPane.ShownTiles() > 0 ? MF_ENABLED : MF_GRAYED));
 }
 
@@ -118,6 +126,7 @@ ViewStore::TView TViewMenu::Read(const Placement::TValueReader& read)
     FPane.SetGrid(view.Grid);
     FPane.SetNumbers(view.TileNumbers);
     FPane.SetPartialRow(view.PartialRow);
+    FPane.SetFitColumns(view.Columns == 0);
     Update();
     return view;
 }
@@ -130,6 +139,7 @@ void TViewMenu::Write(HKEY key, bool palette) const
     view.TileNumbers = FPane.Numbers();
     view.Palette = palette;
     view.PartialRow = FPane.PartialRow();
+    view.Columns = FPane.FitColumns() ? 0 : TileGrid::DesignedColumns;
     for (const auto& [name, value] : ViewStore::ToStore(view)) {
         const DWORD stored = static_cast<DWORD>(value);
         if (::RegSetValueExW(key, Wide(name).c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&stored),

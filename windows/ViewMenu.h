@@ -2,7 +2,7 @@
 
 // The View menu's items beyond zooming in and out: the reductions below actual size, Fit
 // Width, Fit Whole Set and the level on show, the grid, the tile numbers, the last partial
-// row and Go to Tile; their keys, their checks and texts, and the view settings stored beside
+// row, the columns and Go to Tile; their keys, their checks and texts, and the view settings stored beside
 // the placement.
 // What each does is the pane's; what the settings mean is core/'s.
 
@@ -28,6 +28,8 @@ public:
         IdPartialRow,
         IdGoToTile,
         IdFitWidth,
+        IdColumnsTen, // View > Columns: the designed ten, or as many as fit the pane
+        IdColumnsFit,
     };
 
     explicit TViewMenu(TViewerPane& pane) : FPane(pane) {}
@@ -54,4 +56,5 @@ private:
 
     TViewerPane& FPane;
     HMENU FView = nullptr;
+    HMENU FColumns = nullptr;
 };

@@ -51,12 +51,18 @@ const TBitmap32& TViewerPane::Sheet() const
 
 int TViewerPane::PaintedHeight() const
 {
+    if (LaidOut())
+        return TileGrid::Rows(ShownTiles(), FColumns) * TilesetFormat::TileSide;
     const int band = FPartialRow && FTileset && FTileset->PartialTiles() > 0 ? TilesetFormat::TileSide : 0;
     return Sheet().Height() + band;
 }
 
 void TViewerPane::Reframe()
 {
+    if (LaidOut()) {
+        FImage = {FColumns * TilesetFormat::TileSide, PaintedHeight()};
+        return;
+    }
     // Image1 takes the bitmap's size only when both sides are above 0.
     if (!Sheet().Empty())
         FImage = {Sheet().Width(), PaintedHeight()};
@@ -67,6 +73,41 @@ int TViewerPane::ShownTiles() const
     if (Sheet().Width() != TilesetFormat::SheetWidth)
         return 0;
     return TilesetFormat::TilesOnSheet(Sheet().Height()) + (FPartialRow && FTileset ? FTileset->PartialTiles() : 0);
+}
+
+bool TViewerPane::LaidOut() const
+{
+    return FColumns != TileGrid::DesignedColumns && ShownTiles() > 0;
+}
+
+bool TViewerPane::Reflow(int width, int height, int barExtent)
+{
+    const int shown = ShownTiles();
+    const int columns = FFitColumns && shown > 0 ? TileGrid::ColumnsToFit(width, height,
+                                                                          Zoom::Shown(TilesetFormat::TileSide, FLevel),
+                                                                          shown, barExtent)
+                                                 : TileGrid::DesignedColumns;
+    if (columns == FColumns)
+        return false;
+    FColumns = columns;
+    Reframe();
+    // A rectangle keeps to whole tiles in its new shape.
+    const int anchor = SelectionAnchor();
+    if (anchor >= 0 && anchor != FSelected) {
+        FSelected = TileGrid::WholeRectangleCorner(anchor, FSelected, shown, columns);
+        FAnchor = anchor == FSelected ? -1 : anchor;
+    }
+    return true;
+}
+
+void TViewerPane::SetFitColumns(bool on)
+{
+    if (FFitColumns == on)
+        return;
+    FFitColumns = on;
+    Layout();
+    ::InvalidateRect(Handle(), nullptr, FALSE);
+    Changed();
 }
 
 int TViewerPane::HiddenPartialTiles() const
@@ -85,12 +126,20 @@ void TViewerPane::Layout()
     // The scroll bars at the window's own DPI (another screen's than the system's, maybe).
     const UINT dpi = WindowDpi(Handle());
     const int barWidth = SystemMetricForDpi(SM_CXVSCROLL, dpi), barHeight = SystemMetricForDpi(SM_CYHSCROLL, dpi);
+    // The columns first: the image they make decides the bars.
+    const int wasColumns = FColumns;
+    const bool relaid = Reflow(width, height, barWidth);
+    if (relaid && FKeepPlace)
+        FScroll.Y = TileGrid::RelaidTop(FScroll.Y, FLevel, wasColumns, FColumns);
     const TSize image{Zoom::Shown(FImage.Width, FLevel), Zoom::Shown(FImage.Height, FLevel)};
     // Each bar takes room from the other's direction: settled in at most three rounds.
     bool vertical = false, horizontal = false;
     for (int round = 0; round < 3; ++round) {
         FViewport = {std::max(width - (vertical ? barWidth : 0), 0), std::max(height - (horizontal ? barHeight : 0), 0)};
-        FImageLeft = Zoom::ImageLeft(width, FViewport.Width, image.Width, FLevel.Factor);
+        // Columns that follow the pane's width are centred in the view, which never scrolls
+        // sideways then.
+        FImageLeft = FFitColumns ? Zoom::CentredLeft(FViewport.Width, image.Width)
+                                 : Zoom::ImageLeft(width, FViewport.Width, image.Width, FLevel.Factor);
         FContent = {std::max(FImageLeft + image.Width, 0), image.Height};
         vertical = FContent.Height > FViewport.Height;
         horizontal = FContent.Width > FViewport.Width;
@@ -108,6 +157,12 @@ void TViewerPane::Layout()
     ::SetScrollInfo(Handle(), SB_HORZ, &info, TRUE);
     ::InvalidateRect(Handle(), nullptr, FALSE);
     FLayingOut = false;
+    if (relaid) {
+        if (FKeepPlace)
+            ScrollIntoView(FSelected);
+        HoverAtPointer();
+        Changed(); // the row and column told change
+    }
 }
 
 void TViewerPane::ScrollTo(TPoint position)
@@ -140,6 +195,12 @@ void TViewerPane::FitWhole()
     // The pane's whole size: the level chosen needs no scroll bar.
     RECT outer{};
     ::GetWindowRect(Handle(), &outer);
+    if (FFitColumns && ShownTiles() > 0) {
+        // The level whose columns show every tile, as many as fit at it: the columns follow.
+        const int bar = SystemMetricForDpi(SM_CXVSCROLL, WindowDpi(Handle()));
+        ZoomTo(TileGrid::FitWhole(outer.right - outer.left, outer.bottom - outer.top, ShownTiles(), bar).Level);
+        return;
+    }
     ZoomTo(Zoom::FitWhole(outer.right - outer.left, outer.bottom - outer.top, FImage.Width, FImage.Height));
 }
 
@@ -148,7 +209,10 @@ void TViewerPane::FitWidth()
     RECT outer{};
     ::GetWindowRect(Handle(), &outer);
     const int bar = SystemMetricForDpi(SM_CXVSCROLL, WindowDpi(Handle()));
-    ZoomTo({Zoom::FitWidth(outer.right - outer.left, outer.bottom - outer.top, FImage.Width, FImage.Height, bar), 1});
+    // With the columns fitting the pane, the factor at which the designed ten fit its width,
+    // as the Linux viewer takes it; the columns then follow.
+    const int width = LaidOut() ? TilesetFormat::SheetWidth : FImage.Width;
+    ZoomTo({Zoom::FitWidth(outer.right - outer.left, outer.bottom - outer.top, width, FImage.Height, bar), 1});
 }
 
 void TViewerPane::ZoomTo(Zoom::TLevel level, const TPoint* anchor)
@@ -168,9 +232,14 @@ void TViewerPane::ZoomTo(Zoom::TLevel level, const TPoint* anchor)
     }
     const TPoint onImage{about.X + FScroll.X - FImageLeft, about.Y + FScroll.Y};
     const Zoom::TLevel old = FLevel;
+    const int wasColumns = FColumns;
     FLevel = level;
+    FKeepPlace = false;
     Layout();
-    ScrollTo(Zoom::ScrollAboutAnchor(about, onImage, old, FLevel, {FImageLeft, 0}));
+    FKeepPlace = true;
+    // New columns moved the tile under the anchor: the same point of it stays.
+    const TPoint at = TileGrid::Relaid(onImage, old, wasColumns, FColumns);
+    ScrollTo(Zoom::ScrollAboutAnchor(about, at, old, FLevel, {FImageLeft, 0}));
     if (!anchor)
         ScrollIntoView(FSelected);
     if (OnLevel)
@@ -213,7 +282,7 @@ void TViewerPane::SetPartialRow(bool on)
 
 TRect TViewerPane::TileRect(int tile) const
 {
-    const TPoint origin = TileGrid::Origin(tile);
+    const TPoint origin = TileGrid::Origin(tile, FColumns);
     const int side = Zoom::Shown(TilesetFormat::TileSide, FLevel);
     return {FImageLeft - FScroll.X + Zoom::ShownAt(origin.X, FLevel), Zoom::ShownAt(origin.Y, FLevel) - FScroll.Y, side,
             side};
@@ -237,7 +306,7 @@ void TViewerPane::Extend(int tile)
         Select(tile);
         return;
     }
-    tile = TileGrid::WholeRectangleCorner(anchor, tile, ShownTiles());
+    tile = TileGrid::WholeRectangleCorner(anchor, tile, ShownTiles(), FColumns);
     FSelected = tile;
     FAnchor = anchor == tile ? -1 : anchor;
     ScrollIntoView(tile);
@@ -274,10 +343,11 @@ std::string TViewerPane::Readout(const TTileTable& table) const
     place.Anchor = SelectionAnchor();
     place.Hover = FHover;
     place.Level = FLevel;
+    place.Columns = FColumns;
     // The pixel under the pointer, in the tile it is over, by the zoom as shown.
     const int under = FPointer.X >= 0 ? TileAt(FPointer) : -1;
     if (under >= 0) {
-        const TPoint origin = TileGrid::Origin(under);
+        const TPoint origin = TileGrid::Origin(under, FColumns);
         place.PointerTile = under;
         place.PixelInPointerTile = {Zoom::SheetAt(FPointer.X + FScroll.X - FImageLeft, FLevel) - origin.X,
                                     Zoom::SheetAt(FPointer.Y + FScroll.Y, FLevel) - origin.Y};
@@ -312,10 +382,10 @@ bool TViewerPane::Key(WPARAM key)
         int next = tile;
         switch (key) {
         case VK_ESCAPE: Select(-1); return true;
-        case VK_LEFT: next = TileGrid::Stepped(tile, -1, 0, shown); break;
-        case VK_RIGHT: next = TileGrid::Stepped(tile, 1, 0, shown); break;
-        case VK_UP: next = TileGrid::Stepped(tile, 0, -1, shown); break;
-        case VK_DOWN: next = TileGrid::Stepped(tile, 0, 1, shown); break;
+        case VK_LEFT: next = TileGrid::Stepped(tile, -1, 0, shown, FColumns); break;
+        case VK_RIGHT: next = TileGrid::Stepped(tile, 1, 0, shown, FColumns); break;
+        case VK_UP: next = TileGrid::Stepped(tile, 0, -1, shown, FColumns); break;
+        case VK_DOWN: next = TileGrid::Stepped(tile, 0, 1, shown, FColumns); break;
         default: next = -2; break;
         }
         if (next != -2) {
@@ -362,7 +432,7 @@ int TViewerPane::TileAt(TPoint point) const
     if (Sheet().Empty())
         return -1;
     const TPoint onSheet{Zoom::SheetAt(point.X + FScroll.X - FImageLeft, FLevel), Zoom::SheetAt(point.Y + FScroll.Y, FLevel)};
-    return TileGrid::TileAt(onSheet, PaintedHeight(), ShownTiles());
+    return TileGrid::TileAt(onSheet, PaintedHeight(), ShownTiles(), FColumns);
 }
 
 void TViewerPane::Hover(int tile)
@@ -422,6 +492,12 @@ void TViewerPane::Paint(HDC dc, const RECT& dirty)
     view.PaintedHeight = PaintedHeight();
     view.BandWidth = FPartialRow && FTileset ? FTileset->PartialTiles() * TilesetFormat::TileSide : 0;
     view.ShownTiles = ShownTiles();
+    if (LaidOut()) {
+        // The layout's own last partial row is its band.
+        view.Columns = FColumns;
+        view.BandWidth = (view.ShownTiles - TileGrid::FullRows(view.ShownTiles, FColumns) * FColumns) *
+                         TilesetFormat::TileSide;
+    }
     view.Origin = {FImageLeft - FScroll.X, -FScroll.Y};
     view.Grid = FGrid;
     view.Numbers = FNumbers;

@@ -8,6 +8,7 @@
 
 #include "core/Geometry.h"
 #include "core/Readout.h"
+#include "core/TileGrid.h"
 #include "core/Zoom.h"
 #include "platform/TBitmap32.h"
 #include "tileset/TilesetOnShow.h"
@@ -44,10 +45,11 @@ public:
     // Zoom Out stops at actual size; Zoom Out Below Actual Size goes on to 1/2, 1/4, 1/8.
     void ZoomOut();
     void ZoomBelow();
-    // The largest level whose whole sheet fits the pane without a scroll bar.
+    // The largest level whose whole sheet fits the pane without a scroll bar; with the columns
+    // fitting the pane, the largest whose columns show every tile.
     void FitWhole();
-    // The largest whole factor whose sheet fits the pane's width, beside a vertical bar when
-    // it needs one.
+    // The largest whole factor whose sheet (with the columns fitting the pane, ten of its
+    // tiles) fits the pane's width, beside a vertical bar when it needs one.
     void FitWidth();
 
     // The view's marks and the partial row (View menu toggles).
@@ -57,6 +59,12 @@ public:
     void SetNumbers(bool on);
     bool PartialRow() const { return FPartialRow; }
     void SetPartialRow(bool on);
+    // View > Columns: the designed ten tiles to a row, or as many as the pane's width holds,
+    // laid out afresh as the pane or the level changes.
+    bool FitColumns() const { return FFitColumns; }
+    void SetFitColumns(bool on);
+    // The tiles to a row as laid out now.
+    int Columns() const { return FColumns; }
     // The tiles the view shows: ten for every full row, and the partial row's while it is shown.
     int ShownTiles() const;
     // The tiles of a last partial row that are not shown (0 while it is).
@@ -112,7 +120,12 @@ private:
     // The tile's place in the client area.
     TRect TileRect(int tile) const;
     int PaintedHeight() const;
-    void Reframe(); // FImage from the sheet and its band
+    void Reframe(); // FImage from the sheet and its band, or from the tiles in their columns
+    // Laid out in other than the designed ten columns, with tiles to lay out.
+    bool LaidOut() const;
+    // The columns for a pane of width × height beside scroll bars of barExtent; true when
+    // they changed (the image then reframed and a rectangle kept to whole tiles).
+    bool Reflow(int width, int height, int barExtent);
     // The cursor over the pane: the move cursor while Space is held or a drag goes on.
     void Pan();
     // The readout follows a pointer that stays while the sheet moves under it.
@@ -130,6 +143,9 @@ private:
     bool FGrid = false;
     bool FNumbers = false;
     bool FPartialRow = false;
+    bool FFitColumns = false;
+    int FColumns = TileGrid::DesignedColumns;
+    bool FKeepPlace = true; // a new layout keeps the view's top row (or the selection) in view
     int FSelected = -1;
     int FAnchor = -1;
     int FHighlight = -1;
