@@ -662,7 +662,7 @@ palette_section
 # The view: reductions below actual size, Fit Whole Set and Fit Width, the level in the readout, dragging
 # the sheet (Space + left button, middle button), the grid, tile numbers, the tile cursor and
 # rectangles, Go to Tile with its refusals, the last partial row, and the view settings stored
-# beside the placement, junk among them told and healed as the placement's is.
+# beside the placement, junk among them keeping its default and healed.
 winview_view() {
   (cd "$work" && wine "$sample" partial.tnx --tiles 305 >/dev/null 2>&1 </dev/null) || { fail "no partial sample"; return; }
   wine reg delete "$key" /f >/dev/null 2>&1 </dev/null || true

@@ -527,18 +527,26 @@ std::wstring TextOf(HWND control)
     return text;
 }
 
+// A procedure of windows_viewer_hook.dll (beside the probe), loaded into module; null
+// without it.
+HOOKPROC HookProcedure(const char* name, HMODULE& module)
+{
+    wchar_t path[MAX_PATH] = L"";
+    ::GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring dll(path);
+    dll = dll.substr(0, dll.find_last_of(L"\\/") + 1) + L"windows_viewer_hook.dll";
+    module = ::LoadLibraryW(dll.c_str());
+    return module ? reinterpret_cast<HOOKPROC>(reinterpret_cast<void*>(::GetProcAddress(module, name))) : nullptr;
+}
+
 // A menu item's state as the viewer's own thread reads it, through windows_viewer_hook.dll
 // (beside the probe) hooked onto that thread; -1 when it gives no answer.
 class TMenuReader {
 public:
     explicit TMenuReader(HWND window) : FWindow(window)
     {
-        wchar_t path[MAX_PATH] = L"";
-        ::GetModuleFileNameW(nullptr, path, MAX_PATH);
-        std::wstring dll(path);
-        dll = dll.substr(0, dll.find_last_of(L"\\/") + 1) + L"windows_viewer_hook.dll";
-        HMODULE module = ::LoadLibraryW(dll.c_str());
-        auto* proc = module ? reinterpret_cast<HOOKPROC>(reinterpret_cast<void*>(::GetProcAddress(module, "ProbeGetMessage"))) : nullptr;
+        HMODULE module = nullptr;
+        HOOKPROC proc = HookProcedure("ProbeGetMessage", module);
         FMap = ::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 2 * sizeof(LONG), L"TnxProbeMenuState");
         FAnswer = FMap ? static_cast<volatile LONG*>(::MapViewOfFile(FMap, FILE_MAP_WRITE, 0, 0, 2 * sizeof(LONG))) : nullptr;
         if (proc)
@@ -935,6 +943,22 @@ int CompareReduced(HWND window, const char* png, int divisor)
     return 0;
 }
 
+// The grid line the painter draws over colour c: half of it, lightened over a dark colour.
+uint32_t GridLineOver(uint32_t c)
+{
+    const uint32_t r = c >> 16 & 0xFF, g = c >> 8 & 0xFF, b = c & 0xFF, half = c >> 1 & 0x7F7F7F;
+    return 2 * r + 5 * g + b >= 1024 ? half : half + 0x808080;
+}
+
+// A colour under a tile number's box: a third of it.
+uint32_t NumberShade(uint32_t c)
+{
+    uint32_t out = 0;
+    for (int k = 0; k < 3; ++k)
+        out |= ((c >> (8 * k) & 0xFF) * 85 + 127) / 255 << (8 * k);
+    return out;
+}
+
 // The view at a whole factor with what lies over the sheet: grid lines (half the colour,
 // toward black on a light pixel, toward white on a dark one), each tile's number on a box of
 // black at 170/255 at its top-left corner (white text), and the selection's frame.
@@ -966,16 +990,8 @@ int CompareView(HWND window, int argc, char** argv)
     int w = 0, h = 0;
     const std::vector<uint32_t> shown = PanePixels(Pane(window), w, h);
     const int side = 32 * zoom, right = width * zoom - 1, bottom = height * zoom - 1;
-    const auto gridLine = [](uint32_t c) {
-        const uint32_t r = c >> 16 & 0xFF, g = c >> 8 & 0xFF, b = c & 0xFF, half = c >> 1 & 0x7F7F7F;
-        return 2 * r + 5 * g + b >= 1024 ? half : half + 0x808080;
-    };
-    const auto shade = [](uint32_t c) {
-        uint32_t out = 0;
-        for (int k = 0; k < 3; ++k)
-            out |= ((c >> (8 * k) & 0xFF) * 85 + 127) / 255 << (8 * k);
-        return out;
-    };
+    const auto gridLine = GridLineOver;
+    const auto shade = NumberShade;
     // The selection's rectangle in image pixels.
     RECT selected{0, 0, 0, 0};
     if (tile >= 0) {
@@ -1130,16 +1146,8 @@ int CompareColumns(HWND window, int argc, char** argv)
         top = std::clamp((below / columns + 1) * side + 2 - h, 0, std::max(0, shownHeight - h));
     // The full rows of the layout and its last partial row (the band), in shown pixels.
     const int areaBottom = tiles / columns * side - 1, bandRight = tiles % columns * side - 1;
-    const auto gridLine = [](uint32_t c) {
-        const uint32_t r = c >> 16 & 0xFF, g = c >> 8 & 0xFF, b = c & 0xFF, half = c >> 1 & 0x7F7F7F;
-        return 2 * r + 5 * g + b >= 1024 ? half : half + 0x808080;
-    };
-    const auto shade = [](uint32_t c) {
-        uint32_t out = 0;
-        for (int k = 0; k < 3; ++k)
-            out |= ((c >> (8 * k) & 0xFF) * 85 + 127) / 255 << (8 * k);
-        return out;
-    };
+    const auto gridLine = GridLineOver;
+    const auto shade = NumberShade;
     std::vector<int> whiteIn; // the tiles whose number box showed white text
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
@@ -1346,12 +1354,8 @@ class TCallHook {
 public:
     explicit TCallHook(HWND window) : FWindow(window)
     {
-        wchar_t path[MAX_PATH] = L"";
-        ::GetModuleFileNameW(nullptr, path, MAX_PATH);
-        std::wstring dll(path);
-        dll = dll.substr(0, dll.find_last_of(L"\\/") + 1) + L"windows_viewer_hook.dll";
-        HMODULE module = ::LoadLibraryW(dll.c_str());
-        auto* proc = module ? reinterpret_cast<HOOKPROC>(reinterpret_cast<void*>(::GetProcAddress(module, "ProbeCallWndProc"))) : nullptr;
+        HMODULE module = nullptr;
+        HOOKPROC proc = HookProcedure("ProbeCallWndProc", module);
         FMap = ::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(TProbeCall), CallMemoryName);
         Call = FMap ? static_cast<TProbeCall*>(::MapViewOfFile(FMap, FILE_MAP_WRITE, 0, 0, sizeof(TProbeCall))) : nullptr;
         if (proc && Call)
