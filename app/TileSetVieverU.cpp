@@ -256,6 +256,8 @@ bool TForm58::ListenForHandOffs(const QString& path, bool replaceStale, int list
             this);
         FHandOffServer->OnArrival = [](TCopyDataStruct& record) {
             record = MakeCopyData(HandOffPath(record).toStdU16String(), ActivationToken(record));
+            // Told on the open log, so that a test sees a record taken before its turn.
+            qCInfo(lcOpenLevel).noquote() << "taken" << QString::fromStdU16String(ReceivedText(record));
         };
         // Files handed over while the window comes up open after its own.
         FHandOffServer->Hold(!FOwnFileBegun);

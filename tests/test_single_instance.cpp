@@ -476,10 +476,9 @@ TEST(SingleInstance, AFileWaitingWhenTheViewerEndsIsToldAsNotOpenedOrOpensInTheN
             return SendAndWaitForReply(place.Socket(), EncodeCopyData(MakeCopyData(u"/nowhere/missing.tnx")));
         });
         EXPECT_EQ(first->Next("message "), "Error with reading the File");
-        const size_t held = OpenSockets(first->Pid());
         TViewer second(place, {castle});
         // Taken by the viewer, waiting behind the box.
-        EXPECT_TRUE(WaitUntil([&] { return OpenSockets(first->Pid()) > held; }, WaitMs));
+        EXPECT_EQ(first->Next("taken "), castle);
         ::kill(first->Pid(), row.signal);
         first->Finish();
         if (row.takesOver) {
