@@ -86,12 +86,16 @@ TSettingsStore::TResult TSettingsStore::Store(const QStringList& groups)
     return {};
 }
 
-Placement::TFound StoredValue(const TRegistry& registry, const QString& key)
+Placement::TValueReader SettingsReader(const TRegistry& registry, const QString& group)
 {
-    if (!registry.ValueExists(key))
-        return {};
-    int32_t value = 0;
-    if (!registry.ReadInteger(key, value).Ok())
-        return {Placement::TFound::Junk};
-    return {Placement::TFound::Integer, value};
+    const QString prefix = group.isEmpty() ? QString() : group + u'/';
+    return [&registry, prefix](std::string_view name) -> Placement::TFound {
+        const QString key = prefix + QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+        if (!registry.ValueExists(key))
+            return {};
+        int32_t value = 0;
+        if (!registry.ReadInteger(key, value).Ok())
+            return {Placement::TFound::Junk};
+        return {Placement::TFound::Integer, value};
+    };
 }

@@ -60,6 +60,6 @@ private:
     QString FToldError; // the reason of the last failed store
 };
 
-// A value of the loaded settings as the placement's and the view's rules read it: missing, a
-// 32-bit integer, or junk.
-Placement::TFound StoredValue(const TRegistry& registry, const QString& key);
+// The loaded settings as the placement's and the view's rules read them (each value missing,
+// a 32-bit integer, or junk), by their names within group ("": the top of the key).
+Placement::TValueReader SettingsReader(const TRegistry& registry, const QString& group = {});

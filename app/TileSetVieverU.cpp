@@ -101,8 +101,6 @@ private:
     QWidget& FPopup;
 };
 
-// The placement's values as registry holds them: a value that is no 32-bit integer is junk.
-
 } // namespace
 
 
@@ -338,8 +336,7 @@ void TForm58::FormCreate(QObject* /*Sender*/)
         return;
     }
     const TRegistry& registry = FSettings.Values();
-    const Placement::TRead read =
-        Placement::ReadStored([&](std::string_view name) { return StoredValue(registry, QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()))); });
+    const Placement::TRead read = Placement::ReadStored(SettingsReader(registry));
     // No placement stored yet (a first run that was killed may have stored its recent list
     // only): first start, designed size, the system's position, fitted to the screen.
     if (!FSettings.Loaded() || !read.Any) {

@@ -5,9 +5,7 @@
 
 TViewSettings TViewSettings::Read(const TRegistry& registry)
 {
-    const ViewStore::TView view = ViewStore::Read([&registry](std::string_view name) {
-        return StoredValue(registry, QString::fromUtf8(Group) + u'/' + QString::fromUtf8(name.data(), qsizetype(name.size())));
-    });
+    const ViewStore::TView view = ViewStore::Read(SettingsReader(registry, QString::fromUtf8(Group)));
     TViewSettings settings{view.Level.Factor, view.Grid, view.TileNumbers, view.Palette};
     settings.Reduce = view.Level.Divisor;
     settings.PartialRow = view.PartialRow;

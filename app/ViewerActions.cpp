@@ -1,7 +1,7 @@
 #include "ViewerActions.h"
 
-#include "core/ReloadNotice.h"
 #include "core/FolderOrder.h"
+#include "core/ReloadNotice.h"
 #include "core/TileGrid.h"
 #include "app/DialogState.h"
 #include "app/MenuItems.h"

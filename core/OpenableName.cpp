@@ -124,9 +124,8 @@ bool IsDroppedTileset(std::u16string_view path)
 #endif
     if (!IsExistingFile(path))
         return false;
-    const std::string_view suffix = TilesetFormat::Suffix;
-    bool named = path.size() >= suffix.size();
-    for (size_t i = 0; named && i < suffix.size(); ++i)
-        named = Upper(path[path.size() - suffix.size() + i]) == Upper(static_cast<char16_t>(suffix[i]));
+    const std::string_view ascii = TilesetFormat::Suffix;
+    const std::u16string suffix(ascii.begin(), ascii.end());
+    const bool named = path.size() >= suffix.size() && SameIgnoringCase(path.substr(path.size() - suffix.size()), suffix);
     return named || StartsAsTileset(NativeFromPath(path));
 }

@@ -92,17 +92,17 @@ void TImage32::RenderReduced(const QRect& area, QImage& buffer) const
     const int count = std::max(0, std::min(width, (area.right() + 1) * d) - first);
     FScratch.resize(static_cast<size_t>(count) * static_cast<size_t>(d));
     FSums.resize(static_cast<size_t>(area.width()));
-    std::vector<const uint32_t*> rows(static_cast<size_t>(d));
+    FRows.resize(static_cast<size_t>(d));
     const int blocks = std::min(area.width(), (count + d - 1) / d);
     for (int y = area.top(); y <= area.bottom(); ++y) {
         const int top = y * d, bottom = std::min(height, top + d);
         for (int row = top; row < bottom; ++row)
-            rows[static_cast<size_t>(row - top)] =
+            FRows[static_cast<size_t>(row - top)] =
                 ShownColours(first, row, count, FScratch.data() + static_cast<size_t>(row - top) * static_cast<size_t>(count));
         // Blocks past the bitmap's right edge (none in it) stay black.
         std::fill(FSums.begin(), FSums.end(), 0u);
         if (bottom > top && count > 0)
-            BlockAverage::AverageBlocks(rows.data(), bottom - top, count, d, FSums.data());
+            BlockAverage::AverageBlocks(FRows.data(), bottom - top, count, d, FSums.data());
         auto* line = reinterpret_cast<uint32_t*>(buffer.scanLine(y - area.top()));
         for (int x = 0; x < area.width(); ++x)
             line[x] = ShownColour(x < blocks ? FSums[static_cast<size_t>(x)] : 0u);

@@ -106,4 +106,5 @@ private:
     QImage FBuffer;                        // kept between paints of the same size
     mutable std::vector<uint32_t> FScratch; // the rows of shown colours a reduced row covers
     mutable std::vector<uint32_t> FSums;    // a reduced row's averages
+    mutable std::vector<const uint32_t*> FRows; // the rows of FScratch a reduced row averages
 };

@@ -4,17 +4,12 @@
 
 #include "TileSetVieverU.h"
 
-#include "FileCheck.h"
-
-#include "core/ReloadNotice.h"
 #include "core/FolderOrder.h"
+#include "core/ReloadNotice.h"
 #include "core/ShownText.h"
 #include "platform/NativePath.h"
 #include "platform/WidePath.h"
-#include "tileset/TilesetFormat.h"
 #include "tileset/TilesetOnShow.h"
-
-#include <shellapi.h>
 
 #include <filesystem>
 
