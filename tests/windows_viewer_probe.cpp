@@ -959,6 +959,24 @@ uint32_t NumberShade(uint32_t c)
     return out;
 }
 
+// A pixel of tile at inX, inY from its corner, against the number box drawn there (it reaches
+// no further than 40 × 24): Other outside it or where the box cannot explain got; Wrong (told)
+// when the box's corner is not the shade; Fits for the colour, its shade or the white text,
+// each tile whose box showed white text recorded in whiteIn.
+enum class TBoxPixel { Other, Wrong, Fits };
+TBoxPixel NumberBoxPixel(int tile, int inX, int inY, uint32_t got, uint32_t want, std::vector<int>& whiteIn)
+{
+    if (inX < 1 || inY < 1 || inX >= 1 + 40 || inY >= 1 + 24)
+        return TBoxPixel::Other;
+    if (inX == 1 && inY == 1 && got != NumberShade(want)) {
+        std::printf("tile %d's number box at its corner is %06x, not %06x\n", tile, got, NumberShade(want));
+        return TBoxPixel::Wrong;
+    }
+    if (got == 0xFFFFFF && (whiteIn.empty() || whiteIn.back() != tile))
+        whiteIn.push_back(tile);
+    return got == want || got == NumberShade(want) || got == 0xFFFFFF ? TBoxPixel::Fits : TBoxPixel::Other;
+}
+
 // The view at a whole factor with what lies over the sheet: grid lines (half the colour,
 // toward black on a light pixel, toward white on a dark one), each tile's number on a box of
 // black at 170/255 at its top-left corner (white text), and the selection's frame.
@@ -991,7 +1009,6 @@ int CompareView(HWND window, int argc, char** argv)
     const std::vector<uint32_t> shown = PanePixels(Pane(window), w, h);
     const int side = 32 * zoom, right = width * zoom - 1, bottom = height * zoom - 1;
     const auto gridLine = GridLineOver;
-    const auto shade = NumberShade;
     // The selection's rectangle in image pixels.
     RECT selected{0, 0, 0, 0};
     if (tile >= 0) {
@@ -1031,16 +1048,11 @@ int CompareView(HWND window, int argc, char** argv)
             if (grid && (ix % side == 0 || iy % side == 0 || ix == right || iy == bottom))
                 want = gridLine(want);
             const int inX = ix % side, inY = iy % side;
-            // The number's box reaches no further than this from the tile's corner.
-            if (numbers && inX >= 1 && inY >= 1 && inX < 1 + 40 && inY < 1 + 24) {
-                const int number = iy / side * 10 + ix / side;
-                if (inX == 1 && inY == 1 && got != shade(want)) {
-                    std::printf("tile %d's number box at its corner is %06x, not %06x\n", number, got, shade(want));
+            if (numbers) {
+                const TBoxPixel box = NumberBoxPixel(iy / side * 10 + ix / side, inX, inY, got, want, whiteIn);
+                if (box == TBoxPixel::Wrong)
                     return 1;
-                }
-                if (got == 0xFFFFFF && (whiteIn.empty() || whiteIn.back() != number))
-                    whiteIn.push_back(number);
-                if (got == want || got == shade(want) || got == 0xFFFFFF)
+                if (box == TBoxPixel::Fits)
                     continue;
             }
             if (got != want) {
@@ -1147,7 +1159,6 @@ int CompareColumns(HWND window, int argc, char** argv)
     // The full rows of the layout and its last partial row (the band), in shown pixels.
     const int areaBottom = tiles / columns * side - 1, bandRight = tiles % columns * side - 1;
     const auto gridLine = GridLineOver;
-    const auto shade = NumberShade;
     std::vector<int> whiteIn; // the tiles whose number box showed white text
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
@@ -1169,14 +1180,11 @@ int CompareColumns(HWND window, int argc, char** argv)
                     const int inX = ix % side, inY = iy % side;
                     const int tile = iy / side * columns + ix / side;
                     const uint32_t got = shown[static_cast<size_t>(y) * w + x];
-                    if (numbers && tile < tiles && inX >= 1 && inY >= 1 && inX < 1 + 40 && inY < 1 + 24) {
-                        if (inX == 1 && inY == 1 && got != shade(want)) {
-                            std::printf("tile %d's number box at its corner is %06x, not %06x\n", tile, got, shade(want));
+                    if (numbers && tile < tiles) {
+                        const TBoxPixel box = NumberBoxPixel(tile, inX, inY, got, want, whiteIn);
+                        if (box == TBoxPixel::Wrong)
                             return 1;
-                        }
-                        if (got == 0xFFFFFF && (whiteIn.empty() || whiteIn.back() != tile))
-                            whiteIn.push_back(tile);
-                        if (got == want || got == shade(want) || got == 0xFFFFFF)
+                        if (box == TBoxPixel::Fits)
                             continue;
                     }
                 } else {
